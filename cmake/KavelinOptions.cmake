@@ -1,0 +1,16 @@
+# Compiler settings shared by every target of ours (not by third-party code).
+add_library(kav_options INTERFACE)
+target_compile_options(kav_options INTERFACE -Wall -Wextra)
+if(KAV_WERROR)
+  target_compile_options(kav_options INTERFACE -Werror)
+endif()
+
+if(KAV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Places a program in the program folder.
+function(kav_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAV_PROGRAM_DIR})
+endfunction()

@@ -1,0 +1,16 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kav {
+
+// Writes the bytes to a temporary file in the target's folder, flushes it to
+// disk and renames it over the target. A failed write leaves any previous file
+// untouched. On failure `error` says what went wrong.
+bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string& error);
+
+// Reads a whole file. Returns false (with `error`) when it cannot be read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error);
+
+}  // namespace kav

@@ -1,0 +1,323 @@
+#include "common/ImageKit7.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vips/vips8>
+
+#include "common/AtomicFile.h"
+
+namespace kav {
+namespace fs = std::filesystem;
+using vips::VImage;
+using vips::VOption;
+
+struct IKImage::Impl {
+  VImage image;  // always 8-bit sRGB with three bands, fully decoded in memory
+};
+
+namespace {
+
+void InitVips() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (VIPS_INIT("kavelin") != 0) return;
+    // Files are rewritten under the same names (frames, batch output): a cache
+    // keyed by name would hand back stale pictures.
+    vips_cache_set_max(0);
+  });
+}
+
+IKImage Wrap(VImage image) { return IKImage(std::make_unique<IKImage::Impl>(IKImage::Impl{std::move(image)})); }
+
+std::vector<double> White() { return {255.0}; }
+
+// Any decoded picture becomes 8-bit sRGB with three bands, transparency laid on white.
+VImage ToRgb8(VImage img) {
+  if (img.interpretation() != VIPS_INTERPRETATION_sRGB || img.format() != VIPS_FORMAT_UCHAR)
+    img = img.colourspace(VIPS_INTERPRETATION_sRGB);
+  if (img.has_alpha()) img = img.flatten(VImage::option()->set("background", White()));
+  if (img.bands() > 3) img = img.extract_band(0, VImage::option()->set("n", 3));
+  if (img.bands() == 1) img = VImage::bandjoin(std::vector<VImage>{img, img, img});
+  if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
+  return img;
+}
+
+// Opens a file without letting its name carry loader options ("a.jpg[shrink=2]").
+VImage OpenLazy(const fs::path& path, VOption* options) {
+  try {
+    return VImage::new_from_source(vips::VSource::new_from_file(path.c_str()), "", options);
+  } catch (const vips::VError&) {
+    // Formats read through ImageMagick (BMP) have no source loader here.
+    std::string bytes, error;
+    if (!ReadWholeFile(path, bytes, error)) throw;
+    VImage fromBuffer = VImage::new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+    return fromBuffer.copy_memory();
+  }
+}
+
+VImage ResizeExact(const VImage& img, int width, int height) {
+  VImage out = img;
+  if (img.width() != width || img.height() != height) {
+    const double h = static_cast<double>(width) / img.width();
+    const double v = static_cast<double>(height) / img.height();
+    out = img.resize(h, VImage::option()->set("vscale", v));
+  }
+  if (out.width() != width || out.height() != height)
+    out = out.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+  return out;
+}
+
+template <class F>
+IKImage Guarded(F&& make) {
+  InitVips();
+  try {
+    return make();
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return IKImage();
+  } catch (const std::exception&) {
+    return IKImage();
+  }
+}
+
+template <class F>
+bool GuardedBool(F&& run) {
+  InitVips();
+  try {
+    return run();
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+VOption* StrictLoad() { return VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED); }
+
+bool SaveBlob(const fs::path& path, VipsBlob* blob) {
+  size_t size = 0;
+  const void* data = vips_blob_get(blob, &size);
+  std::string error;
+  bool ok = WriteFileAtomic(path, std::string_view(static_cast<const char*>(data), size), error);
+  vips_area_unref(reinterpret_cast<VipsArea*>(blob));
+  return ok;
+}
+
+void PutLe(std::string& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A plain Windows bitmap: 24 bits per pixel, bottom-up rows padded to 4 bytes.
+std::string EncodeBmp(const Bitmap24& bmp) {
+  const uint32_t rowBytes = (static_cast<uint32_t>(bmp.Width()) * 3 + 3) & ~3u;
+  const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(bmp.Height());
+  std::string out;
+  out.reserve(54 + imageBytes);
+  out += "BM";
+  PutLe(out, 54 + imageBytes, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, 54, 4);
+  PutLe(out, 40, 4);
+  PutLe(out, static_cast<uint32_t>(bmp.Width()), 4);
+  PutLe(out, static_cast<uint32_t>(bmp.Height()), 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 24, 2);
+  PutLe(out, 0, 4);
+  PutLe(out, imageBytes, 4);
+  PutLe(out, 2835, 4);  // 72 dpi
+  PutLe(out, 2835, 4);
+  PutLe(out, 0, 4);
+  PutLe(out, 0, 4);
+  const std::string padding(rowBytes - bmp.Stride(), '\0');
+  for (int y = bmp.Height() - 1; y >= 0; --y) {
+    out.append(reinterpret_cast<const char*>(bmp.Row(y)), bmp.Stride());
+    out += padding;
+  }
+  return out;
+}
+
+}  // namespace
+
+IKImage::IKImage() = default;
+IKImage::IKImage(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+IKImage::~IKImage() = default;
+IKImage::IKImage(IKImage&&) noexcept = default;
+IKImage& IKImage::operator=(IKImage&&) noexcept = default;
+int IKImage::Width() const { return impl_ ? impl_->image.width() : 0; }
+int IKImage::Height() const { return impl_ ? impl_->image.height() : 0; }
+
+int DetectFormatCode(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::array<unsigned char, 8> b{};
+  in.read(reinterpret_cast<char*>(b.data()), b.size());
+  const auto n = in.gcount();
+  auto starts = [&](std::initializer_list<unsigned char> sig) {
+    if (n < static_cast<std::streamsize>(sig.size())) return false;
+    return std::equal(sig.begin(), sig.end(), b.begin());
+  };
+  if (starts({'B', 'M'})) return FormatBmp;
+  if (starts({0xFF, 0xD8, 0xFF})) return FormatJpeg;
+  if (starts({'G', 'I', 'F', '8', '7', 'a'})) return FormatGif87;
+  if (starts({'G', 'I', 'F', '8', '9', 'a'})) return FormatGif89;
+  if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return FormatTiff;
+  if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return FormatPng;
+  return FormatNone;
+}
+
+bool IKFileType(const fs::path& path, ImageFileInfo& info) {
+  info = ImageFileInfo{};
+  return GuardedBool([&] {
+    VImage img = OpenLazy(path, nullptr);
+    if (img.width() <= 0 || img.height() <= 0) return false;
+    const int code = DetectFormatCode(path);
+    info.width = img.width();
+    info.height = img.height();
+    info.format = code == FormatNone ? FormatOther : code;
+    return true;
+  });
+}
+
+IKImage IKFileLoad(const fs::path& path) {
+  return Guarded([&] { return Wrap(ToRgb8(OpenLazy(path, StrictLoad())).copy_memory()); });
+}
+
+IKImage IKFileLoadScaled(const fs::path& path, int width, int height) {
+  if (width <= 0 || height <= 0) return IKImage();
+  return Guarded([&] {
+    VOption* options = StrictLoad();
+    if (DetectFormatCode(path) == FormatJpeg) {
+      VImage header = OpenLazy(path, nullptr);
+      const double factor = std::min(static_cast<double>(header.width()) / width,
+                                     static_cast<double>(header.height()) / height);
+      // Leave the final resample at least a factor of two, as a full decode
+      // followed by the same resize would have; that keeps the result equivalent.
+      int shrink = 1;
+      while (shrink < 8 && shrink * 4 <= factor) shrink *= 2;
+      if (shrink > 1) options->set("shrink", shrink);
+    }
+    // Decode completely first: a damaged file must fail here, not half-way through the resize.
+    VImage img = ToRgb8(OpenLazy(path, options)).copy_memory();
+    return Wrap(ResizeExact(img, width, height).copy_memory());
+  });
+}
+
+IKImage IKResize(const IKImage& image, int width, int height) {
+  if (image.Empty() || width <= 0 || height <= 0) return IKImage();
+  return Guarded([&] { return Wrap(ResizeExact(image.impl()->image, width, height).copy_memory()); });
+}
+
+IKImage IKRotation(const IKImage& image, int angle) {
+  if (image.Empty()) return IKImage();
+  return Guarded([&] {
+    const VImage& in = image.impl()->image;
+    const int turn = ((angle % 36000) + 36000) % 36000;
+    if (turn == 0) return Wrap(in.copy_memory());
+    // Quarter turns are lossless; the library turns clockwise, we turn counter-clockwise.
+    if (turn == 9000) return Wrap(in.rot(VIPS_ANGLE_D270).copy_memory());
+    if (turn == 18000) return Wrap(in.rot(VIPS_ANGLE_D180).copy_memory());
+    if (turn == 27000) return Wrap(in.rot(VIPS_ANGLE_D90).copy_memory());
+    VImage out = in.rotate(-angle / 100.0, VImage::option()->set("background", White()));
+    return Wrap(out.copy_memory());
+  });
+}
+
+IKImage IKSetGray(const IKImage& image) {
+  if (image.Empty()) return IKImage();
+  return Guarded([&] {
+    VImage grey = image.impl()->image.colourspace(VIPS_INTERPRETATION_B_W);
+    return Wrap(VImage::bandjoin(std::vector<VImage>{grey, grey, grey}).copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory());
+  });
+}
+
+IKImage IKCutRectImage(const IKImage& image, const IKRect& rect) {
+  if (image.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return IKImage();
+  return Guarded([&] {
+    VImage out = image.impl()->image.embed(-rect.left, -rect.top, rect.Width(), rect.Height(),
+                                           VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", White()));
+    return Wrap(out.copy_memory());
+  });
+}
+
+bool IKImageOut(Bitmap24& target, const IKImage& image, const IKRect& rect) {
+  if (image.Empty() || rect.Width() <= 0 || rect.Height() <= 0) return false;
+  IKImage scaled = IKResize(image, rect.Width(), rect.Height());
+  if (scaled.Empty()) return false;
+  target.Draw(IKBitmapFromDib(scaled), rect.left, rect.top);
+  return true;
+}
+
+bool IKJpegFileSave(const fs::path& path, const IKImage& image, int quality) {
+  if (image.Empty()) return false;
+  return GuardedBool([&] {
+    VipsBlob* blob = image.impl()->image.jpegsave_buffer(VImage::option()
+                                                             ->set("Q", std::clamp(quality, 1, 100))
+                                                             ->set("strip", true)
+                                                             ->set("interlace", false)
+                                                             ->set("optimize_coding", false));
+    return SaveBlob(path, blob);
+  });
+}
+
+bool IKBmpFileSave(const fs::path& path, const IKImage& image) {
+  if (image.Empty()) return false;
+  Bitmap24 bmp = IKBitmapFromDib(image);
+  if (bmp.Empty()) return false;
+  std::string error;
+  return WriteFileAtomic(path, EncodeBmp(bmp), error);
+}
+
+bool IKGifFileSave(const fs::path& path, const IKImage& image) {
+  if (image.Empty()) return false;
+  return GuardedBool([&] { return SaveBlob(path, image.impl()->image.gifsave_buffer()); });
+}
+
+bool IKTiffFileSave(const fs::path& path, const IKImage& image) {
+  if (image.Empty()) return false;
+  return GuardedBool([&] { return SaveBlob(path, image.impl()->image.tiffsave_buffer(VImage::option()->set("strip", true))); });
+}
+
+bool IKPngFileSave(const fs::path& path, const IKImage& image) {
+  if (image.Empty()) return false;
+  return GuardedBool([&] { return SaveBlob(path, image.impl()->image.pngsave_buffer(VImage::option()->set("strip", true))); });
+}
+
+Bitmap24 IKBitmapFromDib(const IKImage& image) {
+  if (image.Empty()) return Bitmap24();
+  InitVips();
+  try {
+    size_t size = 0;
+    void* raw = image.impl()->image.write_to_memory(&size);
+    std::unique_ptr<void, decltype(&g_free)> owner(raw, &g_free);
+    Bitmap24 bmp;
+    bmp.SetSize(image.Width(), image.Height());
+    if (size != bmp.Stride() * static_cast<size_t>(bmp.Height())) return Bitmap24();
+    const auto* src = static_cast<const uint8_t*>(raw);
+    uint8_t* dst = bmp.Data();
+    for (size_t i = 0; i < size; i += 3) {
+      dst[i] = src[i + 2];
+      dst[i + 1] = src[i + 1];
+      dst[i + 2] = src[i];
+    }
+    return bmp;
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return Bitmap24();
+  }
+}
+
+IKImage IKDibFromBitmap(const Bitmap24& bitmap) {
+  if (bitmap.Empty()) return IKImage();
+  return Guarded([&] {
+    std::vector<uint8_t> rgb(bitmap.Data(), bitmap.Data() + bitmap.Stride() * static_cast<size_t>(bitmap.Height()));
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+    VImage img = VImage::new_from_memory(rgb.data(), rgb.size(), bitmap.Width(), bitmap.Height(), 3, VIPS_FORMAT_UCHAR);
+    return Wrap(img.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory());
+  });
+}
+
+}  // namespace kav

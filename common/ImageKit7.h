@@ -1,0 +1,90 @@
+#pragma once
+// The imaging layer: decoding, resampling, rotation, grey copies, cutting,
+// scaled drawing and saving of images. Images are RAII values; every failure is
+// an empty image or `false`, never an exception reaching the caller.
+#include <filesystem>
+#include <memory>
+
+#include "common/Bitmap24.h"
+
+namespace kav {
+
+enum ImageFormatCode : int {
+  FormatNone = 0,
+  FormatBmp = 1,
+  FormatJpeg = 4,
+  FormatGif87 = 6,
+  FormatGif89 = 7,
+  FormatTiff = 8,
+  FormatPng = 15,
+  FormatOther = 100,  // readable, but none of the formats above
+};
+
+struct ImageFileInfo {
+  int width = 0;
+  int height = 0;
+  int format = FormatNone;
+};
+
+struct IKRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+class IKImage {
+ public:
+  struct Impl;
+  IKImage();
+  explicit IKImage(std::unique_ptr<Impl> impl);
+  ~IKImage();
+  IKImage(IKImage&&) noexcept;
+  IKImage& operator=(IKImage&&) noexcept;
+  IKImage(const IKImage&) = delete;
+  IKImage& operator=(const IKImage&) = delete;
+
+  bool Empty() const { return !impl_; }
+  int Width() const;
+  int Height() const;
+  const Impl* impl() const { return impl_.get(); }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Width, height and format code from the file's header; false when the file is
+// no image this layer can read.
+bool IKFileType(const std::filesystem::path& path, ImageFileInfo& info);
+// Full decode. A truncated or corrupt file gives an empty image.
+IKImage IKFileLoad(const std::filesystem::path& path);
+// Decode reduced to exactly width × height, shrinking while decoding where the
+// format allows it (JPEG). Same size as IKFileLoad followed by IKResize.
+IKImage IKFileLoadScaled(const std::filesystem::path& path, int width, int height);
+
+IKImage IKResize(const IKImage& image, int width, int height);
+// Hundredths of a degree, positive counter-clockwise. Quarter turns are exact;
+// other angles turn about the centre on an enlarged white canvas.
+IKImage IKRotation(const IKImage& image, int angle);
+IKImage IKSetGray(const IKImage& image);
+// The rectangle's pixels; the part outside the image is white.
+IKImage IKCutRectImage(const IKImage& image, const IKRect& rect);
+// Draws the image scaled into `rect` of the target; the part outside is cut off.
+bool IKImageOut(Bitmap24& target, const IKImage& image, const IKRect& rect);
+
+// Baseline (sequential, SOF0) JPEG; quality 1..100.
+bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality);
+bool IKBmpFileSave(const std::filesystem::path& path, const IKImage& image);
+bool IKGifFileSave(const std::filesystem::path& path, const IKImage& image);
+bool IKTiffFileSave(const std::filesystem::path& path, const IKImage& image);
+bool IKPngFileSave(const std::filesystem::path& path, const IKImage& image);
+
+Bitmap24 IKBitmapFromDib(const IKImage& image);
+IKImage IKDibFromBitmap(const Bitmap24& bitmap);
+
+// The format code from a file's first bytes; FormatNone when it is none of the table's.
+int DetectFormatCode(const std::filesystem::path& path);
+
+}  // namespace kav

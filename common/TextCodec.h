@@ -1,0 +1,17 @@
+#pragma once
+// Conversion between UTF-8 (our internal text) and code page 932 (Shift-JIS
+// as Windows writes it), the encoding of project files from the Windows world.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kav {
+
+// nullopt when some character has no code page 932 form; never substitutes.
+std::optional<std::string> Utf8ToCp932(std::string_view utf8);
+// nullopt when the bytes are not valid code page 932.
+std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
+
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace kav

@@ -1,0 +1,187 @@
+#include "common/appUtil.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/AtomicFile.h"
+#include "common/ImageKit7.h"
+
+namespace kav {
+namespace fs = std::filesystem;
+
+namespace {
+
+Path WithTrailingSeparator(Path p) {
+  if (!p.empty() && !p.string().ends_with('/')) p /= "";
+  return p;
+}
+
+bool IsDirectory(const Path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+std::string Lowered(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+size_t LastDelimiter(std::string_view path) { return path.find_last_of("/\\"); }
+
+}  // namespace
+
+Path GetExeDir() {
+  std::error_code ec;
+  Path exe = fs::canonical("/proc/self/exe", ec);
+  if (ec) return Path("./");
+  return WithTrailingSeparator(exe.parent_path());
+}
+
+Path GetTemplateDir() { return GetExeDir() / "template/"; }
+
+Path GetUserDataDir() {
+  Path base;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = Path(home && *home ? home : "/") / ".config";
+  }
+  Path dir = WithTrailingSeparator(base) / "Kavelin/";
+  std::error_code ec;
+  fs::create_directory(dir, ec);  // one level only; a failure is not reported
+  return dir;
+}
+
+Path GetTempDir() {
+  Path temp = "/tmp";
+  const char* env = std::getenv("TMPDIR");
+  if (env && *env && IsDirectory(env)) temp = env;
+  std::error_code ec;
+  if (fs::weakly_canonical(temp, ec) == Path("/")) {
+    // Never scatter work files over the system root.
+    Path fallback = GetExeDir() / "kavtmp/";
+    fs::create_directory(fallback, ec);
+    return fallback;
+  }
+  return WithTrailingSeparator(temp);
+}
+
+Path GetWorkTempDir(std::string& error) {
+  Path dir = GetTempDir() / ("Kavelin-" + std::to_string(::getuid()) + "/");
+  const std::string name = dir.parent_path().string();
+  if (::mkdir(name.c_str(), 0700) == 0) return dir;
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) {
+    error = "作業フォルダ " + name + " を作成できません";
+    return {};
+  }
+  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+    error = "作業フォルダ " + name + " がフォルダではないため使用できません";
+    return {};
+  }
+  if (st.st_uid != ::getuid()) {
+    error = "作業フォルダ " + name + " は他のユーザーのものであるため使用できません";
+    return {};
+  }
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    error = "作業フォルダ " + name + " は他のユーザーが書き込めるため使用できません";
+    return {};
+  }
+  return dir;
+}
+
+Path GetFirstRunMarkerPath() { return GetUserDataDir() / "kavStart"; }
+Path GetSettingsPath() { return GetUserDataDir() / "kavinit"; }
+
+bool IsImageFile(std::string_view path) {
+  std::string name = ExtractItemName(path);
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = Lowered(std::string_view(name).substr(dot));
+  return ext == ".bmp" || ext == ".jpg" || ext == ".gif" || ext == ".png" || ext == ".tif";
+}
+
+std::string ExtractItemName(std::string_view path) {
+  size_t p = LastDelimiter(path);
+  return std::string(p == std::string_view::npos ? path : path.substr(p + 1));
+}
+
+std::string ExtractFolder(std::string_view path) {
+  size_t p = LastDelimiter(path);
+  return p == std::string_view::npos ? std::string() : std::string(path.substr(0, p + 1));
+}
+
+double FitScale(const Path& path) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return -1.0;
+  ImageFileInfo info;
+  if (!IKFileType(path, info) || info.width <= 0 || info.height <= 0) return -1.0;
+  double a = 600.0 / info.width;
+  double b = 600.0 / info.height;
+  return std::min(std::min(a, b), 1.0);
+}
+
+std::vector<std::string> ListSubfolders(const Path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code e2;
+    if (entry.is_symlink(e2) || !entry.is_directory(e2)) continue;
+    std::string name = entry.path().filename().string();
+    if (name.starts_with('.')) continue;
+    auto perms = entry.status(e2).permissions();
+    if ((perms & fs::perms::owner_write) == fs::perms::none) continue;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ListFiles(const Path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code e2;
+    if (entry.is_directory(e2)) continue;
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void ReverseStrings(std::vector<std::string>& list) { std::reverse(list.begin(), list.end()); }
+
+bool TurnOffViewerHelp(const Path& path, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return true;
+  std::string text;
+  if (!ReadWholeFile(path, text, error)) return false;
+  static constexpr std::string_view On = "var help = \"true\";";
+  static constexpr std::string_view Off = "var help = \"false\";";
+  for (size_t at = text.find(On); at != std::string::npos; at = text.find(On, at + Off.size()))
+    text.replace(at, On.size(), Off);
+  return WriteFileAtomic(path, text, error);
+}
+
+std::string QuoteText(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+int64_t GetFileSize(const Path& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  return ec ? -1 : static_cast<int64_t>(size);
+}
+
+bool MobileToolsPresent() {
+  const Path exe = GetExeDir();
+  std::error_code ec;
+  return fs::exists(exe / "swfcombine", ec) && fs::exists(exe / "jpeg2swf", ec) &&
+         IsDirectory(exe / "template_m") && fs::exists(exe / "template_m" / "kavmobile.swf", ec);
+}
+
+}  // namespace kav

@@ -1,0 +1,54 @@
+#pragma once
+// Folders and well-known files of the program, and small file helpers shared by
+// the editor and the batch tool. Nothing here keeps state: every answer is
+// computed from the file system and the running program's location.
+// Folder results end with a path separator.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kav {
+
+using Path = std::filesystem::path;
+
+Path GetExeDir();
+Path GetTemplateDir();
+// Created (one level) when missing; a failed creation still returns the path.
+Path GetUserDataDir();
+Path GetTempDir();
+
+// The private work folder of this user inside the temp folder. It is created
+// with mode 0700; an existing one is refused when it is a symbolic link, owned
+// by someone else, or writable by group or others. `error` then says why and the
+// result is empty.
+Path GetWorkTempDir(std::string& error);
+
+Path GetFirstRunMarkerPath();
+Path GetSettingsPath();
+
+bool IsImageFile(std::string_view path);
+// What follows the last `/` or `\`: project files from Windows carry `\` paths.
+std::string ExtractItemName(std::string_view path);
+// Everything up to and including the last `/` or `\`.
+std::string ExtractFolder(std::string_view path);
+
+// The work scale that fits the photo into 600 × 600 work pixels, never above
+// 1.0; -1.0 for a missing file or one that is no readable image.
+double FitScale(const Path& path);
+
+// Names of the plain subfolders (not hidden, not read-only, not links), sorted.
+std::vector<std::string> ListSubfolders(const Path& folder);
+// Names of all entries that are not folders, sorted.
+std::vector<std::string> ListFiles(const Path& folder);
+
+void ReverseStrings(std::vector<std::string>& list);
+// Rewrites `var help = "true";` as `var help = "false";` in an existing file.
+// Returns false (with `error`) only when an existing file could not be rewritten.
+bool TurnOffViewerHelp(const Path& path, std::string& error);
+std::string QuoteText(std::string_view text);
+int64_t GetFileSize(const Path& path);
+bool MobileToolsPresent();
+
+}  // namespace kav

@@ -1,0 +1,39 @@
+#include "editor/export/SwfList.h"
+
+#include "swf/FlashObjects.h"
+
+namespace kav {
+
+bool TSwfList::WritePcMovie(const std::filesystem::path& target, std::string& error) const {
+  if (frames_.empty()) {
+    error = "no frames to write";
+    return false;
+  }
+  if (Count() > MaxFrames) {
+    error = "too many frames: " + std::to_string(Count()) + " (at most " + std::to_string(MaxFrames) + ")";
+    return false;
+  }
+  try {
+    TFlashMovie movie(0, 0, width_ * 20, height_ * 20, 1.0, false);
+    movie.SetVersion(6);
+    movie.SetPixelUnits(true);
+    for (const auto& frame : frames_) {
+      TFlashImage& image = movie.AddImage(frame);
+      TFlashShape& shape = movie.AddRectangle(0, 0, width_, height_);
+      shape.FillWithImage(image);
+    }
+    for (int i = 0; i < Count(); ++i) {
+      TFlashPlaceObject& place = movie.PlaceObject(movie.Shape(static_cast<size_t>(i)), 1);
+      if (i > 0) place.SetMoveFlag(true);
+      movie.ShowFrame(1);
+    }
+    movie.BuildBody();
+    movie.SaveToFile(target);
+  } catch (const ESWFError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kav

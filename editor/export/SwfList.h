@@ -1,0 +1,39 @@
+#pragma once
+// The frame list of an export: JPEG frame files in frame order and the size of
+// the movie they make.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kav {
+
+class TSwfList {
+ public:
+  static constexpr int MaxFrames = 1000;
+
+  void Add(const std::string& path) { frames_.push_back(path); }
+  int Count() const { return static_cast<int>(frames_.size()); }
+  const std::string& operator[](int index) const { return frames_.at(static_cast<size_t>(index)); }
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  void SetWidth(int32_t w) {
+    if (w > 0) width_ = w;
+  }
+  void SetHeight(int32_t h) {
+    if (h > 0) height_ = h;
+  }
+
+  // The PC data file: one JPEG picture per frame, each shown over the last.
+  // Returns false with `error` when nothing was written: an empty list, more
+  // than MaxFrames frames, a frame that is no baseline JPEG, or a failed write.
+  bool WritePcMovie(const std::filesystem::path& target, std::string& error) const;
+
+ private:
+  std::vector<std::string> frames_;
+  int32_t width_ = 300;
+  int32_t height_ = 300;
+};
+
+}  // namespace kav

@@ -1,0 +1,125 @@
+#include "editor/items/LayerItemObject.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "common/ImageKit7.h"
+#include "common/Rounding.h"
+
+namespace kav {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(path, ec);
+}
+
+Bitmap24 Rotated(const Bitmap24& bitmap, int32_t angle) {
+  return IKBitmapFromDib(IKRotation(IKDibFromBitmap(bitmap), angle));
+}
+
+// round(d × factor) for every difference d of two channel values.
+std::array<uint8_t, 256> StrengthTable(double factor) {
+  std::array<uint8_t, 256> table{};
+  for (int d = 0; d < 256; ++d)
+    table[static_cast<size_t>(d)] = static_cast<uint8_t>(std::clamp(RoundHalfEven<long>(d * factor), 0L, 255L));
+  return table;
+}
+
+uint8_t Minus(uint8_t v, uint8_t h) { return v > h ? static_cast<uint8_t>(v - h) : 0; }
+
+}  // namespace
+
+std::optional<TDecodedPhoto> TLayerItemObject::DecodePhoto(const fs::path& path, double workScale) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return std::nullopt;
+  TDecodedPhoto photo;
+  ImageFileInfo info;
+  if (!IKFileType(path, info)) return photo;
+  const int w = RoundHalfEven(info.width * static_cast<long double>(workScale));
+  const int h = RoundHalfEven(info.height * static_cast<long double>(workScale));
+  IKImage reduced = IKFileLoadScaled(path, w, h);
+  if (reduced.Empty()) return photo;
+  photo.display = IKBitmapFromDib(reduced);
+  photo.mono = IKBitmapFromDib(IKSetGray(reduced));
+  Lighten(photo.mono);
+  return photo;
+}
+
+void TLayerItemObject::Lighten(Bitmap24& grey) {
+  uint8_t* p = grey.Data();
+  const size_t n = grey.Stride() * static_cast<size_t>(grey.Height());
+  for (size_t i = 0; i < n; ++i) p[i] = p[i] < 176 ? static_cast<uint8_t>(p[i] + 80) : 255;
+}
+
+void TLayerItemObject::SetActive(bool active) {
+  if (FileExists(fileName_)) active_ = active;
+}
+
+void TLayerItemObject::SetRotation(int32_t angle) {
+  RotateBy(angle - rotation_);
+  rotation_ = angle;
+}
+
+void TLayerItemObject::SetWorkScale(double scale) {
+  if (scale > 0 && scale <= 1.0) workScale_ = scale;
+}
+
+void TLayerItemObject::LoadFromFile(const fs::path& path) { AcceptDecoded(path, DecodePhoto(path, workScale_)); }
+
+void TLayerItemObject::AcceptDecoded(const fs::path& path, std::optional<TDecodedPhoto> photo) {
+  if (!photo) return;
+  fileName_ = path.string();
+  display_ = std::make_unique<Bitmap24>(std::move(photo->display));
+  mono_ = std::make_unique<Bitmap24>(std::move(photo->mono));
+  RotateBy(rotation_);
+}
+
+void TLayerItemObject::RotateBy(int32_t angle) {
+  if (!display_) return;
+  if (angle % 36000 == 0) return;  // a whole turn changes nothing
+  *display_ = Rotated(*display_, angle);
+  if (mono_) *mono_ = Rotated(*mono_, angle);
+}
+
+void TLayerItemObject::DrawTo(Bitmap24& target) const {
+  if (display_) target.Draw(*display_, offset_.x, offset_.y);
+}
+
+template <class Apply>
+void TLayerItemObject::Compose(Bitmap24& target, double factor, Apply apply) const {
+  if (!mono_ || mono_->Empty()) return;
+  const auto strength = StrengthTable(factor);
+  const int x0 = std::max(0, offset_.x), x1 = std::min(target.Width(), offset_.x + mono_->Width());
+  const int y0 = std::max(0, offset_.y), y1 = std::min(target.Height(), offset_.y + mono_->Height());
+  for (int ty = y0; ty < y1; ++ty) {
+    const uint8_t* s = mono_->Row(ty - offset_.y) + static_cast<size_t>(x0 - offset_.x) * 3;
+    uint8_t* t = target.Row(ty) + static_cast<size_t>(x0) * 3;
+    for (int tx = x0; tx < x1; ++tx, s += 3, t += 3) {
+      const uint8_t sr = s[2], tr = t[2];
+      if (sr == 0 || tr == 0) continue;
+      apply(t, strength[static_cast<size_t>(std::abs(sr - tr))]);
+    }
+  }
+}
+
+void TLayerItemObject::DarkenInto(Bitmap24& target, double factor) const {
+  Compose(target, factor, [](uint8_t* t, uint8_t h) {
+    t[0] = Minus(t[0], h);
+    t[1] = Minus(t[1], h);
+    t[2] = Minus(t[2], h);
+  });
+}
+
+void TLayerItemObject::TintInto(Bitmap24& target, double factor) const {
+  Compose(target, factor, [](uint8_t* t, uint8_t h) {
+    t[0] = Minus(t[0], h);
+    t[1] = Minus(t[1], h);
+    t[2] = static_cast<uint8_t>(std::min(255, t[2] + h));
+  });
+}
+
+}  // namespace kav

@@ -1,0 +1,84 @@
+#pragma once
+// One photo of the turntable sequence: its source file, a colour copy reduced
+// to the work scale, a lightened grey copy for the overlay, and its alignment.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/Bitmap24.h"
+
+namespace kav {
+
+struct TPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+// A photo decoded at a work scale, not yet rotated. Made on any thread; an item
+// takes it over on the thread that owns the item.
+struct TDecodedPhoto {
+  Bitmap24 display;
+  Bitmap24 mono;  // grey, already lightened
+};
+
+class TLayerItemObject {
+ public:
+  TLayerItemObject() = default;
+  TLayerItemObject(const TLayerItemObject&) = delete;
+  TLayerItemObject& operator=(const TLayerItemObject&) = delete;
+
+  // Decodes the photo reduced to round(size × workScale). nullopt when no file
+  // exists at the path; a file that cannot be decoded gives empty bitmaps.
+  static std::optional<TDecodedPhoto> DecodePhoto(const std::filesystem::path& path, double workScale);
+  // Grey value c becomes c + 80 below 176 and 255 from there on.
+  static void Lighten(Bitmap24& grey);
+
+  const std::string& Name() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  int32_t Index() const { return index_; }
+  void SetIndex(int32_t index) { index_ = index < 0 ? -1 : index; }
+  bool Active() const { return active_; }
+  // Changes the flag only while the source file exists.
+  void SetActive(bool active);
+  bool MonoTarget() const { return monoTarget_; }
+  void SetMonoTarget(bool on) { monoTarget_ = on; }
+  TPoint Offset() const { return offset_; }
+  void SetOffset(TPoint offset) { offset_ = offset; }
+  int32_t Rotation() const { return rotation_; }
+  void SetRotation(int32_t angle);
+  double WorkScale() const { return workScale_; }
+  void SetWorkScale(double scale);
+
+  const Bitmap24* DisplayBitmap() const { return display_.get(); }
+  const Bitmap24* MonoBitmap() const { return mono_.get(); }
+  const std::string& FileName() const { return fileName_; }
+
+  void LoadFromFile(const std::filesystem::path& path);
+  // The second half of a load whose decoding ran elsewhere (at this item's WorkScale).
+  void AcceptDecoded(const std::filesystem::path& path, std::optional<TDecodedPhoto> photo);
+
+  void DrawTo(Bitmap24& target) const;
+  void DarkenInto(Bitmap24& target, double factor) const;
+  void TintInto(Bitmap24& target, double factor) const;
+
+ private:
+  void RotateBy(int32_t angle);
+  template <class Apply>
+  void Compose(Bitmap24& target, double factor, Apply apply) const;
+
+  std::string name_;
+  int32_t index_ = -1;
+  bool active_ = false;
+  std::unique_ptr<Bitmap24> display_;
+  std::unique_ptr<Bitmap24> mono_;
+  std::string fileName_;
+  bool monoTarget_ = true;
+  TPoint offset_;
+  int32_t rotation_ = 0;
+  double workScale_ = 0.3;
+};
+
+}  // namespace kav

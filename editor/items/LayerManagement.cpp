@@ -1,0 +1,233 @@
+#include "editor/items/LayerManagement.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "common/Rounding.h"
+
+namespace kav {
+
+void TLayerManagement::SetChangeListener(size_t slot, TChangeListener listener) {
+  if (slot < ListenerSlots) listeners_[slot] = std::move(listener);
+}
+
+void TLayerManagement::SetDrawTarget(Bitmap24* target) {
+  drawTarget_ = target;
+  ready_ = true;
+}
+
+TLayerItemObject* TLayerManagement::GetItem(int position) const {
+  if (position < 0 || position >= Count()) return nullptr;
+  return items_[static_cast<size_t>(position)].get();
+}
+
+TLayerItemObject* TLayerManagement::FindByName(const std::string& name) const {
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+    if ((*it)->Name() == name) return it->get();
+  return nullptr;
+}
+
+bool TLayerManagement::IsUniqueItemName(const std::string& name) const { return FindByName(name) == nullptr; }
+
+TLayerItemObject* TLayerManagement::ActiveItem() const {
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+    if ((*it)->Active()) return it->get();
+  return nullptr;
+}
+
+void TLayerManagement::CreateItem(const std::string& name, int index,
+                                  const std::function<void(TLayerItemObject&)>& load) {
+  auto item = std::make_unique<TLayerItemObject>();
+  item->SetName(name);
+  item->SetIndex(index);
+  // The rotation is recorded before the load, so the load turns the new bitmaps.
+  item->SetRotation(rotation_);
+  item->SetWorkScale(workScale_);
+  load(*item);
+  items_.insert(items_.begin() + index, std::move(item));
+}
+
+void TLayerManagement::Add(const std::string& name, const std::filesystem::path& path) {
+  CreateItem(name, Count(), [&](TLayerItemObject& item) { item.LoadFromFile(path); });
+  Changed();
+}
+
+void TLayerManagement::Add(const std::string& name, const std::filesystem::path& path,
+                           std::optional<TDecodedPhoto> photo) {
+  CreateItem(name, Count(), [&](TLayerItemObject& item) { item.AcceptDecoded(path, std::move(photo)); });
+  Changed();
+}
+
+void TLayerManagement::Insert(const std::string& name, int position, const std::filesystem::path& path) {
+  position = std::clamp(position, 0, Count());
+  CreateItem(name, position, [&](TLayerItemObject& item) { item.LoadFromFile(path); });
+  Renumber();
+  Changed();
+}
+
+void TLayerManagement::Insert(const std::string& name, int position, const std::filesystem::path& path,
+                              std::optional<TDecodedPhoto> photo) {
+  position = std::clamp(position, 0, Count());
+  CreateItem(name, position, [&](TLayerItemObject& item) { item.AcceptDecoded(path, std::move(photo)); });
+  Renumber();
+  Changed();
+}
+
+void TLayerManagement::Delete(int position) {
+  if (!ready_ || !GetItem(position)) return;
+  items_.erase(items_.begin() + position);
+  Renumber();
+  if (!items_.empty()) SetActiveIndex(0);
+  Changed();
+}
+
+void TLayerManagement::Clear() {
+  if (!ready_) return;
+  items_.clear();
+  Changed();
+}
+
+void TLayerManagement::MoveItem(int position, int direction) {
+  const int other = direction == 1 ? position + 1 : position - 1;
+  if (!GetItem(position) || !GetItem(other)) return;
+  std::swap(items_[static_cast<size_t>(position)], items_[static_cast<size_t>(other)]);
+  Renumber();
+  Changed();
+}
+
+void TLayerManagement::Reverse() {
+  std::reverse(items_.begin(), items_.end());
+  Renumber();
+  Changed();
+}
+
+void TLayerManagement::SetActiveIndex(int position) {
+  if (!items_.empty()) {
+    ClearActive();
+    for (auto& item : items_)
+      if (item->Index() == position) item->SetActive(true);
+  }
+  Changed();
+}
+
+void TLayerManagement::SetActiveByName(const std::string& name) {
+  if (!items_.empty()) {
+    ClearActive();
+    for (auto& item : items_)
+      if (item->Name() == name) item->SetActive(true);
+  }
+  Changed();
+}
+
+void TLayerManagement::ClearActive() {
+  for (auto& item : items_)
+    if (item->Active()) item->SetActive(false);
+}
+
+void TLayerManagement::SetMonoMode(int mode) {
+  if (mode != 0 && mode != 1) return;
+  monoMode_ = mode;
+  Changed();
+}
+
+void TLayerManagement::SetMonoTarget(const std::string& name, bool on) {
+  TLayerItemObject* item = FindByName(name);
+  if (!item) return;
+  item->SetMonoTarget(on);
+  Changed();
+}
+
+bool TLayerManagement::GetMonoTarget(const std::string& name) const {
+  const TLayerItemObject* item = FindByName(name);
+  return item && item->MonoTarget();
+}
+
+void TLayerManagement::SetAllMonoTarget(bool on) {
+  for (auto& item : items_) item->SetMonoTarget(on);
+  Changed();
+}
+
+void TLayerManagement::SetRotation(int32_t angle) {
+  rotation_ = angle;
+  if (items_.empty()) return;
+  int32_t normalised = angle;
+  if (normalised > 36000) normalised -= 36000;
+  if (normalised < -36000) normalised += 36000;
+  for (auto& item : items_) item->SetRotation(normalised);
+  Changed();
+}
+
+void TLayerManagement::SetWorkScale(double scale) {
+  if (!(scale > 0 && scale <= 1.0)) return;
+  workScale_ = scale;
+  for (auto& item : items_) item->SetWorkScale(scale);
+}
+
+void TLayerManagement::SetMonoDensity(double density) {
+  if (density > 0) monoDensity_ = density;
+  ComposeMonoOverlay();
+}
+
+void TLayerManagement::Renumber() {
+  for (size_t i = 0; i < items_.size(); ++i) items_[i]->SetIndex(static_cast<int32_t>(i));
+}
+
+void TLayerManagement::Changed() {
+  if (autoCompose_) ComposeMonoOverlay();
+  for (auto& listener : listeners_)
+    if (listener) listener(*this);
+}
+
+void TLayerManagement::FitBuffers() {
+  if (!drawTarget_) return;
+  int width = 100, height = 100;
+  if (!items_.empty()) {
+    width = height = 0;
+    for (const auto& item : items_) {
+      if (const Bitmap24* bmp = item->DisplayBitmap()) {
+        width = std::max(width, bmp->Width());
+        height = std::max(height, bmp->Height());
+      }
+    }
+  }
+  drawTarget_->SetSize(width, height);
+  monoOverlay_.SetSize(width, height);
+}
+
+void TLayerManagement::Render() {
+  if (!ready_ || !drawTarget_) return;
+  FitBuffers();
+  Bitmap24& target = *drawTarget_;
+  target.FillWhite();
+  const TLayerItemObject* active = ActiveItem();
+  if (!active) return;
+  if (monoMode_ == 0) {
+    active->DrawTo(target);
+    return;
+  }
+  active->TintInto(target, 1.0);
+  // Each pixel darkens by round(|overlay red − target red| × 0.8).
+  std::array<uint8_t, 256> strength{};
+  for (int d = 0; d < 256; ++d) strength[static_cast<size_t>(d)] = static_cast<uint8_t>(RoundHalfEven(d * 0.8));
+  const size_t n = target.Stride() * static_cast<size_t>(target.Height());
+  if (monoOverlay_.Stride() * static_cast<size_t>(monoOverlay_.Height()) != n) return;
+  uint8_t* t = target.Data();
+  const uint8_t* o = monoOverlay_.Data();
+  for (size_t i = 0; i < n; i += 3) {
+    const uint8_t e = strength[static_cast<size_t>(std::abs(o[i + 2] - t[i + 2]))];
+    t[i] = t[i] > e ? static_cast<uint8_t>(t[i] - e) : 0;
+    t[i + 1] = t[i + 1] > e ? static_cast<uint8_t>(t[i + 1] - e) : 0;
+    t[i + 2] = t[i + 2] > e ? static_cast<uint8_t>(t[i + 2] - e) : 0;
+  }
+}
+
+void TLayerManagement::ComposeMonoOverlay() {
+  if (!ready_ || items_.empty()) return;
+  FitBuffers();
+  monoOverlay_.FillWhite();
+  for (const auto& item : items_)
+    if (item->MonoTarget() && !item->Active()) item->DarkenInto(monoOverlay_, monoDensity_);
+}
+
+}  // namespace kav

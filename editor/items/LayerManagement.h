@@ -1,0 +1,90 @@
+#pragma once
+// The ordered list of the project's photos and the renderer of the work-area
+// picture. Belongs to the GUI thread; workers reach it through blocking calls
+// onto that thread.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Bitmap24.h"
+#include "editor/items/LayerItemObject.h"
+
+namespace kav {
+
+class TLayerManagement {
+ public:
+  using TChangeListener = std::function<void(TLayerManagement&)>;
+  static constexpr size_t ListenerSlots = 5;
+
+  TLayerManagement() = default;
+  TLayerManagement(const TLayerManagement&) = delete;
+  TLayerManagement& operator=(const TLayerManagement&) = delete;
+
+  // Slot 0 is the item list, slot 1 the main window; called in slot order.
+  void SetChangeListener(size_t slot, TChangeListener listener);
+
+  void SetDrawTarget(Bitmap24* target);
+  bool Ready() const { return ready_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TLayerItemObject* GetItem(int position) const;
+  TLayerItemObject* FindByName(const std::string& name) const;
+  bool IsUniqueItemName(const std::string& name) const;
+  TLayerItemObject* ActiveItem() const;
+
+  // Loads the photo itself, or takes one decoded elsewhere at this collection's work scale.
+  void Add(const std::string& name, const std::filesystem::path& path);
+  void Add(const std::string& name, const std::filesystem::path& path, std::optional<TDecodedPhoto> photo);
+  void Insert(const std::string& name, int position, const std::filesystem::path& path);
+  void Insert(const std::string& name, int position, const std::filesystem::path& path,
+              std::optional<TDecodedPhoto> photo);
+  void Delete(int position);
+  void Clear();
+  void MoveItem(int position, int direction);
+  void Reverse();
+  void SetActiveIndex(int position);
+  void SetActiveByName(const std::string& name);
+  void ClearActive();
+
+  void SetMonoMode(int mode);
+  int GetMonoMode() const { return monoMode_; }
+  void SetMonoTarget(const std::string& name, bool on);
+  bool GetMonoTarget(const std::string& name) const;
+  void SetAllMonoTarget(bool on);
+  void SetAutoCompose(bool on) { autoCompose_ = on; }
+  bool AutoCompose() const { return autoCompose_; }
+  void SetRotation(int32_t angle);
+  int32_t GetRotation() const { return rotation_; }
+  void SetWorkScale(double scale);
+  double GetWorkScale() const { return workScale_; }
+  void SetMonoDensity(double density);
+  double GetMonoDensity() const { return monoDensity_; }
+
+  void Render();
+  void ComposeMonoOverlay();
+  const Bitmap24& MonoOverlay() const { return monoOverlay_; }
+
+ private:
+  // `load` fills the new item once its name, index, rotation and scale are set.
+  void CreateItem(const std::string& name, int index, const std::function<void(TLayerItemObject&)>& load);
+  void Renumber();
+  void Changed();
+  void FitBuffers();
+
+  std::array<TChangeListener, ListenerSlots> listeners_;
+  Bitmap24* drawTarget_ = nullptr;
+  Bitmap24 monoOverlay_;
+  bool ready_ = false;
+  std::vector<std::unique_ptr<TLayerItemObject>> items_;
+  int monoMode_ = 0;
+  int32_t rotation_ = 0;
+  double workScale_ = 0.3;
+  double monoDensity_ = 0.3;
+  bool autoCompose_ = true;
+};
+
+}  // namespace kav

@@ -1,0 +1,230 @@
+#include "swf/FlashObjects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "common/AtomicFile.h"
+#include "common/Rounding.h"
+#include "swf/SWFTools.h"
+
+namespace kav {
+
+namespace {
+
+std::string UpperExtension(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return ext;
+}
+
+int32_t CeilDiv65535(int64_t v) { return static_cast<int32_t>((std::llabs(v) + 65534) / 65535); }
+
+}  // namespace
+
+int TFlashObject::UnitFactor() const { return Owner ? Owner->UnitFactor() : 1; }
+
+TFlashImage::TFlashImage(TFlashMovie* owner, const std::filesystem::path& path) : TFlashIDObject(owner), path_(path) {
+  const std::string ext = UpperExtension(path);
+  if (ext != "JPG" && ext != "JPEG") throw ESWFError("Image format \"" + ext + "\" not supported!");
+  isJpeg_ = true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ESWFError("Cannot open file " + path.string());
+  const TJpegSize size = ReadJpegSize(in);
+  if (size.Width <= 0 || size.Height <= 0)
+    throw ESWFError("JPEG file " + path.string() +
+                    " has no baseline frame header (SOF0/SOF1); progressive or broken JPEG files cannot be embedded");
+  width_ = size.Width;
+  height_ = size.Height;
+}
+
+void TFlashImage::WriteRecord(TBitsEngine& be) {
+  TSWFDefineBitsJPEG2 record;
+  record.CharacterId = GetCharacterId();
+  record.OnDataWrite = [this](TBitsEngine& body) {
+    std::string bytes, error;
+    if (!ReadWholeFile(path_, bytes, error)) throw ESWFError(error);
+    body.PutBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  };
+  record.WriteRecord(be);
+}
+
+std::vector<std::unique_ptr<TSWFShapeRecord>>& TFlashEdges::Records() { return shape_.Record.ShapeRecords; }
+
+int TFlashEdges::Factor() const { return owner_ ? owner_->UnitFactor() : 1; }
+
+void TFlashEdges::MoveTo(int32_t x, int32_t y) {
+  auto& records = Records();
+  if (x == 0 && y == 0 && records.size() == 1 && penX_ == 0 && penY_ == 0) return;
+  TSWFStyleChangeRecord* style = nullptr;
+  if (!records.empty() && records.back()->Kind == TShapeRecordKind::StyleChange) {
+    style = static_cast<TSWFStyleChangeRecord*>(records.back().get());
+  } else {
+    records.push_back(std::make_unique<TSWFStyleChangeRecord>());
+    style = static_cast<TSWFStyleChangeRecord*>(records.back().get());
+  }
+  style->DeltaX = x * Factor();
+  style->DeltaY = y * Factor();
+  style->StateMoveTo = true;
+  penX_ = style->DeltaX;
+  penY_ = style->DeltaY;
+}
+
+void TFlashEdges::LineBy(int32_t dx, int32_t dy) {
+  if (dx == 0 && dy == 0) return;
+  const int64_t tx = static_cast<int64_t>(dx) * Factor();
+  const int64_t ty = static_cast<int64_t>(dy) * Factor();
+  // One edge record holds at most 65535 twips per axis.
+  const int32_t n = std::max(CeilDiv65535(tx), CeilDiv65535(ty));
+  for (int32_t j = 1; j <= n; ++j) {
+    auto edge = std::make_unique<TSWFStraightEdgeRecord>();
+    const long double sx = static_cast<long double>(tx) / n, sy = static_cast<long double>(ty) / n;
+    edge->DeltaX = RoundHalfEven<int32_t>(sx * j) - RoundHalfEven<int32_t>(sx * (j - 1));
+    edge->DeltaY = RoundHalfEven<int32_t>(sy * j) - RoundHalfEven<int32_t>(sy * (j - 1));
+    Records().push_back(std::move(edge));
+  }
+  penX_ += static_cast<int32_t>(tx);
+  penY_ += static_cast<int32_t>(ty);
+}
+
+void TFlashEdges::AddRectangleEdges(int32_t width, int32_t height) {
+  LineBy(width, 0);
+  LineBy(0, height);
+  LineBy(-width, 0);
+  LineBy(0, -height);
+}
+
+void TFlashEdges::EndEdges() { Records().push_back(std::make_unique<TSWFEndShapeRecord>()); }
+
+TFlashShape::TFlashShape(TFlashMovie* owner) : TFlashVisualObject(owner), Edges(*this, owner) {
+  auto first = std::make_unique<TSWFStyleChangeRecord>();
+  first->StateFillStyle1 = true;
+  Record.ShapeRecords.push_back(std::move(first));
+}
+
+void TFlashShape::SetCharacterId(uint16_t id) {
+  TFlashVisualObject::SetCharacterId(id);
+  Record.ShapeId = id;
+}
+
+void TFlashShape::SetBounds(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax) {
+  const int f = UnitFactor();
+  Bounds.Set(xMin * f, yMin * f, xMax * f, yMax * f);
+}
+
+TSWFImageFill& TFlashShape::FillWithImage(TFlashImage& image) {
+  if (image.Width() <= 0 || image.Height() <= 0) throw ESWFError("picture without a size cannot fill a shape");
+  auto fill = std::make_unique<TSWFImageFill>();
+  fill->BitmapId = image.GetCharacterId();
+  const int f = UnitFactor();
+  const int32_t widthTwips = (Bounds.Xmax / f - Bounds.Xmin / f) * f;
+  const int32_t heightTwips = (Bounds.Ymax / f - Bounds.Ymin / f) * f;
+  // The scale is kept in single precision, then taken as 16.16 fixed point.
+  auto scale = [](int32_t twips, int pixels) {
+    const float factor = static_cast<float>(static_cast<long double>(twips) / pixels + 15.0L / 4096.0L);
+    return static_cast<int32_t>(std::trunc(static_cast<long double>(factor) * 65536.0L));
+  };
+  fill->Matrix.HasScale = true;
+  fill->Matrix.ScaleX = scale(widthTwips, image.Width());
+  fill->Matrix.ScaleY = scale(heightTwips, image.Height());
+  fill->Matrix.TranslateX = Bounds.Xmin - 5;
+  fill->Matrix.TranslateY = Bounds.Ymin - 5;
+
+  TSWFImageFill& result = *fill;
+  Record.FillStyles.push_back(std::move(fill));
+  for (auto& record : Record.ShapeRecords) {
+    if (record->Kind != TShapeRecordKind::StyleChange) continue;
+    auto& style = static_cast<TSWFStyleChangeRecord&>(*record);
+    style.FillStyle1 = static_cast<uint32_t>(Record.FillStyles.size());
+    style.StateFillStyle1 = true;
+    break;
+  }
+  if (Owner) Owner->MoveBefore(image, *this);
+  return result;
+}
+
+void TFlashShape::WriteRecord(TBitsEngine& be) {
+  Record.TagCode = Alpha ? 32 : 22;
+  Record.Alpha = Alpha;
+  Record.ShapeBounds = Bounds;  // no line styles, so nothing to widen
+  Record.WriteRecord(be);
+}
+
+TFlashPlaceObject::TFlashPlaceObject(TFlashMovie* owner, TFlashIDObject* placed, uint16_t depth)
+    : TFlashObject(owner), Placed(placed) {
+  Record.Depth = depth;
+  Record.CharacterId = placed->GetCharacterId();
+  Record.PlaceFlagHasCharacter = true;
+}
+
+TFlashMovie::TFlashMovie(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax, double frameRate, bool pixelUnits)
+    : TBasedSWFStream(xMin, yMin, xMax, yMax, frameRate, pixelUnits) {}
+
+void TFlashMovie::AddObject(std::unique_ptr<TBasedSWFObject> object) { objects_.push_back(std::move(object)); }
+
+TFlashImage& TFlashMovie::AddImage(const std::filesystem::path& path) {
+  auto image = std::make_unique<TFlashImage>(this, path);
+  image->SetCharacterId(nextId_++);
+  TFlashImage& ref = *image;
+  objects_.push_back(std::move(image));
+  images_.push_back(&ref);
+  return ref;
+}
+
+TFlashShape& TFlashMovie::AddShape() {
+  auto shape = std::make_unique<TFlashShape>(this);
+  shape->SetCharacterId(nextId_++);
+  TFlashShape& ref = *shape;
+  objects_.push_back(std::move(shape));
+  shapes_.push_back(&ref);
+  return ref;
+}
+
+TFlashShape& TFlashMovie::AddRectangle(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax) {
+  TFlashShape& shape = AddShape();
+  shape.SetBounds(xMin, yMin, xMax, yMax);
+  shape.Edges.MoveTo(xMin, yMin);
+  shape.Edges.AddRectangleEdges(xMax - xMin, yMax - yMin);
+  shape.Edges.EndEdges();
+  return shape;
+}
+
+TFlashPlaceObject& TFlashMovie::PlaceObject(TFlashIDObject& object, uint16_t depth) {
+  auto place = std::make_unique<TFlashPlaceObject>(this, &object, depth);
+  TFlashPlaceObject& ref = *place;
+  objects_.push_back(std::move(place));
+  return ref;
+}
+
+void TFlashMovie::ShowFrame(uint16_t count) {
+  for (int i = 0; i < std::max<int>(1, count); ++i) objects_.push_back(std::make_unique<TSWFShowFrame>());
+}
+
+void TFlashMovie::MoveBefore(TBasedSWFObject& image, TBasedSWFObject& before) {
+  auto find = [this](TBasedSWFObject& o) {
+    return std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == &o; });
+  };
+  auto imageAt = find(image), beforeAt = find(before);
+  if (imageAt == objects_.end() || beforeAt == objects_.end() || imageAt < beforeAt) return;
+  std::rotate(beforeAt, imageAt, imageAt + 1);
+}
+
+void TFlashMovie::BuildBody() {
+  body_.clear();
+  frameCount_ = 0;
+  int version = Version();
+  TBitsEngine be(body_);
+  for (auto& object : objects_) {
+    version = std::max(version, object->RequiredVersion());
+    if (auto* place = dynamic_cast<TFlashPlaceObject*>(object.get()))
+      place->Record.SWFVersion = static_cast<uint8_t>(version);
+    if (dynamic_cast<TSWFShowFrame*>(object.get())) ++frameCount_;
+    object->WriteRecord(be);
+  }
+  if (objects_.empty() || !dynamic_cast<TSWFEnd*>(objects_.back().get())) be.PutWord(0);
+  if (version > Version()) SetVersion(static_cast<uint8_t>(version));
+}
+
+}  // namespace kav

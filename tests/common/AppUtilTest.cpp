@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/appUtil.h"
+#include "support/TestSupport.h"
+
+namespace kav {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(AppUtil, ImageExtensions) {
+  const std::pair<const char*, bool> cases[] = {
+      {"a.jpg", true}, {"A.JPG", true},  {"b.Png", true},   {"c.bmp", true},  {"d.gif", true},
+      {"e.tif", true}, {"f.jpeg", false}, {"g.tiff", false}, {"noext", false}, {"dir.jpg/file", false},
+      {"C:\\x\\p.JPG", true},
+  };
+  for (auto [name, expected] : cases) EXPECT_EQ(IsImageFile(name), expected) << name;
+}
+
+TEST(AppUtil, NameAndFolderSplitAtEitherSeparator) {
+  EXPECT_EQ(ExtractItemName("/home/u/a.jpg"), "a.jpg");
+  EXPECT_EQ(ExtractItemName("C:\\photos\\写真.jpg"), "写真.jpg");
+  EXPECT_EQ(ExtractItemName("plain.jpg"), "plain.jpg");
+  EXPECT_EQ(ExtractFolder("C:\\photos\\a.jpg"), "C:\\photos\\");
+  EXPECT_EQ(ExtractFolder("/home/u/a.jpg"), "/home/u/");
+  EXPECT_EQ(QuoteText("a b"), "\"a b\"");
+}
+
+TEST(AppUtil, FoldersEndWithASeparatorAndLiveWhereTheyShould) {
+  test::TempDir dir;
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().string());
+  EXPECT_EQ(GetUserDataDir(), dir.path() / "Kavelin/");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "Kavelin"));
+  EXPECT_EQ(GetSettingsPath(), dir.path() / "Kavelin" / "kavinit");
+  EXPECT_EQ(GetFirstRunMarkerPath(), dir.path() / "Kavelin" / "kavStart");
+  EXPECT_TRUE(GetExeDir().string().ends_with("/"));
+  EXPECT_EQ(GetTemplateDir(), GetExeDir() / "template/");
+}
+
+TEST(AppUtil, TempFolderFromTheEnvironmentOrTheProgramFolderInsteadOfTheRoot) {
+  test::TempDir dir;
+  {
+    ScopedEnv tmp("TMPDIR", dir.path().string());
+    EXPECT_EQ(GetTempDir(), dir.path() / "");
+  }
+  {
+    ScopedEnv tmp("TMPDIR", "/");
+    EXPECT_EQ(GetTempDir(), GetExeDir() / "kavtmp/");
+    EXPECT_TRUE(fs::is_directory(GetExeDir() / "kavtmp"));
+    fs::remove(GetExeDir() / "kavtmp");
+  }
+  {
+    ScopedEnv tmp("TMPDIR", (dir.path() / "gone").string());
+    EXPECT_EQ(GetTempDir(), fs::path("/tmp/"));
+  }
+}
+
+TEST(AppUtil, WorkFolderIsPrivateAndRefusedWhenUnsafe) {
+  test::TempDir dir;
+  ScopedEnv tmp("TMPDIR", dir.path().string());
+  const fs::path expected = dir.path() / ("Kavelin-" + std::to_string(::getuid()) + "/");
+  std::string error;
+  EXPECT_EQ(GetWorkTempDir(error), expected);
+  struct stat st {};
+  ASSERT_EQ(::stat(expected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(GetWorkTempDir(error), expected);  // an existing safe folder is reused
+
+  ::chmod(expected.c_str(), 0777);
+  EXPECT_TRUE(GetWorkTempDir(error).empty());
+  EXPECT_NE(error.find("書き込める"), std::string::npos);
+
+  fs::remove(expected);
+  fs::create_directory(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", expected.parent_path());
+  error.clear();
+  EXPECT_TRUE(GetWorkTempDir(error).empty());
+  EXPECT_FALSE(error.empty());
+
+  if (::getuid() == 0) {  // only root can hand a folder to someone else
+    fs::remove(expected.parent_path());
+    fs::create_directory(expected);
+    ::chmod(expected.c_str(), 0700);
+    ASSERT_EQ(::chown(expected.c_str(), 65534, 65534), 0);
+    error.clear();
+    EXPECT_TRUE(GetWorkTempDir(error).empty());
+    EXPECT_NE(error.find("他のユーザー"), std::string::npos);
+  }
+}
+
+TEST(AppUtil, FitScaleOfPhotosAndNonPhotos) {
+  test::TempDir dir;
+  test::SaveJpeg(dir / "big.jpg", test::SolidBitmap(1200, 800, 10, 20, 30));
+  test::SaveJpeg(dir / "small.jpg", test::SolidBitmap(300, 200, 10, 20, 30));
+  test::WriteText(dir / "text.jpg", "not a picture");
+  EXPECT_DOUBLE_EQ(FitScale(dir / "big.jpg"), 0.5);
+  EXPECT_DOUBLE_EQ(FitScale(dir / "small.jpg"), 1.0);
+  EXPECT_DOUBLE_EQ(FitScale(dir / "missing.jpg"), -1.0);
+  EXPECT_DOUBLE_EQ(FitScale(dir / "text.jpg"), -1.0);
+}
+
+TEST(AppUtil, ListingsSplitFilesFromPlainFolders) {
+  test::TempDir dir;
+  test::WriteText(dir / "b.txt", "b");
+  test::WriteText(dir / "a.txt", "a");
+  fs::create_directory(dir / "design2");
+  fs::create_directory(dir / "design1");
+  fs::create_directory(dir / ".hidden");
+  fs::create_directory(dir / "readonly");
+  fs::permissions(dir / "readonly", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(ListFiles(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(ListSubfolders(dir.path()), (std::vector<std::string>{"design1", "design2"}));
+  EXPECT_TRUE(ListFiles(dir / "missing").empty());
+  std::vector<std::string> list{"1", "2", "3"};
+  ReverseStrings(list);
+  EXPECT_EQ(list, (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_EQ(GetFileSize(dir / "a.txt"), 1);
+  EXPECT_EQ(GetFileSize(dir / "missing"), -1);
+}
+
+TEST(AppUtil, TurnOffViewerHelpRewritesOnlyTheHelpLine) {
+  test::TempDir dir;
+  const std::string with = "var a = 1;\r\nvar help = \"true\";\r\nvar b = 2;\r\n";
+  const std::string without = "var a = 1;\r\nvar other = \"true\";\r\n";
+  test::WriteText(dir / "with.js", with);
+  test::WriteText(dir / "without.js", without);
+  std::string error;
+  EXPECT_TRUE(TurnOffViewerHelp(dir / "with.js", error));
+  EXPECT_TRUE(TurnOffViewerHelp(dir / "without.js", error));
+  EXPECT_TRUE(TurnOffViewerHelp(dir / "missing.js", error));
+  auto read = [](const fs::path& p) { auto b = test::ReadBytes(p); return std::string(b.begin(), b.end()); };
+  EXPECT_EQ(read(dir / "with.js"), "var a = 1;\r\nvar help = \"false\";\r\nvar b = 2;\r\n");
+  EXPECT_EQ(read(dir / "without.js"), without);
+  EXPECT_FALSE(fs::exists(dir / "missing.js"));
+}
+
+}  // namespace kav

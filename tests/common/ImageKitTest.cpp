@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "common/ImageKit7.h"
+#include "support/TestSupport.h"
+
+namespace kav {
+namespace fs = std::filesystem;
+
+namespace {
+
+IKImage Pattern(int w, int h) { return IKDibFromBitmap(test::PatternBitmap(w, h)); }
+
+}  // namespace
+
+TEST(ImageKit, FormatCodesOfFilesTheLayerWrote) {
+  test::TempDir dir;
+  IKImage img = Pattern(40, 30);
+  struct Case {
+    const char* name;
+    bool (*save)(const fs::path&, const IKImage&);
+    int code;
+  };
+  auto jpeg = [](const fs::path& p, const IKImage& i) { return IKJpegFileSave(p, i, 85); };
+  const Case cases[] = {
+      {"a.bmp", IKBmpFileSave, FormatBmp},   {"a.jpg", jpeg, FormatJpeg},       {"a.gif", IKGifFileSave, FormatGif89},
+      {"a.tif", IKTiffFileSave, FormatTiff}, {"a.png", IKPngFileSave, FormatPng},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.save(dir / c.name, img)) << c.name;
+    ImageFileInfo info;
+    ASSERT_TRUE(IKFileType(dir / c.name, info)) << c.name;
+    EXPECT_EQ(info.format, c.code) << c.name;
+    EXPECT_EQ(info.width, 40) << c.name;
+    EXPECT_EQ(info.height, 30) << c.name;
+    EXPECT_EQ(IKFileLoad(dir / c.name).Width(), 40) << c.name;
+  }
+  // A readable picture outside the table: portable pixmap.
+  test::WriteText(dir / "a.ppm", "P3\n2 1\n255\n255 0 0 0 255 0\n");
+  ImageFileInfo info;
+  ASSERT_TRUE(IKFileType(dir / "a.ppm", info));
+  EXPECT_EQ(info.format, FormatOther);
+  EXPECT_EQ(info.width, 2);
+}
+
+TEST(ImageKit, LosslessFormatsKeepEveryPixel) {
+  test::TempDir dir;
+  const Bitmap24 original = test::PatternBitmap(17, 9);
+  ASSERT_TRUE(IKBmpFileSave(dir / "p.bmp", IKDibFromBitmap(original)));
+  ASSERT_TRUE(IKPngFileSave(dir / "p.png", IKDibFromBitmap(original)));
+  ASSERT_TRUE(IKTiffFileSave(dir / "p.tif", IKDibFromBitmap(original)));
+  for (const char* name : {"p.bmp", "p.png", "p.tif"}) EXPECT_EQ(IKBitmapFromDib(IKFileLoad(dir / name)), original) << name;
+}
+
+TEST(ImageKit, JpegFramesAreBaseline) {
+  test::TempDir dir;
+  ASSERT_TRUE(IKJpegFileSave(dir / "f.jpg", Pattern(64, 48), 85));
+  auto bytes = test::ReadBytes(dir / "f.jpg");
+  std::string s(bytes.begin(), bytes.end());
+  EXPECT_NE(s.find("\xFF\xC0"), std::string::npos);
+  EXPECT_EQ(s.find("\xFF\xC2"), std::string::npos);
+  EXPECT_EQ(bytes.back(), 0xD9);
+}
+
+TEST(ImageKit, ExactSizesAfterResizeRotationAndCut) {
+  IKImage img = Pattern(401, 297);
+  const std::pair<int, int> sizes[] = {{1, 1}, {133, 99}, {600, 445}, {1203, 891}, {401, 1}};
+  for (auto [w, h] : sizes) {
+    IKImage r = IKResize(img, w, h);
+    EXPECT_EQ(r.Width(), w);
+    EXPECT_EQ(r.Height(), h);
+  }
+  EXPECT_TRUE(IKResize(img, 0, 10).Empty());
+  for (int angle : {9000, -9000, 27000, 45000}) {
+    IKImage r = IKRotation(img, angle);
+    EXPECT_EQ(r.Width(), 297) << angle;
+    EXPECT_EQ(r.Height(), 401) << angle;
+  }
+  IKImage half = IKRotation(img, 18000);
+  EXPECT_EQ(half.Width(), 401);
+  IKImage tilted = IKRotation(img, 4500);  // enlarged canvas for any other angle
+  EXPECT_GT(tilted.Width(), 401);
+  EXPECT_GT(tilted.Height(), 401);
+  IKImage cut = IKCutRectImage(img, {-10, -5, 90, 45});
+  EXPECT_EQ(cut.Width(), 100);
+  EXPECT_EQ(cut.Height(), 50);
+}
+
+TEST(ImageKit, QuarterTurnsAreExactAndCounterClockwise) {
+  const Bitmap24 original = test::PatternBitmap(5, 3);
+  IKImage img = IKDibFromBitmap(original);
+  Bitmap24 left = IKBitmapFromDib(IKRotation(img, 9000));
+  // A quarter turn to the left brings the top-right pixel to the top-left.
+  ASSERT_EQ(left.Width(), 3);
+  EXPECT_TRUE(std::equal(left.Row(0), left.Row(0) + 3, original.Row(0) + 4 * 3));
+  for (int i = 0; i < 4; ++i) img = IKRotation(img, 9000);
+  EXPECT_EQ(IKBitmapFromDib(img), original);
+  EXPECT_EQ(IKBitmapFromDib(IKRotation(IKRotation(IKDibFromBitmap(original), 9000), -9000)), original);
+}
+
+TEST(ImageKit, CutOutsideIsWhiteGreyHasEqualChannels) {
+  const Bitmap24 original = test::PatternBitmap(10, 10);
+  Bitmap24 cut = IKBitmapFromDib(IKCutRectImage(IKDibFromBitmap(original), {-2, 8, 3, 12}));
+  ASSERT_EQ(cut.Width(), 5);
+  ASSERT_EQ(cut.Height(), 4);
+  EXPECT_EQ(cut.Row(0)[0], 255);                                   // left of the picture
+  EXPECT_TRUE(std::equal(cut.Row(0) + 6, cut.Row(0) + 9, original.Row(8)));  // (0, 8)
+  EXPECT_EQ(cut.Row(3)[2 * 3 + 1], 255);                           // below it
+  Bitmap24 grey = IKBitmapFromDib(IKSetGray(IKDibFromBitmap(original)));
+  ASSERT_EQ(grey.Width(), 10);
+  ASSERT_EQ(grey.Height(), 10);
+  for (int y = 0; y < grey.Height(); ++y)
+    for (int x = 0; x < grey.Width(); ++x) {
+      const uint8_t* p = grey.Row(y) + x * 3;
+      ASSERT_EQ(p[0], p[1]);
+      ASSERT_EQ(p[1], p[2]);
+    }
+}
+
+TEST(ImageKit, DrawScaledLandsInTheRectangleOnly) {
+  Bitmap24 target(20, 20, 0);
+  ASSERT_TRUE(IKImageOut(target, IKDibFromBitmap(test::SolidBitmap(4, 4, 200, 100, 50)), {15, 15, 25, 25}));
+  EXPECT_EQ(target.Row(14)[14 * 3], 0);
+  EXPECT_EQ(target.Row(15)[15 * 3], 200);
+  EXPECT_EQ(target.Row(19)[19 * 3 + 2], 50);
+}
+
+TEST(ImageKit, ShrinkOnLoadGivesTheSizeAndLookOfAFullDecode) {
+  test::TempDir dir;
+  Bitmap24 photo(1600, 1200);
+  for (int y = 0; y < 1200; ++y)
+    for (int x = 0; x < 1600; ++x) {
+      uint8_t* p = photo.Row(y) + x * 3;
+      p[0] = static_cast<uint8_t>(x / 7);
+      p[1] = static_cast<uint8_t>(y / 5);
+      p[2] = static_cast<uint8_t>((x + y) / 11);
+    }
+  test::SaveJpeg(dir / "photo.jpg", photo, 92);
+  Bitmap24 fast = IKBitmapFromDib(IKFileLoadScaled(dir / "photo.jpg", 150, 113));
+  Bitmap24 full = IKBitmapFromDib(IKResize(IKFileLoad(dir / "photo.jpg"), 150, 113));
+  ASSERT_EQ(fast.Width(), 150);
+  ASSERT_EQ(fast.Height(), 113);
+  ASSERT_EQ(full.Width(), 150);
+  long total = 0;
+  for (size_t i = 0; i < fast.Stride() * 113; ++i) total += std::abs(fast.Data()[i] - full.Data()[i]);
+  EXPECT_LT(static_cast<double>(total) / (fast.Stride() * 113), 3.0);
+}
+
+TEST(ImageKit, BrokenFilesGiveFailureResults) {
+  test::TempDir dir;
+  test::SaveJpeg(dir / "whole.jpg", test::PatternBitmap(200, 150));
+  auto bytes = test::ReadBytes(dir / "whole.jpg");
+  bytes.resize(bytes.size() * 2 / 5);
+  test::WriteBytes(dir / "truncated.jpg", bytes);
+  test::WriteBytes(dir / "empty.jpg", {});
+  test::WriteText(dir / "text.jpg", "this is not a picture at all\n");
+  for (const char* name : {"truncated.jpg", "empty.jpg", "text.jpg", "missing.jpg"}) {
+    EXPECT_TRUE(IKFileLoad(dir / name).Empty()) << name;
+    EXPECT_TRUE(IKFileLoadScaled(dir / name, 20, 15).Empty()) << name;
+  }
+  ImageFileInfo info;
+  for (const char* name : {"empty.jpg", "text.jpg", "missing.jpg"}) EXPECT_FALSE(IKFileType(dir / name, info)) << name;
+  EXPECT_FALSE(IKJpegFileSave(dir / "out.jpg", IKImage(), 85));
+  EXPECT_FALSE(IKJpegFileSave(dir / "no-folder" / "out.jpg", Pattern(4, 4), 85));
+  EXPECT_TRUE(IKBitmapFromDib(IKImage()).Empty());
+}
+
+TEST(ImageKit, FileNamesCannotCarryLoaderOptions) {
+  test::TempDir dir;
+  test::SaveJpeg(dir / "a[shrink=8].jpg", test::PatternBitmap(64, 64));
+  ImageFileInfo info;
+  ASSERT_TRUE(IKFileType(dir / "a[shrink=8].jpg", info));
+  EXPECT_EQ(info.width, 64);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+TEST(ImageKit, GreyAndAlphaPicturesBecomeThreeChannelBitmaps) {
+  test::TempDir dir;
+  test::WriteText(dir / "g.pgm", "P2\n2 1\n255\n10 200\n");
+  Bitmap24 grey = IKBitmapFromDib(IKFileLoad(dir / "g.pgm"));
+  ASSERT_EQ(grey.Width(), 2);
+  EXPECT_EQ(std::vector<uint8_t>(grey.Data(), grey.Data() + 6), (std::vector<uint8_t>{10, 10, 10, 200, 200, 200}));
+  // A fully transparent pixel is laid on white.
+  test::WriteText(dir / "a.pam", std::string("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n") +
+                                     std::string("\x10\x20\x30\x00", 4));
+  Bitmap24 alpha = IKBitmapFromDib(IKFileLoad(dir / "a.pam"));
+  ASSERT_FALSE(alpha.Empty());
+  EXPECT_EQ(alpha.Row(0)[0], 255);
+}
+
+}  // namespace kav

@@ -1,0 +1,79 @@
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
+
+#include "common/ImageKit7.h"
+
+namespace kav::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "kavtest-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = name.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+Bitmap24 PatternBitmap(int width, int height) {
+  Bitmap24 bmp(width, height);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bmp.Row(y);
+    for (int x = 0; x < width; ++x) {
+      row[x * 3 + 0] = static_cast<uint8_t>((x * 7 + y * 3) & 0xFF);
+      row[x * 3 + 1] = static_cast<uint8_t>((x * 5 + y * 11) & 0xFF);
+      row[x * 3 + 2] = static_cast<uint8_t>((x * 13 + y * 17 + 1) & 0xFF);
+    }
+  }
+  return bmp;
+}
+
+Bitmap24 SolidBitmap(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+  Bitmap24 bmp(width, height);
+  bmp.Fill(b, g, r);
+  return bmp;
+}
+
+void SaveJpeg(const fs::path& path, const Bitmap24& bitmap, int quality) {
+  ASSERT_TRUE(IKJpegFileSave(path, IKDibFromBitmap(bitmap), quality)) << path;
+}
+
+void SavePng(const fs::path& path, const Bitmap24& bitmap) {
+  ASSERT_TRUE(IKPngFileSave(path, IKDibFromBitmap(bitmap))) << path;
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::vector<uint8_t> Hex(const std::string& spaced) {
+  std::istringstream in(spaced);
+  std::vector<uint8_t> bytes;
+  std::string token;
+  while (in >> token) bytes.push_back(static_cast<uint8_t>(std::stoul(token, nullptr, 16)));
+  return bytes;
+}
+
+}  // namespace kav::test

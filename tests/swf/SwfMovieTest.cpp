@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "common/ImageKit7.h"
+#include "editor/export/SwfList.h"
+#include "support/TestSupport.h"
+#include "swf/FlashObjects.h"
+#include "swf/SwfReader.h"
+#include "tools/CliCommands.h"
+
+namespace kav {
+namespace fs = std::filesystem;
+using test::Hex;
+
+namespace {
+
+TByteStream Written(TBasedSWFObject& object) {
+  TByteStream out;
+  TBitsEngine be(out);
+  object.WriteRecord(be);
+  return out;
+}
+
+class SwfMovie : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::SaveJpeg(dir / "500x375.jpg", test::PatternBitmap(500, 375), 80);
+    test::SaveJpeg(dir / "400x375.jpg", test::PatternBitmap(400, 375), 80);
+    test::SaveJpeg(dir / "small.jpg", test::PatternBitmap(16, 12), 80);
+  }
+  test::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(SwfMovie, RectangleShapeFilledWithAPictureIsTheKnown40Bytes) {
+  TFlashMovie movie(0, 0, 500, 375, 1.0, true);
+  TFlashImage& image = movie.AddImage(dir / "500x375.jpg");
+  TFlashShape& shape = movie.AddRectangle(0, 0, 500, 375);
+  TSWFImageFill& fill = shape.FillWithImage(image);
+  EXPECT_EQ(fill.Matrix.ScaleX, 1310960);
+  EXPECT_EQ(fill.Matrix.ScaleY, 1310960);
+  EXPECT_EQ(fill.Matrix.TranslateX, -5);
+  EXPECT_EQ(fill.Matrix.TranslateY, -5);
+  EXPECT_EQ(Written(shape), Hex("A6 05 02 00 78 00 04 E2 00 00 0E A6 00 01 41 01 00 D9 40 0F 05 00 3C 04 BB 00 10 13 "
+                                "E8 9C 43 C5 D4 CF 4B 1E 1E 31 5A 00"));
+}
+
+TEST_F(SwfMovie, NarrowerPictureIsStretchedToTheShape) {
+  TFlashMovie movie(0, 0, 500, 375, 1.0, true);
+  TFlashImage& image = movie.AddImage(dir / "400x375.jpg");
+  TSWFImageFill& fill = movie.AddRectangle(0, 0, 500, 375).FillWithImage(image);
+  EXPECT_EQ(fill.Matrix.ScaleX, 1638640);
+  EXPECT_EQ(fill.Matrix.ScaleY, 1310960);
+}
+
+TEST_F(SwfMovie, PictureIsMovedBeforeAShapeDefinedEarlier) {
+  TFlashMovie movie(0, 0, 16, 12, 1.0, true);
+  TFlashShape& shape = movie.AddRectangle(0, 0, 16, 12);
+  TFlashImage& image = movie.AddImage(dir / "small.jpg");
+  shape.FillWithImage(image);
+  EXPECT_EQ(movie.Objects()[0].get(), &image);
+  EXPECT_EQ(movie.Objects()[1].get(), &shape);
+}
+
+TEST_F(SwfMovie, JpegIsEmbeddedExactlyAsTheFileIs) {
+  TFlashMovie movie(0, 0, 16, 12, 1.0, true);
+  TFlashImage& image = movie.AddImage(dir / "small.jpg");
+  const auto file = test::ReadBytes(dir / "small.jpg");
+  const TByteStream tag = Written(image);
+  // Long header (code 21), length = file + CharacterId, then the file's own bytes.
+  ASSERT_EQ(tag.size(), 6 + 2 + file.size());
+  EXPECT_EQ(tag[0], 0x7F);
+  EXPECT_EQ(tag[1], 0x05);
+  EXPECT_EQ(tag[2] | tag[3] << 8, static_cast<int>(file.size() + 2));
+  EXPECT_EQ(tag[6], 1);
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), tag.begin() + 8));
+  EXPECT_EQ(tag[8], 0xFF);
+  EXPECT_EQ(tag[9], 0xD8);
+  EXPECT_EQ(tag[10], 0xFF);
+  EXPECT_NE(tag[11], 0xD8);
+}
+
+TEST_F(SwfMovie, PicturesOtherThanBaselineJpegAreRefused) {
+  TFlashMovie movie(0, 0, 16, 12, 1.0, true);
+  test::SavePng(dir / "a.png", test::PatternBitmap(4, 4));
+  try {
+    movie.AddImage(dir / "a.png");
+    FAIL() << "png accepted";
+  } catch (const ESWFError& e) {
+    EXPECT_STREQ(e.what(), "Image format \"PNG\" not supported!");
+  }
+  test::WriteBytes(dir / "prog.jpg", Hex("FF D8 FF C2 00 0B 08 00 10 00 10 01 01 11 00 FF D9"));
+  EXPECT_THROW(movie.AddImage(dir / "prog.jpg"), ESWFError);
+  EXPECT_THROW(movie.AddImage(dir / "missing.jpg"), ESWFError);
+  EXPECT_TRUE(movie.Objects().empty());
+}
+
+TEST_F(SwfMovie, PcMoviesReadBackFrameByFrame) {
+  for (int frames : {1, 3, 1000}) {
+    TSwfList list;
+    list.SetWidth(500);
+    list.SetHeight(375);
+    for (int i = 0; i < frames; ++i) list.Add((dir / (i == 1 ? "400x375.jpg" : "small.jpg")).string());
+    const fs::path out = dir / ("movie" + std::to_string(frames) + ".swf");
+    std::string error;
+    ASSERT_TRUE(list.WritePcMovie(out, error)) << error;
+
+    SwfFile swf;
+    ASSERT_TRUE(ReadSwfFile(out.string(), swf, error)) << error;
+    EXPECT_EQ(swf.version, 6);
+    EXPECT_EQ(swf.fileLength, fs::file_size(out));
+    EXPECT_EQ(swf.frameCount, frames);
+    EXPECT_EQ(swf.frameRate, 0x0100);
+    EXPECT_EQ(swf.headerSize, 21u);
+    EXPECT_EQ(swf.frameSize.xMax, 10000);
+    EXPECT_EQ(swf.frameSize.yMax, 7500);
+    ASSERT_EQ(swf.tags.size(), static_cast<size_t>(4 * frames + 1));
+    for (int i = 0; i < frames; ++i) {
+      const SwfTag& bits = swf.tags[static_cast<size_t>(2 * i)];
+      const SwfTag& shapeTag = swf.tags[static_cast<size_t>(2 * i + 1)];
+      ASSERT_EQ(bits.code, 21);
+      EXPECT_EQ(bits.body[0] | bits.body[1] << 8, 2 * i + 1);
+      SwfDefineShape shape;
+      ASSERT_EQ(shapeTag.code, 22);
+      ASSERT_TRUE(ParseDefineShape(shapeTag, shape));
+      EXPECT_EQ(shape.shapeId, 2 * i + 2);
+      ASSERT_EQ(shape.fills.size(), 1u);
+      EXPECT_EQ(shape.fills[0].bitmapId, 2 * i + 1);
+      EXPECT_EQ(shape.fillStyle1, 1u);
+      EXPECT_TRUE(shape.ended);
+      ASSERT_EQ(shape.edges.size(), 4u);
+      EXPECT_EQ(shape.edges[0].dx, 10000);
+      EXPECT_EQ(shape.edges[1].dy, 7500);
+
+      const SwfTag& placeTag = swf.tags[static_cast<size_t>(2 * frames + 2 * i)];
+      SwfPlaceObject2 place;
+      ASSERT_EQ(placeTag.code, 26);
+      ASSERT_TRUE(ParsePlaceObject2(placeTag, place));
+      EXPECT_EQ(place.flags, i == 0 ? 0x02 : 0x03);
+      EXPECT_EQ(place.depth, 1);
+      EXPECT_EQ(place.characterId, 2 * i + 2);
+      EXPECT_EQ(swf.tags[static_cast<size_t>(2 * frames + 2 * i + 1)].code, 1);
+    }
+    EXPECT_EQ(swf.tags.back().code, 0);
+  }
+}
+
+TEST_F(SwfMovie, TooManyOrNoFramesWriteNothingAndAnOldFileSurvives) {
+  TSwfList list;
+  for (int i = 0; i < 1001; ++i) list.Add((dir / "small.jpg").string());
+  std::string error;
+  EXPECT_FALSE(list.WritePcMovie(dir / "big.swf", error));
+  EXPECT_NE(error.find("1001"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "big.swf"));
+  EXPECT_FALSE(TSwfList().WritePcMovie(dir / "none.swf", error));
+  EXPECT_FALSE(fs::exists(dir / "none.swf"));
+
+  test::WriteText(dir / "old.swf", "previous movie");
+  TSwfList broken;
+  broken.Add((dir / "small.jpg").string());
+  broken.Add((dir / "missing.jpg").string());
+  EXPECT_FALSE(broken.WritePcMovie(dir / "old.swf", error));
+  EXPECT_EQ(test::ReadBytes(dir / "old.swf").size(), 14u);
+}
+
+TEST(SwfList, SizeIsOnlyTakenWhenPositive) {
+  TSwfList list;
+  EXPECT_EQ(list.Width(), 300);
+  list.SetWidth(0);
+  list.SetHeight(-4);
+  EXPECT_EQ(list.Width(), 300);
+  EXPECT_EQ(list.Height(), 300);
+  list.SetWidth(640);
+  EXPECT_EQ(list.Width(), 640);
+}
+
+TEST_F(SwfMovie, CommandLineWritesMoviesAndRejectsBadInput) {
+  test::WriteBytes(dir / "prog.jpg", Hex("FF D8 FF C2 00 0B 08 00 10 00 10 01 01 11 00 FF D9"));
+  const std::string out = (dir / "out.swf").string();
+  const std::string frame = (dir / "small.jpg").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, 2, "usage"},
+      {{"swf", out, frame}, 2, "--width and --height"},
+      {{"swf", "--width", "abc", "--height", "10", out, frame}, 2, "positive whole number"},
+      {{"swf", "--width", "16", "--height", "12", out}, 2, "at least one frame"},
+      {{"swf", "--width", "16", "--height", "12", out, (dir / "nope.jpg").string()}, 1, "cannot read frame"},
+      {{"swf", "--width", "16", "--height", "12", out, (dir / "prog.jpg").string()}, 1, "baseline"},
+      {{"frob"}, 2, "unknown command"},
+      {{"swf", "--width", "16", "--height", "12", out, frame, frame}, 0, "2 frames"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream o, e;
+    EXPECT_EQ(RunCli(c.args, o, e), c.status) << e.str();
+    EXPECT_NE((o.str() + e.str()).find(c.message), std::string::npos) << o.str() << e.str();
+  }
+  SwfFile swf;
+  std::string error;
+  ASSERT_TRUE(ReadSwfFile(out, swf, error)) << error;
+  EXPECT_EQ(swf.frameCount, 2);
+
+  std::vector<std::string> many{"swf", "--width", "16", "--height", "12", (dir / "many.swf").string()};
+  for (int i = 0; i < 1001; ++i) many.push_back(frame);
+  std::ostringstream o, e;
+  EXPECT_EQ(RunCli(many, o, e), 1);
+  EXPECT_NE(e.str().find("at most 1000"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "many.swf"));
+}
+
+}  // namespace kav

@@ -1,0 +1,88 @@
+#include "tools/CliCommands.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+#include "editor/export/SwfList.h"
+
+namespace kav {
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: kavelin-cli swf --width W --height H OUT.swf FRAME.jpg...\n"
+    "  Writes the PC data file (SWF movie) from baseline JPEG frames, one frame each.\n";
+
+bool ParsePositive(const std::string& text, int& value) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size() && value > 0;
+}
+
+int SwfCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  int width = 0, height = 0;
+  std::vector<std::string> positional;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--width" || a == "--height") {
+      if (i + 1 >= args.size()) {
+        err << "kavelin-cli: " << a << " needs a value\n";
+        return 2;
+      }
+      int& target = a == "--width" ? width : height;
+      if (!ParsePositive(args[++i], target)) {
+        err << "kavelin-cli: " << a << " must be a positive whole number, not '" << args[i] << "'\n";
+        return 2;
+      }
+    } else if (a.starts_with("--")) {
+      err << "kavelin-cli: unknown option " << a << "\n" << Usage;
+      return 2;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (width == 0 || height == 0) {
+    err << "kavelin-cli: --width and --height are required\n" << Usage;
+    return 2;
+  }
+  if (positional.size() < 2) {
+    err << "kavelin-cli: give the output file and at least one frame\n" << Usage;
+    return 2;
+  }
+  TSwfList list;
+  list.SetWidth(width);
+  list.SetHeight(height);
+  for (size_t i = 1; i < positional.size(); ++i) {
+    std::ifstream probe(positional[i], std::ios::binary);
+    if (!probe) {
+      err << "kavelin-cli: cannot read frame " << positional[i] << "\n";
+      return 1;
+    }
+    list.Add(positional[i]);
+  }
+  if (list.Count() > TSwfList::MaxFrames) {
+    err << "kavelin-cli: " << list.Count() << " frames given; a movie holds at most " << TSwfList::MaxFrames << "\n";
+    return 1;
+  }
+  std::string error;
+  if (!list.WritePcMovie(positional[0], error)) {
+    err << "kavelin-cli: " << error << "\n";
+    return 1;
+  }
+  out << "wrote " << positional[0] << " (" << list.Count() << " frames, " << width << " x " << height << ")\n";
+  return 0;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    (args.empty() ? err : out) << Usage;
+    return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "swf") return SwfCommand(args, out, err);
+  err << "kavelin-cli: unknown command '" << args[0] << "'\n" << Usage;
+  return 2;
+}
+
+}  // namespace kav
