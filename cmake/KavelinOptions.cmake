@@ -14,3 +14,8 @@ endif()
 function(kav_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAV_PROGRAM_DIR})
 endfunction()
+
+# GCC 12 reports impossible overlaps inside std::string at -O3 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kav_options INTERFACE -Wno-restrict)
+endif()

@@ -35,6 +35,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool WriteFileAtomic(const fs::path& target, std::string_view bytes, std::string& error) {
+  return WriteFileAtomic(target, {bytes}, error);
+}
+
+bool WriteFileAtomic(const fs::path& target, std::initializer_list<std::string_view> parts, std::string& error) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -56,7 +60,9 @@ bool WriteFileAtomic(const fs::path& target, std::string_view bytes, std::string
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = true;
+  for (std::string_view part : parts) ok = ok && WriteAll(fd, part);
+  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   if (!ok) error = ErrnoText("cannot write", temp);
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -71,13 +77,19 @@ bool WriteFileAtomic(const fs::path& target, std::string_view bytes, std::string
 }
 
 bool ReadWholeFile(const fs::path& path, std::string& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     error = ErrnoText("cannot open", path);
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  const std::streamoff size = in.tellg();
+  if (size < 0) {
+    error = ErrnoText("cannot read", path);
+    return false;
+  }
+  out.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(out.data(), size)) {
     error = ErrnoText("cannot read", path);
     return false;
   }

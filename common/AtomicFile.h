@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace kav {
 // disk and renames it over the target. A failed write leaves any previous file
 // untouched. On failure `error` says what went wrong.
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string& error);
+// The same for content that lies in several pieces, written one after the other.
+bool WriteFileAtomic(const std::filesystem::path& target, std::initializer_list<std::string_view> parts,
+                     std::string& error);
 
 // Reads a whole file. Returns false (with `error`) when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 
-#include "common/AtomicFile.h"
 #include "common/Rounding.h"
 #include "swf/SWFTools.h"
 
@@ -44,9 +43,11 @@ void TFlashImage::WriteRecord(TBitsEngine& be) {
   TSWFDefineBitsJPEG2 record;
   record.CharacterId = GetCharacterId();
   record.OnDataWrite = [this](TBitsEngine& body) {
-    std::string bytes, error;
-    if (!ReadWholeFile(path_, bytes, error)) throw ESWFError(error);
-    body.PutBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::ifstream in(path_, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) throw ESWFError("Cannot read file " + path_.string());
+    in.seekg(0);
+    if (!body.PutStream(in, static_cast<size_t>(size))) throw ESWFError("Cannot read file " + path_.string());
   };
   record.WriteRecord(be);
 }
@@ -213,6 +214,14 @@ void TFlashMovie::MoveBefore(TBasedSWFObject& image, TBasedSWFObject& before) {
 
 void TFlashMovie::BuildBody() {
   body_.clear();
+  // Pictures are most of the movie: reserve for them to avoid regrowing the body.
+  size_t estimate = 64 * objects_.size();
+  for (const TFlashImage* image : images_) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(image->Path(), ec);
+    if (!ec) estimate += static_cast<size_t>(size);
+  }
+  body_.reserve(estimate);
   frameCount_ = 0;
   int version = Version();
   TBitsEngine be(body_);

@@ -59,6 +59,17 @@ void TBitsEngine::PutBytes(const uint8_t* data, size_t size) {
   target_.insert(target_.end(), data, data + size);
 }
 
+bool TBitsEngine::PutStream(std::istream& in, size_t size) {
+  FlushBits();
+  const size_t start = target_.size();
+  target_.resize(start + size);
+  if (!in.read(reinterpret_cast<char*>(target_.data() + start), static_cast<std::streamsize>(size))) {
+    target_.resize(start);
+    return false;
+  }
+  return true;
+}
+
 void TBitsEngine::FlushBits() {
   if (pendingCount_ > 0) PutBits(0, 8 - pendingCount_);
   pendingByte_ = 0;
@@ -135,24 +146,28 @@ int TBasedSWFStream::HeaderSize() const {
   return 12 + (5 + 4 * nBits + 7) / 8;
 }
 
-void TBasedSWFStream::SaveToStream(TByteStream& out) {
+void TBasedSWFStream::SaveHeader(TByteStream& out) {
   fileLength_ = static_cast<uint32_t>(body_.size() + HeaderSize());
-  out.reserve(out.size() + fileLength_);
   out.insert(out.end(), {'F', 'W', 'S', version_});
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(fileLength_ >> (8 * i)));
   TBitsEngine be(out);
   be.PutRect(frameLeft_, frameTop_, frameRight_, frameBottom_);
   be.PutWord(frameRate_);
   be.PutWord(frameCount_);
+}
+
+void TBasedSWFStream::SaveToStream(TByteStream& out) {
+  out.reserve(out.size() + body_.size() + static_cast<size_t>(HeaderSize()));
+  SaveHeader(out);
   out.insert(out.end(), body_.begin(), body_.end());
 }
 
 void TBasedSWFStream::SaveToFile(const std::filesystem::path& path) {
-  TByteStream bytes;
-  SaveToStream(bytes);
+  TByteStream header;
+  SaveHeader(header);
+  auto view = [](const TByteStream& b) { return std::string_view(reinterpret_cast<const char*>(b.data()), b.size()); };
   std::string error;
-  if (!WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
-    throw ESWFError(error);
+  if (!WriteFileAtomic(path, {view(header), view(body_)}, error)) throw ESWFError(error);
 }
 
 }  // namespace kav

@@ -2,6 +2,7 @@
 // Bit packing and file framing of uncompressed SWF movies.
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ class TBitsEngine {
   void PutWord(uint16_t word);
   void PutDWord(uint32_t dword);
   void PutBytes(const uint8_t* data, size_t size);
+  // Copies `size` bytes from the stream; false when it ends early.
+  bool PutStream(std::istream& in, size_t size);
   void FlushBits();
   void PutRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
   void PutMatrix(bool hasScale, int32_t scaleX, int32_t scaleY, bool hasRotate, int32_t rotateSkew0,
@@ -75,6 +78,9 @@ class TBasedSWFStream {
   const TByteStream& Body() const { return body_; }
 
  protected:
+  // Signature, version, file length, frame rectangle, rate and count.
+  void SaveHeader(TByteStream& out);
+
   TByteStream body_;
   uint16_t frameCount_ = 0;
 
