@@ -1,0 +1,90 @@
+#include "editor/UserInteraction.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QProcess>
+#include <QScreen>
+#include <algorithm>
+
+namespace kav {
+
+namespace {
+std::unique_ptr<TUserInteraction>& Instance() {
+  static std::unique_ptr<TUserInteraction> instance;
+  return instance;
+}
+}  // namespace
+
+TUserInteraction& UserInteraction() {
+  auto& instance = Instance();
+  if (!instance) instance = std::make_unique<TQtUserInteraction>();
+  return *instance;
+}
+
+std::unique_ptr<TUserInteraction> SetUserInteraction(std::unique_ptr<TUserInteraction> instance) {
+  auto previous = std::move(Instance());
+  Instance() = std::move(instance);
+  return previous;
+}
+
+QMessageBox::StandardButton TQtUserInteraction::Message(QWidget* owner, const QString& text, const QString& caption,
+                                                        QMessageBox::Icon icon,
+                                                        QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, caption, text, buttons, owner);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void TQtUserInteraction::Beep() { QApplication::beep(); }
+
+QString TQtUserInteraction::OpenFileName(QWidget* owner, const TFileDialogRequest& r) {
+  QFileDialog dialog(owner, r.title, r.folder, r.filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+}
+
+QStringList TQtUserInteraction::OpenFileNames(QWidget* owner, const TFileDialogRequest& r) {
+  QFileDialog dialog(owner, r.title, r.folder, r.filter);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+QString TQtUserInteraction::SaveFileName(QWidget* owner, const TFileDialogRequest& r) {
+  QFileDialog dialog(owner, r.title, r.folder, r.filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(r.defaultSuffix);
+  if (!r.fileName.isEmpty()) dialog.selectFile(r.fileName);
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+}
+
+QString TQtUserInteraction::BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder, int x,
+                                            int y) {
+  QFileDialog dialog(owner, title, initialFolder.size() > 1 ? initialFolder : QString());
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    dialog.adjustSize();
+    dialog.move(PlaceOnScreen(screen->availableGeometry(), dialog.size(), x, y));
+  }
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+}
+
+bool TQtUserInteraction::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool TQtUserInteraction::StartProgram(const QString& program) { return QProcess::startDetached(program, {}); }
+
+QPoint PlaceOnScreen(const QRect& screen, const QSize& size, int x, int y) {
+  QPoint p = (x == 0 || y == 0) ? QPoint(screen.left() + (screen.width() - size.width()) / 2,
+                                         screen.top() + (screen.height() - size.height()) / 2)
+                                : QPoint(x, y);
+  p.setX(std::max(screen.left(), std::min(p.x(), screen.right() + 1 - size.width())));
+  p.setY(std::max(screen.top(), std::min(p.y(), screen.bottom() + 1 - size.height())));
+  return p;
+}
+
+}  // namespace kav

@@ -1,0 +1,67 @@
+#pragma once
+// The one door through which the editor talks to the user modally or hands
+// something to the desktop: message boxes, questions, the beep, file and folder
+// dialogs, and opening programs, documents and web pages. Tests install a
+// scripted implementation that records what was asked and answers as planned.
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <memory>
+
+class QWidget;
+
+namespace kav {
+
+struct TFileDialogRequest {
+  QString title;
+  QString folder;       // initial folder
+  QString fileName;     // initial file name
+  QString filter;       // Qt filter text, e.g. "プロジェクトファイル(*.kvj)"
+  QString defaultSuffix;
+};
+
+class TUserInteraction {
+ public:
+  virtual ~TUserInteraction() = default;
+
+  // A message box; returns the button chosen (Escape or close gives the escape button).
+  virtual QMessageBox::StandardButton Message(QWidget* owner, const QString& text, const QString& caption,
+                                              QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) = 0;
+  virtual void Beep() = 0;
+  // Empty when the user cancels.
+  virtual QString OpenFileName(QWidget* owner, const TFileDialogRequest& request) = 0;
+  virtual QStringList OpenFileNames(QWidget* owner, const TFileDialogRequest& request) = 0;
+  // Asks before replacing an existing file.
+  virtual QString SaveFileName(QWidget* owner, const TFileDialogRequest& request) = 0;
+  virtual QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder, int x,
+                                  int y) = 0;
+  // Hands an address, a document or a program to the desktop; false when that failed at once.
+  virtual bool OpenUrl(const QUrl& url) = 0;
+  virtual bool StartProgram(const QString& program) = 0;
+};
+
+// The application's instance. The real one is installed on first use.
+TUserInteraction& UserInteraction();
+// Replaces the instance (tests); returns the previous one.
+std::unique_ptr<TUserInteraction> SetUserInteraction(std::unique_ptr<TUserInteraction> instance);
+
+// The Qt implementation.
+class TQtUserInteraction : public TUserInteraction {
+ public:
+  QMessageBox::StandardButton Message(QWidget* owner, const QString& text, const QString& caption,
+                                      QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override;
+  void Beep() override;
+  QString OpenFileName(QWidget* owner, const TFileDialogRequest& request) override;
+  QStringList OpenFileNames(QWidget* owner, const TFileDialogRequest& request) override;
+  QString SaveFileName(QWidget* owner, const TFileDialogRequest& request) override;
+  QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder, int x, int y) override;
+  bool OpenUrl(const QUrl& url) override;
+  bool StartProgram(const QString& program) override;
+};
+
+// Where a window of `size` goes: centred on `screen` when x or y is 0, else at
+// (x, y); either way moved so that it lies wholly on the screen.
+QPoint PlaceOnScreen(const QRect& screen, const QSize& size, int x, int y);
+
+}  // namespace kav

@@ -1,0 +1,14 @@
+#pragma once
+// The desktop side of the application utilities: folder picker, browser, documents.
+#include <QString>
+
+namespace kav {
+
+// Asks for a folder; false (and an empty `chosen`) when the user cancels.
+bool BrowseForFolder(const QString& title, const QString& initialFolder, QString& chosen, int x = 0, int y = 0);
+// Opens the address in the desktop's web browser.
+void OpenInBrowser(const QString& address);
+// Opens the file with the program the desktop associates with it.
+void OpenDocument(const QString& path);
+
+}  // namespace kav

@@ -1,0 +1,136 @@
+#pragma once
+// The editor's main window: menu, tool bars, item panel, work area and the
+// routing of every command.
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+
+#include "common/Bitmap24.h"
+#include "editor/FormManagement.h"
+#include "editor/items/LayerManagement.h"
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QScrollArea;
+class QSlider;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace kav {
+
+class TAnchorPanel;
+class TPaintBox;
+class TShape;
+class TfrmAbout;
+
+struct TMainOptions {
+  QStringList arguments;  // without the program name
+  bool showSplash = true;
+};
+
+class TfrmMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TfrmMain(const TMainOptions& options = {}, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // Designed components; each carries its name as objectName.
+  QMenu *F1, *L1, *LM3, *W1, *O1, *H1;
+  QAction *FM1, *FM2, *FM3, *FM4, *FM5, *FM7, *FS4, *FM9, *FM6;
+  QAction *LM1, *LM2, *LM10, *LM3_1, *LM3_2, *LM9, *LM4, *LM5, *LM6, *LM7, *LM8;
+  QAction *WM7, *WM1, *WM2, *WM3, *WM4, *WM5, *WM6;
+  QAction *OM1, *OM2, *OM8, *OM7, *OM5, *OM4, *OM3;
+  QToolBar* tbarMain;
+  QToolButton *btnNewProject, *btnProjectOpen, *btnSave, *btnSaveAs, *btnFlashExport, *btnDesignExport,
+      *btnMFlashExport;
+  QAction* spMobile;
+  QToolButton *btnHTMLPreview, *btnPreview;
+  QComboBox* cmbFrameRate;
+  QWidget* pnlLayer;
+  QToolBar *tbarLayer1, *tbarLayer2;
+  QToolButton *btnLayerNew, *btnLayerTrash, *btnLayerTrashAll, *btnLayerUp, *btnLayerDown, *btnLayerReverse,
+      *btnLayerRotate1, *btnLayerRotate2;
+  QScrollArea* flmLayer;
+  QToolButton *btnLayerMono, *btnAllVisible, *btnAllUnVisible;
+  QSlider* tBarNoudo;
+  TAnchorPanel* pnlMain;
+  TShape *shpHoGuide, *shpVerGuide, *shpMain, *shpDummy;
+  TPaintBox *pboxMain, *pboxDrag;
+  QMenu* pmenuWorkArea;
+  QAction *pMenuWork1, *pMenuWork2, *pMenuWork3, *pMenuWork4, *pMenuWork5, *pMenuWork6;
+  QToolButton *btnImageLock, *btnTrimShow, *btnTrimLock, *btnGuideShow, *btnGuideLock;
+  QStatusBar* sbarMain;
+  QTimer* timDrag;
+
+  // Window state.
+  QString StartupProjectPath;
+  QString ProjectPath;
+  bool ImageLocked = true;
+  Bitmap24 WorkBitmap;
+
+  TLayerManagement& Layers() { return *layers_; }
+  TFormManagement& FormManagement() { return *formManagement_; }
+
+  // Commands of the shell.
+  void FM6Click();
+  void OM8Click();
+  void OM5Click();
+  void OM4Click();
+  void OM3Click();
+  void OM7Click();
+  void btnLayerMonoClick();
+  void LM6Click();
+  void btnSaveClick();
+  void btnProjectOpenClick();
+  void btnImageLockClick();
+  void WM1Click();
+
+  // Listeners and events.
+  void LayerChanged();
+  void FilesDropped(const QStringList& paths);
+  void FormActivate();
+  void CheckMobileTools();
+  void ShowFirstRunWelcome();
+  // The close question; true when the window may close.
+  bool CloseQuery();
+  // Empties the project: no items, rotation 0, no current path.
+  void ResetProject();
+  void SetCaption(const QString& projectPath);
+
+  // The one place that writes the project file; set by the project file unit.
+  std::function<bool(const QString& path)> ProjectWriter;
+
+ signals:
+  // Hand-offs to the background workers of photo import and project load.
+  void itemImportRequested(const QStringList& files, bool insertAfterActive);
+  void projectLoadRequested(const QString& path);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateLayerPanel();
+  void CreateWorkArea();
+  void CreateToggleButtons();
+  void StartProjectLoad(const QString& path);
+  void ShowSplash();
+  QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {});
+  QToolButton* ToolButton(const char* name, const QString& hint, const char* icon, QWidget* parent);
+
+  std::unique_ptr<TLayerManagement> layers_;
+  std::unique_ptr<TFormManagement> formManagement_;
+  bool shownOnce_ = false;
+  QString sampleFolder_;  // where the next open dialog starts, once
+  QAction* mobileButtonAction_ = nullptr;
+};
+
+}  // namespace kav

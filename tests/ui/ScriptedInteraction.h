@@ -1,0 +1,82 @@
+#pragma once
+// A scripted stand-in for the user: records every question and dialog and
+// answers from prepared lists.
+#include <deque>
+#include <vector>
+
+#include "editor/UserInteraction.h"
+
+namespace kav::test {
+
+class TScriptedInteraction : public TUserInteraction {
+ public:
+  struct Asked {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+  };
+
+  std::vector<Asked> messages;
+  int beeps = 0;
+  std::deque<QMessageBox::StandardButton> answers;  // empty: the escape answer
+  std::deque<QString> fileAnswers;                  // empty: cancelled
+  std::vector<TFileDialogRequest> fileRequests;
+  std::vector<QUrl> opened;
+  QStringList started;
+
+  QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon,
+                                      QMessageBox::StandardButtons buttons) override {
+    messages.push_back({text, caption, icon, buttons});
+    if (answers.empty()) return buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::No;
+    auto a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void Beep() override { ++beeps; }
+  QString OpenFileName(QWidget*, const TFileDialogRequest& r) override { return NextFile(r); }
+  QStringList OpenFileNames(QWidget*, const TFileDialogRequest& r) override {
+    QString f = NextFile(r);
+    return f.isEmpty() ? QStringList() : f.split('|');
+  }
+  QString SaveFileName(QWidget*, const TFileDialogRequest& r) override { return NextFile(r); }
+  QString BrowseForFolder(QWidget*, const QString& title, const QString&, int, int) override {
+    return NextFile({title, {}, {}, {}, {}});
+  }
+  bool OpenUrl(const QUrl& url) override {
+    opened.push_back(url);
+    return true;
+  }
+  bool StartProgram(const QString& program) override {
+    started << program;
+    return true;
+  }
+
+ private:
+  QString NextFile(const TFileDialogRequest& r) {
+    fileRequests.push_back(r);
+    if (fileAnswers.empty()) return {};
+    QString f = fileAnswers.front();
+    fileAnswers.pop_front();
+    return f;
+  }
+};
+
+// Installs a scripted user for the lifetime of the object.
+class TScriptedUser {
+ public:
+  TScriptedUser() {
+    auto owned = std::make_unique<TScriptedInteraction>();
+    user_ = owned.get();
+    previous_ = SetUserInteraction(std::move(owned));
+  }
+  ~TScriptedUser() { SetUserInteraction(std::move(previous_)); }
+  TScriptedInteraction* operator->() { return user_; }
+  TScriptedInteraction& operator*() { return *user_; }
+
+ private:
+  TScriptedInteraction* user_;
+  std::unique_ptr<TUserInteraction> previous_;
+};
+
+}  // namespace kav::test
