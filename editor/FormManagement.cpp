@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "editor/WorkAreaWidgets.h"
+#include "editor/items/uflmLayerList.h"
 #include "editor/ufrmMain.h"
 
 namespace kav {

@@ -11,7 +11,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTimer>
@@ -27,6 +30,8 @@
 #include "editor/WorkAreaWidgets.h"
 #include "editor/Resources.h"
 #include "editor/appUtilGui.h"
+#include "editor/items/uPrjItemLoadThread.h"
+#include "editor/items/uflmLayerList.h"
 #include "editor/ufrmAbout.h"
 
 namespace kav {
@@ -38,6 +43,15 @@ const QColor RulerColour(0xC9, 0xDE, 0xF5);
 const QColor BorderGrey(0x80, 0x80, 0x80);
 
 QString Exe(const QString& name) { return QString::fromStdString((GetExeDir() / name.toStdString()).string()); }
+
+QStringList SortedForImport(QStringList paths, bool hadItems) {
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(paths.begin(), paths.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+  // Each photo goes in right after the active one, so the last inserted comes first.
+  if (hadItems) std::reverse(paths.begin(), paths.end());
+  return paths;
+}
 
 }  // namespace
 
@@ -78,20 +92,28 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   timDrag = new QTimer(this);
   timDrag->setObjectName("timDrag");
   timDrag->setInterval(40);
+  connect(timDrag, &QTimer::timeout, this, &TfrmMain::timDragTimer);
+  setFocusPolicy(Qt::ClickFocus);  // the window itself takes the arrow keys
 
   // 7. The work bitmap, white.
   WorkBitmap = Bitmap24(100, 100);
   // 10. The item collection renders into it and tells the window of every change.
   layers_ = std::make_unique<TLayerManagement>();
+  flmLayer->SetCollection(layers_.get());
+  flmLayer->OnAdd = [this] { btnLayerNewClick(); };
+  flmLayer->OnDelete = [this] { btnLayerTrashClick(); };
+  flmLayer->OnUp = [this] { btnLayerUpClick(); };
+  flmLayer->OnDown = [this] { btnLayerDownClick(); };
   layers_->SetDrawTarget(&WorkBitmap);
   layers_->SetChangeListener(1, [this](TLayerManagement&) { LayerChanged(); });
   layers_->SetMonoMode(0);
   layers_->SetWorkScale(0.4);
+  flmLayer->SetAutoRefresh(true);
   layers_->SetActiveIndex(0);
 
   // 12. Caption, lock, no project path.
   SetCaption(QString());
-  ImageLocked = true;
+  workArea_.SetImageLocked(true);
   ProjectPath.clear();
   // 13. The density track bar follows the collection.
   tBarNoudo->setValue(RoundHalfEven(layers_->GetMonoDensity() * 100));
@@ -111,8 +133,10 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
 }
 
 TfrmMain::~TfrmMain() {
-  // The collection's listener points back here: drop it before the widgets go.
-  if (layers_) layers_->SetChangeListener(1, nullptr);
+  // The collection goes before the widgets (members before the base): unhook
+  // the list and the window from it first.
+  flmLayer->SetCollection(nullptr);
+  layers_->SetChangeListener(1, nullptr);
 }
 
 QAction* TfrmMain::MenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut) {
@@ -211,6 +235,17 @@ void TfrmMain::CreateMenus() {
   connect(FM3, &QAction::triggered, this, &TfrmMain::btnSaveClick);
   connect(FM6, &QAction::triggered, this, &TfrmMain::FM6Click);
   connect(LM6, &QAction::triggered, this, &TfrmMain::LM6Click);
+  connect(LM1, &QAction::triggered, this, &TfrmMain::btnLayerNewClick);
+  connect(LM2, &QAction::triggered, this, &TfrmMain::btnLayerTrashClick);
+  connect(LM10, &QAction::triggered, this, &TfrmMain::btnLayerTrashAllClick);
+  connect(LM3_1, &QAction::triggered, this, &TfrmMain::btnLayerUpClick);
+  connect(LM3_2, &QAction::triggered, this, &TfrmMain::btnLayerDownClick);
+  connect(LM9, &QAction::triggered, this, &TfrmMain::btnLayerReverseClick);
+  connect(LM4, &QAction::triggered, this, &TfrmMain::btnLayerRotate1Click);
+  connect(LM5, &QAction::triggered, this, &TfrmMain::btnLayerRotate2Click);
+  connect(LM7, &QAction::triggered, this, &TfrmMain::btnAllVisibleClick);
+  connect(LM8, &QAction::triggered, this, &TfrmMain::btnAllUnVisibleClick);
+  connect(WM7, &QAction::triggered, this, &TfrmMain::WM7Click);
   connect(WM1, &QAction::triggered, this, &TfrmMain::WM1Click);
   connect(OM8, &QAction::triggered, this, &TfrmMain::OM8Click);
   connect(OM7, &QAction::triggered, this, &TfrmMain::OM7Click);
@@ -291,17 +326,8 @@ void TfrmMain::CreateLayerPanel() {
   column->addWidget(tbarLayer1);
   column->addWidget(tbarLayer2);
 
-  flmLayer = new QScrollArea(pnlLayer);
-  flmLayer->setObjectName("flmLayer");
-  flmLayer->setWidgetResizable(true);
-  flmLayer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  flmLayer->setStyleSheet(QStringLiteral("QScrollArea#flmLayer { background: white; }"));
-  auto* listHolder = new QWidget(pnlLayer);
-  listHolder->setObjectName("pnlLayerList");
-  auto* listColumn = new QVBoxLayout(listHolder);
-  listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->addWidget(flmLayer);
-  column->addWidget(listHolder, 1);
+  flmLayer = new TflmLayerList(pnlLayer);
+  column->addWidget(flmLayer, 1);
 
   btnLayerMono =
       ToolButton("btnLayerMono", QStringLiteral("メイン画面のモノクロ表示モードをON/OFFします"), "mono", pnlLayer);
@@ -330,6 +356,17 @@ void TfrmMain::CreateLayerPanel() {
   tBarNoudo->hide();
 
   connect(btnLayerMono, &QToolButton::clicked, this, &TfrmMain::btnLayerMonoClick);
+  connect(btnLayerNew, &QToolButton::clicked, this, &TfrmMain::btnLayerNewClick);
+  connect(btnLayerTrash, &QToolButton::clicked, this, &TfrmMain::btnLayerTrashClick);
+  connect(btnLayerTrashAll, &QToolButton::clicked, this, &TfrmMain::btnLayerTrashAllClick);
+  connect(btnLayerUp, &QToolButton::clicked, this, &TfrmMain::btnLayerUpClick);
+  connect(btnLayerDown, &QToolButton::clicked, this, &TfrmMain::btnLayerDownClick);
+  connect(btnLayerReverse, &QToolButton::clicked, this, &TfrmMain::btnLayerReverseClick);
+  connect(btnLayerRotate1, &QToolButton::clicked, this, &TfrmMain::btnLayerRotate1Click);
+  connect(btnLayerRotate2, &QToolButton::clicked, this, &TfrmMain::btnLayerRotate2Click);
+  connect(btnAllVisible, &QToolButton::clicked, this, &TfrmMain::btnAllVisibleClick);
+  connect(btnAllUnVisible, &QToolButton::clicked, this, &TfrmMain::btnAllUnVisibleClick);
+  connect(tBarNoudo, &QSlider::valueChanged, this, &TfrmMain::tBarNoudoChange);
 }
 
 void TfrmMain::CreateWorkArea() {
@@ -354,21 +391,10 @@ void TfrmMain::CreateWorkArea() {
   pboxDrag->setCursor(Qt::SizeAllCursor);
   pboxDrag->hide();
 
-  pboxMain->OnPaint = [this](QPainter& p) {
-    if (Layers().Count() == 0) {
-      WorkBitmap.SetSize(100, 100);
-      WorkBitmap.FillWhite();
-    }
-    if (WorkBitmap.Empty()) return;
-    const QImage image(WorkBitmap.Data(), WorkBitmap.Width(), WorkBitmap.Height(),
-                       static_cast<qsizetype>(WorkBitmap.Stride()), QImage::Format_BGR888);
-    const double scale = std::min(static_cast<double>(pboxMain->width()) / WorkBitmap.Width(),
-                                  static_cast<double>(pboxMain->height()) / WorkBitmap.Height());
-    const int w = RoundHalfEven(WorkBitmap.Width() * static_cast<long double>(scale));
-    const int h = RoundHalfEven(WorkBitmap.Height() * static_cast<long double>(scale));
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRect(0, 0, w, h), image);
-  };
+  pboxMain->OnPaint = [this](QPainter& p) { pboxMainPaint(p); };
+  pboxDrag->OnMouseDown = [this](QMouseEvent* e) { pboxDragMouseDown(e); };
+  pboxDrag->OnMouseMove = [this](QMouseEvent* e) { pboxDragMouseMove(e); };
+  pboxDrag->OnMouseUp = [this](QMouseEvent* e) { pboxDragMouseUp(e); };
 
   pmenuWorkArea = new QMenu(this);
   pmenuWorkArea->setObjectName("pmenuWorkArea");
@@ -420,6 +446,7 @@ void TfrmMain::SetCaption(const QString& projectPath) {
 }
 
 void TfrmMain::LayerChanged() {
+  workArea_.ClearUndo();
   WM7->setEnabled(false);
   Layers().Render();
   pboxMain->update();
@@ -462,6 +489,7 @@ void TfrmMain::OM7Click() {
 }
 
 void TfrmMain::btnLayerMonoClick() {
+  flmLayer->SetAutoRefresh(false);
   const bool on = btnLayerMono->isChecked();
   Layers().SetMonoMode(on ? 1 : 0);
   btnAllVisible->setVisible(on);
@@ -475,6 +503,7 @@ void TfrmMain::btnLayerMonoClick() {
   } else if (QWidget* focused = focusWidget()) {
     focused->clearFocus();
   }
+  flmLayer->SetAutoRefresh(true);
 }
 
 void TfrmMain::LM6Click() {
@@ -482,7 +511,7 @@ void TfrmMain::LM6Click() {
   btnLayerMonoClick();
 }
 
-void TfrmMain::btnImageLockClick() { ImageLocked = btnImageLock->isChecked(); }
+void TfrmMain::btnImageLockClick() { workArea_.SetImageLocked(btnImageLock->isChecked()); }
 
 void TfrmMain::WM1Click() {
   btnImageLock->setChecked(!btnImageLock->isChecked());
@@ -598,13 +627,219 @@ void TfrmMain::FilesDropped(const QStringList& paths) {
     if (IsImageFile(p.toStdString())) images << p;
   if (images.isEmpty()) return;
   const bool hadItems = Layers().Count() > 0;
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::sort(images.begin(), images.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-  // Each photo goes in right after the active one, so the last inserted comes first.
-  if (hadItems) std::reverse(images.begin(), images.end());
+  images = SortedForImport(images, hadItems);
+  StartItemImport(images, hadItems);
+}
+
+void TfrmMain::StartItemImport(const QStringList& files, bool insertAfterActive) {
   flmLayer->hide();
-  emit itemImportRequested(images, hadItems);
+  flmLayer->SetAutoRefresh(false);
+  auto* worker = new TPrjItemLoadThread();
+  worker->SetInsertAfterActive(insertAfterActive);
+  worker->SetMainWindow(this, layers_.get());
+  worker->SetPaths(files);
+  connect(worker, &QThread::finished, this, &TfrmMain::ItemImportDone);
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  worker->start();
+}
+
+void TfrmMain::ItemImportDone() {
+  if (!Layers().ActiveItem()) Layers().SetActiveIndex(0);
+  flmLayer->SetAutoRefresh(true);
+  flmLayer->show();
+  FormManagement().UpdateControls();
+  FormManagement().MarkModified();
+  activateWindow();
+  setFocus();
+  emit itemImportDone();
+}
+
+void TfrmMain::btnLayerNewClick() {
+  TFileDialogRequest request;
+  request.title = QStringLiteral("プロジェクトに追加する画像ファイルを選択してください");
+  request.filter = QStringLiteral("画像ファイル(*.jpg *.png *.tif *.gif *.bmp)");
+  const QStringList chosen = UserInteraction().OpenFileNames(this, request);
+  if (chosen.isEmpty()) return;
+  const bool hadItems = Layers().Count() > 0;
+  StartItemImport(SortedForImport(chosen, hadItems), hadItems);
+}
+
+void TfrmMain::btnLayerTrashClick() {
+  if (Layers().Count() == 0) return;
+  UserInteraction().Beep();
+  if (UserInteraction().Message(this, QStringLiteral("アクティブアイテムを削除します。よろしいですか？"), Confirm,
+                                QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    return;
+  const TLayerItemObject* active = Layers().ActiveItem();
+  if (!active) return;
+  Layers().Delete(active->Index());
+  FormManagement().UpdateControls();
+  if (Layers().Count() == 0)
+    FormManagement().MarkSaved();
+  else
+    FormManagement().MarkModified();
+}
+
+void TfrmMain::btnLayerTrashAllClick() {
+  if (Layers().Count() == 0) return;
+  UserInteraction().Beep();
+  if (UserInteraction().Message(
+          this, QStringLiteral("プロジェクトアイテムを全て削除します。よろしいですか？\n（取り消しは出来ません。再度確認して下さい）"),
+          Confirm, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    return;
+  Layers().Clear();
+  FormManagement().UpdateControls();
+  FormManagement().MarkSaved();
+}
+
+void TfrmMain::btnLayerUpClick() {
+  const TLayerItemObject* active = Layers().ActiveItem();
+  if (!active) return;
+  Layers().MoveItem(active->Index(), 0);
+  FormManagement().MarkModified();
+}
+
+void TfrmMain::btnLayerDownClick() {
+  const TLayerItemObject* active = Layers().ActiveItem();
+  if (!active) return;
+  Layers().MoveItem(active->Index(), 1);
+  FormManagement().MarkModified();
+}
+
+void TfrmMain::btnLayerReverseClick() {
+  Layers().Reverse();
+  FormManagement().MarkModified();
+}
+
+void TfrmMain::btnLayerRotate1Click() {
+  if (Layers().Count() == 0) return;
+  Layers().SetRotation(Layers().GetRotation() + 9000);
+  FormManagement().MarkModified();
+}
+
+void TfrmMain::btnLayerRotate2Click() {
+  if (Layers().Count() == 0) return;
+  Layers().SetRotation(Layers().GetRotation() - 9000);
+  FormManagement().MarkModified();
+}
+
+void TfrmMain::btnAllVisibleClick() {
+  flmLayer->SetAutoRefresh(false);
+  Layers().SetAllMonoTarget(true);
+  flmLayer->SetAutoRefresh(true);
+}
+
+void TfrmMain::btnAllUnVisibleClick() {
+  flmLayer->SetAutoRefresh(false);
+  Layers().SetAllMonoTarget(false);
+  flmLayer->SetAutoRefresh(true);
+}
+
+void TfrmMain::pboxMainPaint(QPainter& p) {
+  if (Layers().Count() == 0) {
+    WorkBitmap.SetSize(100, 100);
+    WorkBitmap.FillWhite();
+  }
+  if (WorkBitmap.Empty()) return;
+  const bool areaChanged = workArea_.Fit(pboxMain->width(), pboxMain->height(), WorkBitmap.Width(), WorkBitmap.Height());
+  const QImage image(WorkBitmap.Data(), WorkBitmap.Width(), WorkBitmap.Height(),
+                     static_cast<qsizetype>(WorkBitmap.Stride()), QImage::Format_BGR888);
+  // A plain stretch without smoothing: the photo's pixels stay visible for alignment.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRect(0, 0, workArea_.PaintedWidth(), workArea_.PaintedHeight()), image);
+  if (areaChanged && OnPaintedAreaChanged) OnPaintedAreaChanged(workArea_.PaintedWidth(), workArea_.PaintedHeight());
+}
+
+bool TfrmMain::EditingAllowed() const { return !btnPreview->isChecked(); }
+
+void TfrmMain::pboxDragMouseDown(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !EditingAllowed()) return;
+  if (QWidget* focused = focusWidget()) focused->clearFocus();
+  setFocus();
+  const TLayerItemObject* active = Layers().ActiveItem();
+  const QPoint at = e->position().toPoint();
+  if (workArea_.Press({at.x(), at.y()}, Layers().Count() > 0, active ? active->Offset() : TPoint{})) timDrag->start();
+}
+
+void TfrmMain::pboxDragMouseMove(QMouseEvent* e) {
+  if (!EditingAllowed() || Layers().Count() == 0 || !workArea_.Dragging()) return;
+  const QPoint at = e->position().toPoint();
+  workArea_.Move({at.x(), at.y()});
+}
+
+void TfrmMain::pboxDragMouseUp(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !EditingAllowed() || Layers().Count() == 0) return;
+  if (workArea_.Release()) {
+    WM7->setEnabled(true);
+    FormManagement().MarkModified();
+  }
+  timDrag->stop();
+}
+
+void TfrmMain::timDragTimer() {
+  TLayerItemObject* active = Layers().ActiveItem();
+  if (!active) return;
+  active->SetOffset(workArea_.DragTargetPosition());
+  Layers().Render();
+  pboxMain->repaint();
+}
+
+void TfrmMain::WM7Click() {
+  TLayerItemObject* active = Layers().ActiveItem();
+  if (Layers().Count() == 0 || !active || !workArea_.CanUndo()) return;
+  active->SetOffset(*workArea_.TakeUndo());
+  Layers().Render();
+  pboxMain->repaint();
+  WM7->setEnabled(false);
+}
+
+void TfrmMain::tBarNoudoChange() {
+  Layers().SetMonoDensity(tBarNoudo->value() / 100.0);
+  Layers().Render();
+  pboxMain->update();
+}
+
+bool TfrmMain::FormKeyDown(int key) {
+  using Arrow = TWorkAreaModel::Arrow;
+  std::optional<Arrow> arrow;
+  switch (key) {
+    case Qt::Key_Left: arrow = Arrow::Left; break;
+    case Qt::Key_Up: arrow = Arrow::Up; break;
+    case Qt::Key_Right: arrow = Arrow::Right; break;
+    case Qt::Key_Down: arrow = Arrow::Down; break;
+    default: return false;
+  }
+  TLayerItemObject* active = Layers().ActiveItem();
+  if (!active) return false;
+  const auto moved = workArea_.Nudge(*arrow, Layers().Count() > 0, active->Offset());
+  if (!moved) return false;
+  active->SetOffset(*moved);
+  Layers().Render();
+  pboxMain->repaint();
+  FormManagement().MarkModified();
+  return true;
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+  // Only while no control of the window has the focus.
+  QWidget* focused = focusWidget();
+  if ((!focused || focused == this) && FormKeyDown(event->key())) {
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TfrmMain::FormMouseWheel(bool down) {
+  if (Layers().Count() == 0 || tBarNoudo->hasFocus()) return;
+  QScrollBar* bar = flmLayer->scrLayerList->verticalScrollBar();
+  bar->setValue(bar->value() + (down ? bar->singleStep() : -bar->singleStep()));
+}
+
+void TfrmMain::wheelEvent(QWheelEvent* event) {
+  const int dy = event->angleDelta().y();
+  if (dy != 0) FormMouseWheel(dy < 0);
+  event->ignore();
 }
 
 bool TfrmMain::CloseQuery() {

@@ -8,11 +8,13 @@
 #include "common/Bitmap24.h"
 #include "editor/FormManagement.h"
 #include "editor/items/LayerManagement.h"
+#include "editor/workarea/WorkAreaModel.h"
 
 class QAction;
 class QComboBox;
 class QMenu;
-class QScrollArea;
+class QPainter;
+class QMouseEvent;
 class QSlider;
 class QStatusBar;
 class QTimer;
@@ -25,6 +27,7 @@ class TAnchorPanel;
 class TPaintBox;
 class TShape;
 class TfrmAbout;
+class TflmLayerList;
 
 struct TMainOptions {
   QStringList arguments;  // without the program name
@@ -53,7 +56,7 @@ class TfrmMain : public QMainWindow {
   QToolBar *tbarLayer1, *tbarLayer2;
   QToolButton *btnLayerNew, *btnLayerTrash, *btnLayerTrashAll, *btnLayerUp, *btnLayerDown, *btnLayerReverse,
       *btnLayerRotate1, *btnLayerRotate2;
-  QScrollArea* flmLayer;
+  TflmLayerList* flmLayer;
   QToolButton *btnLayerMono, *btnAllVisible, *btnAllUnVisible;
   QSlider* tBarNoudo;
   TAnchorPanel* pnlMain;
@@ -68,11 +71,11 @@ class TfrmMain : public QMainWindow {
   // Window state.
   QString StartupProjectPath;
   QString ProjectPath;
-  bool ImageLocked = true;
   Bitmap24 WorkBitmap;
 
   TLayerManagement& Layers() { return *layers_; }
   TFormManagement& FormManagement() { return *formManagement_; }
+  TWorkAreaModel& WorkArea() { return workArea_; }
 
   // Commands of the shell.
   void FM6Click();
@@ -88,6 +91,33 @@ class TfrmMain : public QMainWindow {
   void btnImageLockClick();
   void WM1Click();
 
+  // Item commands.
+  void btnLayerNewClick();
+  void btnLayerTrashClick();
+  void btnLayerTrashAllClick();
+  void btnLayerUpClick();
+  void btnLayerDownClick();
+  void btnLayerReverseClick();
+  void btnLayerRotate1Click();
+  void btnLayerRotate2Click();
+  void btnAllVisibleClick();
+  void btnAllUnVisibleClick();
+  void ItemImportDone();
+  // Starts the background import of photo files (sorted by the caller).
+  void StartItemImport(const QStringList& files, bool insertAfterActive);
+
+  // The work area.
+  void pboxMainPaint(QPainter& painter);
+  void pboxDragMouseDown(QMouseEvent* e);
+  void pboxDragMouseMove(QMouseEvent* e);
+  void pboxDragMouseUp(QMouseEvent* e);
+  void timDragTimer();
+  void WM7Click();
+  void tBarNoudoChange();
+  // The arrow-key nudge; true when the key was an arrow that moved the photo.
+  bool FormKeyDown(int key);
+  void FormMouseWheel(bool down);
+
   // Listeners and events.
   void LayerChanged();
   void FilesDropped(const QStringList& paths);
@@ -102,10 +132,14 @@ class TfrmMain : public QMainWindow {
 
   // The one place that writes the project file; set by the project file unit.
   std::function<bool(const QString& path)> ProjectWriter;
+  // Told when the painted size of the work bitmap changes (guides, trimming box).
+  std::function<void(int width, int height)> OnPaintedAreaChanged;
+  // False while the preview plays.
+  bool EditingAllowed() const;
 
  signals:
   // Hand-offs to the background workers of photo import and project load.
-  void itemImportRequested(const QStringList& files, bool insertAfterActive);
+  void itemImportDone();
   void projectLoadRequested(const QString& path);
 
  protected:
@@ -114,6 +148,8 @@ class TfrmMain : public QMainWindow {
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void CreateMenus();
@@ -128,6 +164,7 @@ class TfrmMain : public QMainWindow {
 
   std::unique_ptr<TLayerManagement> layers_;
   std::unique_ptr<TFormManagement> formManagement_;
+  TWorkAreaModel workArea_;
   bool shownOnce_ = false;
   QString sampleFolder_;  // where the next open dialog starts, once
   QAction* mobileButtonAction_ = nullptr;

@@ -11,6 +11,7 @@
 #include "ScriptedInteraction.h"
 #include "common/appUtil.h"
 #include "editor/WorkAreaWidgets.h"
+#include "editor/items/uflmLayerList.h"
 #include "editor/ufrmMain.h"
 
 using namespace kav;
@@ -33,6 +34,12 @@ void AddItem(TfrmMain& w, const QString& folder, const QString& name) {
   f.write("x");
   f.close();
   w.Layers().Add(name.toStdString(), path.toStdString(), TDecodedPhoto{Bitmap24(40, 30), Bitmap24(40, 30)});
+}
+
+QStringList ItemNames(TfrmMain& w) {
+  QStringList names;
+  for (int i = 0; i < w.Layers().Count(); ++i) names << QString::fromStdString(w.Layers().GetItem(i)->Name());
+  return names;
 }
 
 }  // namespace
@@ -62,7 +69,7 @@ class MainWindowTest : public QObject {
     QVERIFY(w.flmLayer->isHidden());
     QVERIFY(w.pboxDrag->isHidden());
     QCOMPARE(w.tBarNoudo->value(), 30);
-    QVERIFY(w.ImageLocked);
+    QVERIFY(w.WorkArea().ImageLocked());
     QVERIFY(w.btnImageLock->isChecked());
     QCOMPARE(w.cmbFrameRate->currentText(), QStringLiteral("8"));
     QCOMPARE(w.Layers().GetWorkScale(), 0.4);
@@ -199,41 +206,46 @@ class MainWindowTest : public QObject {
 
   void droppedFiles() {
     QTemporaryDir dir;
+    for (const char* name : {"c.png", "B.jpg", "a.JPG", "x.jpg", "Y.bmp", "notes.txt"}) {
+      QFile f(dir.path() + "/" + name);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    const QString d = dir.path() + "/";
     TScriptedUser user;
     TfrmMain w(Quiet());
     QSignalSpy loads(&w, &TfrmMain::projectLoadRequested);
-    QSignalSpy imports(&w, &TfrmMain::itemImportRequested);
+    QSignalSpy imports(&w, &TfrmMain::itemImportDone);
 
-    w.FilesDropped({"/x/A.KVJ"});  // neither a project (case matters) nor an image
-    w.FilesDropped({"/x/notes.txt", "/x/b.jpeg"});
-    QCOMPARE(loads.count() + imports.count(), 0);
+    w.FilesDropped({d + "A.KVJ"});  // neither a project (case matters) nor an image
+    w.FilesDropped({d + "notes.txt", d + "b.jpeg"});
+    QCOMPARE(loads.count(), 0);
+    QCOMPARE(imports.count(), 0);
 
-    w.FilesDropped({"/x/a.kvj"});  // empty project: loads at once
+    w.FilesDropped({d + "a.kvj"});  // empty project: loads at once
     QCOMPARE(loads.count(), 1);
-    QCOMPARE(w.ProjectPath, QStringLiteral("/x/a.kvj"));
+    QCOMPARE(w.ProjectPath, d + "a.kvj");
     QVERIFY(user->messages.empty());
 
-    w.FilesDropped({"/x/c.png", "/x/notes.txt", "/x/B.jpg", "/x/a.JPG"});
-    QCOMPARE(imports.count(), 1);
-    QCOMPARE(imports[0][0].toStringList(), (QStringList{"/x/a.JPG", "/x/B.jpg", "/x/c.png"}));
-    QCOMPARE(imports[0][1].toBool(), false);
+    w.FilesDropped({d + "c.png", d + "notes.txt", d + "B.jpg", d + "a.JPG"});
+    QVERIFY(imports.wait(10000));
+    QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "B.jpg", "c.png"}));
+    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
 
-    AddItem(w, dir.path(), "m.jpg");
-    w.FilesDropped({"/x/x.jpg", "/x/Y.bmp"});  // inserted after the active item: handed over reversed
-    QCOMPARE(imports[1][0].toStringList(), (QStringList{"/x/Y.bmp", "/x/x.jpg"}));
-    QCOMPARE(imports[1][1].toBool(), true);
-    QVERIFY(w.flmLayer->isHidden());
+    w.FilesDropped({d + "x.jpg", d + "Y.bmp"});  // after the active item, in ascending order
+    QVERIFY(imports.wait(10000));
+    QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "x.jpg", "Y.bmp", "B.jpg", "c.png"}));
+    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
+    QVERIFY(!w.FormManagement().IsSaved());
 
-    w.FormManagement().MarkModified();
     user->answers = {QMessageBox::Cancel};
-    w.FilesDropped({"/x/b.kvj"});  // unsaved changes: asked, and Cancel keeps the project
+    w.FilesDropped({d + "b.kvj"});  // unsaved changes: asked, and Cancel keeps the project
     QCOMPARE(int(user->messages.size()), 1);
     QCOMPARE(user->messages[0].text, QStringLiteral("現在のデータを破棄し、別プロジェクトをロードします。よろしいですか？"));
     QCOMPARE(user->messages[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(loads.count(), 1);
-    QCOMPARE(w.Layers().Count(), 1);
+    QCOMPARE(w.Layers().Count(), 5);
     user->answers = {QMessageBox::Ok};
-    w.FilesDropped({"/x/b.kvj"});
+    w.FilesDropped({d + "b.kvj"});
     QCOMPARE(loads.count(), 2);
     QCOMPARE(w.Layers().Count(), 0);
   }

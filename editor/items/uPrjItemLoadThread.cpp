@@ -1,0 +1,84 @@
+#include "editor/items/uPrjItemLoadThread.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include "common/appUtil.h"
+#include "editor/ExecProgress.h"
+#include "editor/ufrmProgressDialog.h"
+#include "editor/UserInteraction.h"
+#include "editor/items/LayerManagement.h"
+
+namespace kav {
+
+TPrjItemLoadThread::TPrjItemLoadThread() = default;
+
+TPrjItemLoadThread::~TPrjItemLoadThread() { wait(); }
+
+void TPrjItemLoadThread::SetMainWindow(QWidget* window, TLayerManagement* collection) {
+  if (!window || !collection) return;
+  window_ = window;
+  collection_ = collection;
+}
+
+void TPrjItemLoadThread::OnGuiThread(const std::function<void()>& work) {
+  QMetaObject::invokeMethod(window_, work, Qt::BlockingQueuedConnection);
+}
+
+void TPrjItemLoadThread::run() {
+  if (!window_ || !collection_) return;
+  cancelled_ = false;
+  const int maximum = static_cast<int>(paths_.size());
+  const TLayerItemObject* anchor = nullptr;
+  OnGuiThread([&] {
+    progress_ = std::make_unique<TExecProgress>(window_);
+    progress_->OnCancel = [this](TExecProgress&) { Cancel(); };
+    progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("データ読み込み中..."), maximum, 0);
+    progress_->Start();
+    // The window is disabled while the import runs, so the anchor cannot go away.
+    if (insertAfterActive_) anchor = collection_->ActiveItem();
+  });
+  rejected_ = 0;
+  for (const QString& path : paths_) {
+    OnGuiThread([&] { progress_->StepIt(); });
+    msleep(PauseMs);
+    const std::string file = path.toStdString();
+    const double fit = FitScale(file);
+    const bool image = IsImageFile(file);
+    const std::string name = ExtractItemName(file);
+    double scale = 0;
+    bool unique = false;
+    OnGuiThread([&] {
+      if (collection_->Count() == 0) collection_->SetWorkScale(fit);
+      scale = collection_->GetWorkScale();
+      unique = image && collection_->IsUniqueItemName(name);
+    });
+    if (image && !unique) ++rejected_;
+    if (image && unique) {
+      auto photo = TLayerItemObject::DecodePhoto(file, scale);
+      OnGuiThread([&] {
+        if (!collection_->IsUniqueItemName(name)) {
+          ++rejected_;
+        } else if (insertAfterActive_) {
+          collection_->Insert(name, anchor ? anchor->Index() + 1 : 0, file, std::move(photo));
+        } else {
+          collection_->Add(name, file, std::move(photo));
+        }
+      });
+    }
+    if (cancelled_) break;
+  }
+  OnGuiThread([&] {
+    progress_->Finish();
+    progress_.reset();
+    if (rejected_ > 0) {
+      UserInteraction().Beep();
+      UserInteraction().Message(window_,
+                                QStringLiteral("登録できなかったファイルが%1個ありました。\n同一ファイル名などのアイテムは登録出来ません。")
+                                    .arg(rejected_),
+                                QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    }
+  });
+}
+
+}  // namespace kav

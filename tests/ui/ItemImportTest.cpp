@@ -1,0 +1,105 @@
+#include <QApplication>
+#include <QPushButton>
+#include <QToolButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ScriptedInteraction.h"
+#include "UiFixtures.h"
+#include "editor/ufrmProgressDialog.h"
+
+using namespace kav;
+using namespace kav::test;
+
+class ItemImportTest : public QObject {
+  Q_OBJECT
+
+  // Chooses the files in the add-photos dialog and waits for the import.
+  bool AddThroughDialog(TfrmMain& w, TScriptedInteraction& user, const QStringList& files) {
+    QSignalSpy done(&w, &TfrmMain::itemImportDone);
+    user.fileAnswers = {files.join('|')};
+    w.btnLayerNewClick();
+    return done.wait(30000);
+  }
+
+ private slots:
+  void photosOfAnEmptyProjectAreAddedInNameOrder() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    const QStringList files{MakePhoto(dir.path(), "b.jpg", 60, 40), MakePhoto(dir.path(), "A.jpg", 60, 40),
+                            MakePhoto(dir.path(), "c.jpg", 60, 40)};
+    QVERIFY(AddThroughDialog(w, *user, files));
+    QCOMPARE(user->fileRequests.back().title, QStringLiteral("プロジェクトに追加する画像ファイルを選択してください"));
+    QCOMPARE(ItemNames(w), (QStringList{"A.jpg", "b.jpg", "c.jpg"}));
+    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("A.jpg"));
+    QVERIFY(!w.FormManagement().IsSaved());
+    QVERIFY(w.btnNewProject->isEnabled());
+    QVERIFY(w.isEnabled());  // the progress window gave the window back
+  }
+
+  void photosGoRightAfterTheActiveItem() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    QStringList first;
+    for (const char* n : {"p0.png", "p1.png", "p2.png", "p3.png"}) first << MakePhoto(dir.path(), n, 30, 20);
+    QVERIFY(ImportAndWait(w, first));
+    w.Layers().SetActiveIndex(1);
+    QVERIFY(AddThroughDialog(w, *user, {MakePhoto(dir.path(), "y.png", 30, 20), MakePhoto(dir.path(), "x.png", 30, 20)}));
+    QCOMPARE(ItemNames(w), (QStringList{"p0.png", "p1.png", "x.png", "y.png", "p2.png", "p3.png"}));
+    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("p1.png"));
+  }
+
+  void duplicateNamesAreRefusedAndCountedNonImagesSkipped() {
+    QTemporaryDir dir, other;
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    QVERIFY(ImportAndWait(w, {MakePhoto(dir.path(), "a.png", 30, 20), MakePhoto(dir.path(), "b.png", 30, 20)}));
+    QFile text(dir.path() + "/notes.txt");
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.close();
+    QVERIFY(ImportAndWait(w, {MakePhoto(other.path(), "a.png", 30, 20), MakePhoto(other.path(), "b.png", 30, 20),
+                              dir.path() + "/notes.txt"}));
+    QCOMPARE(w.Layers().Count(), 2);
+    QCOMPARE(int(user->messages.size()), 1);
+    QCOMPARE(user->messages[0].text,
+             QStringLiteral("登録できなかったファイルが2個ありました。\n同一ファイル名などのアイテムは登録出来ません。"));
+    QCOMPARE(user->messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(user->beeps, 1);
+  }
+
+  void cancelKeepsWhatWasAddedSoFar() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    QStringList files;
+    for (int i = 0; i < 10; ++i) files << MakePhoto(dir.path(), QStringLiteral("f%1.png").arg(i), 20, 20);
+    int added = 0;
+    w.Layers().SetChangeListener(2, [&](TLayerManagement& layers) {
+      if (layers.Count() == 5 && added++ == 0) {
+        // The user presses cancel while the fifth photo is being added.
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (auto* dialog = qobject_cast<TfrmProgressDialog*>(top); dialog && dialog->isVisible())
+            QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+      }
+    });
+    QVERIFY(ImportAndWait(w, files));
+    QCOMPARE(w.Layers().Count(), 5);
+    w.Layers().SetChangeListener(2, nullptr);
+  }
+
+  void firstPhotoSetsTheWorkScale() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    QVERIFY(ImportAndWait(w, {MakePhoto(dir.path(), "big.png", 2400, 1600), MakePhoto(dir.path(), "sq.png", 800, 800)}));
+    QCOMPARE(w.Layers().GetWorkScale(), 0.25);
+    QCOMPARE(w.Layers().GetItem(0)->DisplayBitmap()->Width(), 600);
+    QCOMPARE(w.Layers().GetItem(0)->DisplayBitmap()->Height(), 400);
+    QCOMPARE(w.Layers().GetItem(1)->DisplayBitmap()->Width(), 200);
+  }
+};
+
+QTEST_MAIN(ItemImportTest)
+#include "ItemImportTest.moc"

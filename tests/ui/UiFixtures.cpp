@@ -1,0 +1,47 @@
+#include "UiFixtures.h"
+
+#include <QSignalSpy>
+
+#include "common/ImageKit7.h"
+#include "editor/items/uflmLayerList.h"
+
+namespace kav::test {
+
+TMainOptions QuietOptions(QStringList args) {
+  TMainOptions o;
+  o.arguments = std::move(args);
+  o.showSplash = false;
+  return o;
+}
+
+QString MakePhoto(const QString& folder, const QString& name, int width, int height) {
+  Bitmap24 bmp(width, height);
+  bmp.Fill(140, 140, 140);
+  const int border = std::max(1, std::min(width, height) / 10);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (x < border || y < border || x >= width - border || y >= height - border) {
+        uint8_t* p = bmp.Row(y) + x * 3;
+        p[0] = static_cast<uint8_t>(40 + (x * 200) / width);
+        p[1] = 60;
+        p[2] = static_cast<uint8_t>(40 + (y * 200) / height);
+      }
+  const QString path = folder + "/" + name;
+  IKPngFileSave(path.toStdString(), IKDibFromBitmap(bmp));
+  return path;
+}
+
+bool ImportAndWait(TfrmMain& window, const QStringList& files) {
+  QSignalSpy done(&window, &TfrmMain::itemImportDone);
+  window.StartItemImport(files, window.Layers().Count() > 0);
+  return done.wait(30000);
+}
+
+QStringList ItemNames(TfrmMain& window) {
+  QStringList names;
+  for (int i = 0; i < window.Layers().Count(); ++i)
+    names << QString::fromStdString(window.Layers().GetItem(i)->Name());
+  return names;
+}
+
+}  // namespace kav::test
