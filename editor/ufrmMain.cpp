@@ -300,7 +300,7 @@ void TfrmMain::CreateToolBar() {
 void TfrmMain::CreateLayerPanel() {
   pnlLayer = new QWidget(this);
   pnlLayer->setObjectName("pnlLayer");
-  pnlLayer->setFixedWidth(190);
+  pnlLayer->setFixedWidth(198);
   auto* column = new QVBoxLayout(pnlLayer);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
@@ -326,8 +326,14 @@ void TfrmMain::CreateLayerPanel() {
   column->addWidget(tbarLayer1);
   column->addWidget(tbarLayer2);
 
-  flmLayer = new TflmLayerList(pnlLayer);
-  column->addWidget(flmLayer, 1);
+  // The list's place stays reserved while the list itself is hidden.
+  auto* listHolder = new QWidget(pnlLayer);
+  listHolder->setObjectName("pnlLayerList");
+  auto* listColumn = new QVBoxLayout(listHolder);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  flmLayer = new TflmLayerList(listHolder);
+  listColumn->addWidget(flmLayer);
+  column->addWidget(listHolder, 1);
 
   btnLayerMono =
       ToolButton("btnLayerMono", QStringLiteral("メイン画面のモノクロ表示モードをON/OFFします"), "mono", pnlLayer);
