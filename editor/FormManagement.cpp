@@ -34,6 +34,8 @@ void TFormManagement::UpdateControls() {
                                                    m.LM4, m.LM5, m.LM6, m.LM10, m.LM9, m.W1->menuAction(), m.OM1,
                                                    m.OM2};
   for (QAction* a : actions) a->setEnabled(items);
+  m.Band().SetVisible(items && m.btnTrimShow->isChecked());
+  m.Guides().SetVisible(items && m.btnGuideShow->isChecked());
   const bool mono = items && m.btnLayerMono->isChecked();
   m.LM7->setEnabled(mono);
   m.LM8->setEnabled(mono);

@@ -19,6 +19,21 @@ void TShape::paintEvent(QPaintEvent*) {
   }
 }
 
+void TShape::mousePressEvent(QMouseEvent* e) {
+  if (OnMouseDown) OnMouseDown(e);
+  QWidget::mousePressEvent(e);
+}
+
+void TShape::mouseMoveEvent(QMouseEvent* e) {
+  if (OnMouseMove) OnMouseMove(e);
+  QWidget::mouseMoveEvent(e);
+}
+
+void TShape::mouseReleaseEvent(QMouseEvent* e) {
+  if (OnMouseUp) OnMouseUp(e);
+  QWidget::mouseReleaseEvent(e);
+}
+
 TPaintBox::TPaintBox(const QString& name, QWidget* parent) : QWidget(parent) { setObjectName(name); }
 
 void TPaintBox::paintEvent(QPaintEvent*) {

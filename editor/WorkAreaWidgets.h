@@ -12,9 +12,13 @@ class TShape : public QWidget {
   Q_OBJECT
  public:
   TShape(const QString& name, QColor brush, QColor pen, QWidget* parent);
+  std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   QColor brush_;

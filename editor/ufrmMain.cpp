@@ -32,6 +32,7 @@
 #include "editor/appUtilGui.h"
 #include "editor/items/uPrjItemLoadThread.h"
 #include "editor/items/uflmLayerList.h"
+#include "editor/workarea/GuideShape.h"
 #include "editor/ufrmAbout.h"
 
 namespace kav {
@@ -97,6 +98,24 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
 
   // 7. The work bitmap, white.
   WorkBitmap = Bitmap24(100, 100);
+  // 8. The guide lines, measured from the view's top-left.
+  guides_ = std::make_unique<TGuideManagement>();
+  guides_->SetParentControl(pnlMain);
+  guides_->SetAreaOrigin(pboxMain->x(), pboxMain->y());
+  guides_->SetStartMargin(25);
+  guides_->SetEndMargin(5);
+  guides_->OnChange = [this] { GuideChanged(); };
+  // 9. The trimming box.
+  band_ = std::make_unique<TBandManagement>();
+  band_->Attach(pnlMain);
+  band_->SetAreaOrigin(pboxMain->x(), pboxMain->y());
+  band_->SetCorners(DefaultCorners);
+  band_->OnChange = [this] { BandChanged(); };
+  OnPaintedAreaChanged = [this](int w, int h) {
+    guides_->SetAreaSize(w, h);
+    band_->SetAreaSize(w, h);
+  };
+  pnlMain->OnResized = [this](QSize size) { pnlMainCanResize(size); };
   // 10. The item collection renders into it and tells the window of every change.
   layers_ = std::make_unique<TLayerManagement>();
   flmLayer->SetCollection(layers_.get());
@@ -246,6 +265,11 @@ void TfrmMain::CreateMenus() {
   connect(LM7, &QAction::triggered, this, &TfrmMain::btnAllVisibleClick);
   connect(LM8, &QAction::triggered, this, &TfrmMain::btnAllUnVisibleClick);
   connect(WM7, &QAction::triggered, this, &TfrmMain::WM7Click);
+  connect(WM2, &QAction::triggered, this, &TfrmMain::WM2Click);
+  connect(WM3, &QAction::triggered, this, &TfrmMain::WM3Click);
+  connect(WM4, &QAction::triggered, this, &TfrmMain::WM4Click);
+  connect(WM5, &QAction::triggered, this, &TfrmMain::WM5Click);
+  connect(WM6, &QAction::triggered, this, &TfrmMain::WM6Click);
   connect(WM1, &QAction::triggered, this, &TfrmMain::WM1Click);
   connect(OM8, &QAction::triggered, this, &TfrmMain::OM8Click);
   connect(OM7, &QAction::triggered, this, &TfrmMain::OM7Click);
@@ -417,6 +441,16 @@ void TfrmMain::CreateWorkArea() {
   connect(pboxDrag, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmenuWorkArea->popup(pboxDrag->mapToGlobal(at)); });
   connect(pMenuWork2, &QAction::triggered, this, &TfrmMain::WM1Click);
+  connect(pMenuWork3, &QAction::triggered, this, &TfrmMain::WM2Click);
+  connect(pMenuWork4, &QAction::triggered, this, &TfrmMain::WM3Click);
+  connect(pMenuWork5, &QAction::triggered, this, &TfrmMain::WM4Click);
+  connect(pMenuWork6, &QAction::triggered, this, &TfrmMain::WM5Click);
+  shpHoGuide->OnMouseDown = [this](QMouseEvent* e) { shpHoGuideMouseDown(e); };
+  shpHoGuide->OnMouseMove = [this](QMouseEvent* e) { shpHoGuideMouseMove(e); };
+  shpHoGuide->OnMouseUp = [this](QMouseEvent* e) { shpHoGuideMouseUp(e); };
+  shpVerGuide->OnMouseDown = [this](QMouseEvent* e) { shpVerGuideMouseDown(e); };
+  shpVerGuide->OnMouseMove = [this](QMouseEvent* e) { shpVerGuideMouseMove(e); };
+  shpVerGuide->OnMouseUp = [this](QMouseEvent* e) { shpVerGuideMouseUp(e); };
 }
 
 void TfrmMain::CreateToggleButtons() {
@@ -437,6 +471,10 @@ void TfrmMain::CreateToggleButtons() {
   btnGuideShow = make("btnGuideShow", QStringLiteral("ガイド表示"), QStringLiteral("ガイドラインを表示します"), "guide_show", true);
   btnGuideLock = make("btnGuideLock", QStringLiteral("ガイドロック"), QStringLiteral("ガイドラインをロックします"), "guide_lock", false);
   connect(btnImageLock, &QToolButton::clicked, this, &TfrmMain::btnImageLockClick);
+  connect(btnTrimShow, &QToolButton::clicked, this, &TfrmMain::btnTrimShowClick);
+  connect(btnTrimLock, &QToolButton::clicked, this, &TfrmMain::btnTrimLockClick);
+  connect(btnGuideShow, &QToolButton::clicked, this, &TfrmMain::btnGuideShowClick);
+  connect(btnGuideLock, &QToolButton::clicked, this, &TfrmMain::btnGuideLockClick);
 }
 
 void TfrmMain::ShowSplash() {
@@ -564,8 +602,10 @@ void TfrmMain::btnProjectOpenClick() {
 }
 
 void TfrmMain::ResetProject() {
+  Guides().DeleteAll();
   Layers().SetRotation(0);
   Layers().Clear();
+  Band().SetCorners(DefaultCorners);
   ProjectPath.clear();
   pboxMain->update();
 }
@@ -847,6 +887,86 @@ void TfrmMain::wheelEvent(QWheelEvent* event) {
   if (dy != 0) FormMouseWheel(dy < 0);
   event->ignore();
 }
+
+void TfrmMain::pnlMainCanResize(QSize size) {
+  Guides().LayoutAll();
+  if (size != lastPanelSize_) Band().Layout(false);
+  lastPanelSize_ = size;
+}
+
+void TfrmMain::RulerDown(QMouseEvent* e, int type, TRulerDrag& drag) {
+  if (e->button() != Qt::LeftButton || !Guides().GetVisible() || Guides().GetLocked()) return;
+  const QWidget* ruler = type == GuideHorizontal ? static_cast<QWidget*>(shpHoGuide) : shpVerGuide;
+  const QPoint at = ruler->mapToParent(e->position().toPoint());
+  drag.guide = Guides().AddAtPosition(type, type == GuideHorizontal ? at.y() : at.x());
+  if (!drag.guide) return;
+  drag.guide->PressAt(drag.guide->pos());  // as if pressed at its own top-left
+  drag.last = type == GuideHorizontal ? e->position().toPoint().y() : e->position().toPoint().x();
+  drag.active = true;
+  pnlMain->setCursor(type == GuideHorizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
+}
+
+void TfrmMain::RulerMove(QMouseEvent* e, int type, TRulerDrag& drag) {
+  if (!drag.active || !drag.guide || !Guides().GetVisible() || Guides().GetLocked()) return;
+  const int now = type == GuideHorizontal ? e->position().toPoint().y() : e->position().toPoint().x();
+  const QPoint by = type == GuideHorizontal ? QPoint(0, now - drag.last) : QPoint(now - drag.last, 0);
+  drag.guide->MoveTo(drag.guide->pos() + by);
+  drag.last = now;
+}
+
+void TfrmMain::RulerUp(QMouseEvent* e, TRulerDrag& drag) {
+  if (e->button() != Qt::LeftButton || !drag.active || !Guides().GetVisible() || Guides().GetLocked()) return;
+  drag.active = false;
+  pnlMain->unsetCursor();
+  if (TGuideShape* guide = std::exchange(drag.guide, nullptr)) guide->ReleaseAt();
+}
+
+void TfrmMain::shpHoGuideMouseDown(QMouseEvent* e) { RulerDown(e, GuideHorizontal, hoRuler_); }
+void TfrmMain::shpHoGuideMouseMove(QMouseEvent* e) { RulerMove(e, GuideHorizontal, hoRuler_); }
+void TfrmMain::shpHoGuideMouseUp(QMouseEvent* e) { RulerUp(e, hoRuler_); }
+void TfrmMain::shpVerGuideMouseDown(QMouseEvent* e) { RulerDown(e, GuideVertical, verRuler_); }
+void TfrmMain::shpVerGuideMouseMove(QMouseEvent* e) { RulerMove(e, GuideVertical, verRuler_); }
+void TfrmMain::shpVerGuideMouseUp(QMouseEvent* e) { RulerUp(e, verRuler_); }
+
+void TfrmMain::btnGuideShowClick() { Guides().SetVisible(btnGuideShow->isChecked()); }
+
+void TfrmMain::WM4Click() {
+  btnGuideShow->setChecked(!btnGuideShow->isChecked());
+  btnGuideShowClick();
+}
+
+void TfrmMain::btnGuideLockClick() { Guides().SetLocked(btnGuideLock->isChecked()); }
+
+void TfrmMain::WM5Click() {
+  btnGuideLock->setChecked(!btnGuideLock->isChecked());
+  btnGuideLockClick();
+}
+
+void TfrmMain::WM6Click() {
+  if (Guides().Count() == 0) return;
+  UserInteraction().Beep();
+  if (UserInteraction().Message(this, QStringLiteral("全てのガイドラインを削除します。復旧はできません。よろしいですか？"),
+                                Confirm, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
+    Guides().DeleteAll();
+}
+
+void TfrmMain::btnTrimShowClick() { Band().SetVisible(btnTrimShow->isChecked()); }
+
+void TfrmMain::WM2Click() {
+  btnTrimShow->setChecked(!btnTrimShow->isChecked());
+  btnTrimShowClick();
+}
+
+void TfrmMain::btnTrimLockClick() { Band().SetLocked(btnTrimLock->isChecked()); }
+
+void TfrmMain::WM3Click() {
+  btnTrimLock->setChecked(!btnTrimLock->isChecked());
+  btnTrimLockClick();
+}
+
+void TfrmMain::GuideChanged() { FormManagement().MarkModified(); }
+
+void TfrmMain::BandChanged() { FormManagement().MarkModified(); }
 
 bool TfrmMain::CloseQuery() {
   if (FormManagement().IsSaved()) return true;

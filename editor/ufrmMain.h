@@ -8,6 +8,8 @@
 #include "common/Bitmap24.h"
 #include "editor/FormManagement.h"
 #include "editor/items/LayerManagement.h"
+#include "editor/workarea/BandManagement.h"
+#include "editor/workarea/GuideManagement.h"
 #include "editor/workarea/WorkAreaModel.h"
 
 class QAction;
@@ -28,6 +30,7 @@ class TPaintBox;
 class TShape;
 class TfrmAbout;
 class TflmLayerList;
+class TGuideShape;
 
 struct TMainOptions {
   QStringList arguments;  // without the program name
@@ -76,6 +79,9 @@ class TfrmMain : public QMainWindow {
   TLayerManagement& Layers() { return *layers_; }
   TFormManagement& FormManagement() { return *formManagement_; }
   TWorkAreaModel& WorkArea() { return workArea_; }
+  TGuideManagement& Guides() { return *guides_; }
+  TBandManagement& Band() { return *band_; }
+  static constexpr TBandCorners DefaultCorners{0.05, 0.05, 0.95, 0.95};
 
   // Commands of the shell.
   void FM6Click();
@@ -117,6 +123,26 @@ class TfrmMain : public QMainWindow {
   // The arrow-key nudge; true when the key was an arrow that moved the photo.
   bool FormKeyDown(int key);
   void FormMouseWheel(bool down);
+  void pnlMainCanResize(QSize size);
+
+  // Guide lines and the trimming box.
+  void shpHoGuideMouseDown(QMouseEvent* e);
+  void shpHoGuideMouseMove(QMouseEvent* e);
+  void shpHoGuideMouseUp(QMouseEvent* e);
+  void shpVerGuideMouseDown(QMouseEvent* e);
+  void shpVerGuideMouseMove(QMouseEvent* e);
+  void shpVerGuideMouseUp(QMouseEvent* e);
+  void btnGuideShowClick();
+  void WM4Click();
+  void btnGuideLockClick();
+  void WM5Click();
+  void WM6Click();
+  void btnTrimShowClick();
+  void WM2Click();
+  void btnTrimLockClick();
+  void WM3Click();
+  void GuideChanged();
+  void BandChanged();
 
   // Listeners and events.
   void LayerChanged();
@@ -165,6 +191,18 @@ class TfrmMain : public QMainWindow {
   std::unique_ptr<TLayerManagement> layers_;
   std::unique_ptr<TFormManagement> formManagement_;
   TWorkAreaModel workArea_;
+  std::unique_ptr<TGuideManagement> guides_;
+  std::unique_ptr<TBandManagement> band_;
+  // A guide being dragged out of a ruler.
+  struct TRulerDrag {
+    bool active = false;
+    int last = 0;
+    TGuideShape* guide = nullptr;
+  } hoRuler_, verRuler_;
+  QSize lastPanelSize_;
+  void RulerDown(QMouseEvent* e, int type, TRulerDrag& drag);
+  void RulerMove(QMouseEvent* e, int type, TRulerDrag& drag);
+  void RulerUp(QMouseEvent* e, TRulerDrag& drag);
   bool shownOnce_ = false;
   QString sampleFolder_;  // where the next open dialog starts, once
   QAction* mobileButtonAction_ = nullptr;

@@ -1,0 +1,185 @@
+#include <QAction>
+#include <QTest>
+#include <QToolButton>
+
+#include "ScriptedInteraction.h"
+#include "UiFixtures.h"
+#include "editor/WorkAreaWidgets.h"
+#include "editor/workarea/BandControls.h"
+#include "editor/workarea/GuideShape.h"
+
+using namespace kav;
+using namespace kav::test;
+
+class GuidesBandTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  std::unique_ptr<TfrmMain> Window() {
+    auto w = std::make_unique<TfrmMain>(QuietOptions());
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
+    ImportAndWait(*w, {MakePhoto(dir_.path(), "a.png", 600, 400)});
+    w->FormManagement().MarkSaved();
+    return w;
+  }
+
+ private slots:
+  void guideDraggedOutOfTheRulerStaysAndMarksModified() {
+    TScriptedUser user;
+    auto w = Window();
+    QTest::mousePress(w->shpHoGuide, Qt::LeftButton, {}, QPoint(100, 10));
+    QCOMPARE(w->Guides().Count(), 1);
+    TGuideShape* g = w->Guides().GetGuide(0);
+    QCOMPARE(g->y(), 3 + 10);
+    QTest::mouseMove(w->shpHoGuide, QPoint(100, 150));  // the ruler keeps the pointer while the button is held
+    QCOMPARE(g->y(), 153);
+    QTest::mouseRelease(w->shpHoGuide, Qt::LeftButton, {}, QPoint(100, 150));
+    QCOMPARE(w->Guides().Count(), 1);
+    QCOMPARE(g->x(), 25);
+    QCOMPARE(g->width(), w->pnlMain->width() - 25 - 5);
+    QVERIFY(!w->FormManagement().IsSaved());
+
+    // A guide moved with its own pointer events, then dropped on the ruler.
+    QTest::mousePress(g, Qt::LeftButton, {}, QPoint(10, 0));
+    QTest::mouseMove(g, QPoint(10, -200));
+    QCOMPARE(g->y(), 1);  // never beyond the panel
+    QTest::mouseRelease(g, Qt::LeftButton, {}, QPoint(10, -200));
+    QCOMPARE(w->Guides().Count(), 0);
+  }
+
+  void guideReleasedOverTheRulerIsRemovedButStillCountsAsAChange() {
+    TScriptedUser user;
+    auto w = Window();
+    QTest::mousePress(w->shpVerGuide, Qt::LeftButton, {}, QPoint(10, 100));
+    QCOMPARE(w->Guides().GetGuide(0)->x(), 2 + 10);
+    QTest::mouseRelease(w->shpVerGuide, Qt::LeftButton, {}, QPoint(10, 100));
+    QCOMPARE(w->Guides().Count(), 0);
+    QVERIFY(!w->FormManagement().IsSaved());
+  }
+
+  void removingTheFirstOfThreeMovesTheLastIntoItsSlot() {
+    TScriptedUser user;
+    auto w = Window();
+    TGuideShape* first = w->Guides().AddByScale(GuideHorizontal, 0.2);
+    TGuideShape* second = w->Guides().AddByScale(GuideVertical, 0.5);
+    TGuideShape* third = w->Guides().AddByScale(GuideHorizontal, 0.8);
+    QTest::mousePress(first, Qt::LeftButton, {}, QPoint(5, 0));
+    QTest::mouseMove(first, QPoint(5, 20 - first->y()));
+    QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(5, 20 - first->y()));
+    QCOMPARE(w->Guides().Count(), 2);
+    QCOMPARE(w->Guides().GetGuide(0), third);
+    QCOMPARE(w->Guides().GetGuide(1), second);
+    QCOMPARE(third->Index(), 0);
+  }
+
+  void lockedGuidesAndRulersDoNothing() {
+    TScriptedUser user;
+    auto w = Window();
+    TGuideShape* g = w->Guides().AddByScale(GuideHorizontal, 0.5);
+    const int y = g->y();
+    w->WM5Click();
+    QVERIFY(w->btnGuideLock->isChecked());
+    QTest::mousePress(w->shpHoGuide, Qt::LeftButton, {}, QPoint(100, 10));
+    QTest::mouseRelease(w->shpHoGuide, Qt::LeftButton, {}, QPoint(100, 10));
+    QCOMPARE(w->Guides().Count(), 1);
+    QTest::mousePress(g, Qt::LeftButton, {}, QPoint(5, 0));
+    QTest::mouseMove(g, QPoint(5, -y + 10));
+    QTest::mouseRelease(g, Qt::LeftButton, {}, QPoint(5, -y + 10));
+    QCOMPARE(g->y(), y);
+    QCOMPARE(w->Guides().Count(), 1);
+    QVERIFY(w->FormManagement().IsSaved());
+  }
+
+  void deleteAllAsksOnlyWhenThereAreGuides() {
+    TScriptedUser user;
+    auto w = Window();
+    w->WM6Click();
+    QVERIFY(user->messages.empty());
+    w->Guides().AddByScale(GuideVertical, 0.3);
+    w->Guides().AddByScale(GuideVertical, 0.6);
+    user->answers = {QMessageBox::Cancel, QMessageBox::Ok};
+    w->WM6Click();
+    QCOMPARE(w->Guides().Count(), 2);
+    w->WM6Click();
+    QCOMPARE(w->Guides().Count(), 0);
+    QCOMPARE(user->messages[0].text, QStringLiteral("全てのガイドラインを削除します。復旧はできません。よろしいですか？"));
+    QVERIFY(w->FormManagement().IsSaved());
+  }
+
+  void guidesFollowThePaintedAreaWhenItChanges() {
+    TScriptedUser user;
+    auto w = Window();
+    TGuideShape* g = w->Guides().AddAtPosition(GuideHorizontal, 164);
+    const double scale = g->GetScale();
+    w->resize(w->width() + 200, w->height() + 200);
+    QTRY_VERIFY(w->WorkArea().PaintedHeight() > 273);
+    QCOMPARE(g->GetScale(), scale);
+    QCOMPARE(g->y(), static_cast<int>(std::nearbyint(w->WorkArea().PaintedHeight() * scale)) + 28);
+  }
+
+  void cornerDragFollowsOnTheTimerAndReleaseMarksModified() {
+    TScriptedUser user;
+    auto w = Window();
+    QTRY_VERIFY(w->WorkArea().PaintedWidth() > 0);
+    TBandCorner* c0 = w->Band().Corner(0);
+    QVERIFY(c0->isVisible());
+    const TPixelRect before = w->Band().GetPixelRect();
+    QCOMPARE(c0->GetCentre(), (TPoint{before.left, before.top}));
+
+    QTest::mousePress(c0, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseRelease(c0, Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(!w->FormManagement().IsSaved());  // a release without a move still counts
+    QCOMPARE(w->Band().GetPixelRect(), before);
+
+    QTest::mousePress(c0, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseMove(c0, QPoint(24, 14));
+    QTRY_COMPARE(w->Band().GetPixelRect().left, before.left + 20);
+    QTest::mouseRelease(c0, Qt::LeftButton, {}, QPoint(24, 14));
+    QCOMPARE(w->Band().GetPixelRect().top, before.top + 10);
+    QCOMPARE(w->Band().GetPixelRect().right, before.right);
+
+    w->WM3Click();  // locked: presses do nothing, the box stays
+    QTest::mousePress(c0, Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::mouseMove(c0, QPoint(54, 54));
+    QTest::qWait(80);
+    QTest::mouseRelease(c0, Qt::LeftButton, {}, QPoint(54, 54));
+    QCOMPARE(w->Band().GetPixelRect().left, before.left + 20);
+    QVERIFY(c0->isVisible());
+  }
+
+  void moveHandleMovesTheWholeBoxInsideTheArea() {
+    TScriptedUser user;
+    auto w = Window();
+    QTRY_VERIFY(w->WorkArea().PaintedWidth() > 0);
+    TBandCorner* handle = w->Band().MoveHandle();
+    const TPixelRect before = w->Band().GetPixelRect();
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(handle, QPoint(-400, 5));
+    QTRY_COMPARE(w->Band().GetPixelRect().left, 28 + 5);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-400, 5));
+    QCOMPARE(w->Band().GetPixelRect().right - w->Band().GetPixelRect().left, before.right - before.left);
+    QVERIFY(!w->FormManagement().IsSaved());
+  }
+
+  void showButtonsAndEmptyProjectHideTheBoxAndGuides() {
+    TScriptedUser user;
+    auto w = Window();
+    TGuideShape* g = w->Guides().AddByScale(GuideVertical, 0.5);
+    w->WM2Click();
+    QVERIFY(!w->Band().Corner(0)->isVisible());
+    w->WM4Click();
+    QVERIFY(!g->isVisible());
+    w->WM2Click();
+    w->WM4Click();
+    QVERIFY(w->Band().Corner(0)->isVisible() && g->isVisible());
+    w->Layers().Clear();
+    w->FormManagement().UpdateControls();
+    QVERIFY(!w->Band().Corner(0)->isVisible());
+    QVERIFY(!g->isVisible());
+  }
+};
+
+QTEST_MAIN(GuidesBandTest)
+#include "GuidesBandTest.moc"
