@@ -10,6 +10,7 @@
 
 #include "ScriptedInteraction.h"
 #include "common/appUtil.h"
+#include "editor/appUtilGui.h"
 #include "editor/WorkAreaWidgets.h"
 #include "editor/items/uflmLayerList.h"
 #include "editor/ufrmMain.h"
@@ -269,6 +270,20 @@ class MainWindowTest : public QObject {
     w.OM8Click();
     tool.remove();
     QCOMPARE(user->started.size(), 1);
+  }
+
+  void folderPickerLandsOnTheScreen() {
+    const QRect screen(0, 0, 1280, 1024);
+    QCOMPARE(PlaceOnScreen(screen, QSize(400, 300), 0, 500), QPoint(440, 362));  // a zero centres it
+    QCOMPARE(PlaceOnScreen(screen, QSize(400, 300), 5000, 5000), QPoint(880, 724));
+    QCOMPARE(PlaceOnScreen(screen, QSize(400, 300), -20, 10), QPoint(0, 10));
+    TScriptedUser user;
+    user->fileAnswers = {"/data/out"};
+    QString chosen;
+    QVERIFY(BrowseForFolder(QStringLiteral("出力先"), "/data", chosen));
+    QCOMPARE(chosen, QStringLiteral("/data/out"));
+    QVERIFY(!BrowseForFolder(QStringLiteral("出力先"), "/data", chosen));
+    QVERIFY(chosen.isEmpty());
   }
 
   void mobileCommandsHiddenWithoutTheTools() {
