@@ -496,6 +496,17 @@ void TfrmMain::LayerChanged() {
   pboxMain->update();
 }
 
+void TfrmMain::ToggleAndRun(QToolButton* button, void (TfrmMain::*handler)()) {
+  button->setChecked(!button->isChecked());
+  (this->*handler)();
+}
+
+bool TfrmMain::AskOkCancel(const QString& question) {
+  UserInteraction().Beep();
+  return UserInteraction().Message(this, question, Confirm, QMessageBox::Question,
+                                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 void TfrmMain::FM6Click() { close(); }
 
 void TfrmMain::OM8Click() {
@@ -550,17 +561,11 @@ void TfrmMain::btnLayerMonoClick() {
   flmLayer->SetAutoRefresh(true);
 }
 
-void TfrmMain::LM6Click() {
-  btnLayerMono->setChecked(!btnLayerMono->isChecked());
-  btnLayerMonoClick();
-}
+void TfrmMain::LM6Click() { ToggleAndRun(btnLayerMono, &TfrmMain::btnLayerMonoClick); }
 
 void TfrmMain::btnImageLockClick() { workArea_.SetImageLocked(btnImageLock->isChecked()); }
 
-void TfrmMain::WM1Click() {
-  btnImageLock->setChecked(!btnImageLock->isChecked());
-  btnImageLockClick();
-}
+void TfrmMain::WM1Click() { ToggleAndRun(btnImageLock, &TfrmMain::btnImageLockClick); }
 
 void TfrmMain::btnSaveClick() {
   if (Layers().Count() == 0) return;
@@ -581,19 +586,21 @@ void TfrmMain::btnSaveClick() {
 
 void TfrmMain::btnProjectOpenClick() {
   const QString folder = std::exchange(sampleFolder_, QString());
-  if (Layers().Count() > 0 && !FormManagement().IsSaved()) {
-    UserInteraction().Beep();
-    if (UserInteraction().Message(this, QStringLiteral("現在のデータを破棄し、別プロジェクトをロードします。よろしいですか？"),
-                                  Confirm, QMessageBox::Question,
-                                  QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-      return;
-  }
+  if (!MayDiscardForLoad()) return;
   TFileDialogRequest request;
   request.title = QStringLiteral("プロジェクトファイルを選択してください");
   request.filter = QStringLiteral("プロジェクトファイル(*.kvj)");
   request.folder = folder;
   const QString path = UserInteraction().OpenFileName(this, request);
-  if (path.isEmpty()) return;
+  if (!path.isEmpty()) OpenProjectFile(path);
+}
+
+bool TfrmMain::MayDiscardForLoad() {
+  if (Layers().Count() == 0 || FormManagement().IsSaved()) return true;
+  return AskOkCancel(QStringLiteral("現在のデータを破棄し、別プロジェクトをロードします。よろしいですか？"));
+}
+
+void TfrmMain::OpenProjectFile(QString path) {
   ResetProject();
   FormManagement().UpdateControls();
   StartProjectLoad(path);
@@ -640,12 +647,8 @@ void TfrmMain::ShowFirstRunWelcome() {
 
 void TfrmMain::FormActivate() {
   if (StartupProjectPath.isEmpty()) return;
-  const QString path = std::exchange(StartupProjectPath, QString());
   repaint();
-  ResetProject();
-  FormManagement().UpdateControls();
-  StartProjectLoad(path);
-  ProjectPath = path;
+  OpenProjectFile(StartupProjectPath);
 }
 
 void TfrmMain::FilesDropped(const QStringList& paths) {
@@ -654,18 +657,7 @@ void TfrmMain::FilesDropped(const QStringList& paths) {
   activateWindow();
   // Only the exact lower-case extension marks a project file.
   if (paths.size() == 1 && QFileInfo(paths.first()).suffix() == QStringLiteral("kvj")) {
-    if (Layers().Count() > 0 && !FormManagement().IsSaved()) {
-      UserInteraction().Beep();
-      if (UserInteraction().Message(this, QStringLiteral("現在のデータを破棄し、別プロジェクトをロードします。よろしいですか？"),
-                                    Confirm, QMessageBox::Question,
-                                    QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
-    }
-    ResetProject();
-    FormManagement().UpdateControls();
-    StartProjectLoad(paths.first());
-    ProjectPath = paths.first();
-    StartupProjectPath.clear();
+    if (MayDiscardForLoad()) OpenProjectFile(paths.first());
     return;
   }
   QStringList images;
@@ -712,10 +704,7 @@ void TfrmMain::btnLayerNewClick() {
 
 void TfrmMain::btnLayerTrashClick() {
   if (Layers().Count() == 0) return;
-  UserInteraction().Beep();
-  if (UserInteraction().Message(this, QStringLiteral("アクティブアイテムを削除します。よろしいですか？"), Confirm,
-                                QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-    return;
+  if (!AskOkCancel(QStringLiteral("アクティブアイテムを削除します。よろしいですか？"))) return;
   const TLayerItemObject* active = Layers().ActiveItem();
   if (!active) return;
   Layers().Delete(active->Index());
@@ -728,10 +717,7 @@ void TfrmMain::btnLayerTrashClick() {
 
 void TfrmMain::btnLayerTrashAllClick() {
   if (Layers().Count() == 0) return;
-  UserInteraction().Beep();
-  if (UserInteraction().Message(
-          this, QStringLiteral("プロジェクトアイテムを全て削除します。よろしいですか？\n（取り消しは出来ません。再度確認して下さい）"),
-          Confirm, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+  if (!AskOkCancel(QStringLiteral("プロジェクトアイテムを全て削除します。よろしいですか？\n（取り消しは出来ません。再度確認して下さい）")))
     return;
   Layers().Clear();
   FormManagement().UpdateControls();
@@ -930,39 +916,24 @@ void TfrmMain::shpVerGuideMouseUp(QMouseEvent* e) { RulerUp(e, verRuler_); }
 
 void TfrmMain::btnGuideShowClick() { Guides().SetVisible(btnGuideShow->isChecked()); }
 
-void TfrmMain::WM4Click() {
-  btnGuideShow->setChecked(!btnGuideShow->isChecked());
-  btnGuideShowClick();
-}
+void TfrmMain::WM4Click() { ToggleAndRun(btnGuideShow, &TfrmMain::btnGuideShowClick); }
 
 void TfrmMain::btnGuideLockClick() { Guides().SetLocked(btnGuideLock->isChecked()); }
 
-void TfrmMain::WM5Click() {
-  btnGuideLock->setChecked(!btnGuideLock->isChecked());
-  btnGuideLockClick();
-}
+void TfrmMain::WM5Click() { ToggleAndRun(btnGuideLock, &TfrmMain::btnGuideLockClick); }
 
 void TfrmMain::WM6Click() {
   if (Guides().Count() == 0) return;
-  UserInteraction().Beep();
-  if (UserInteraction().Message(this, QStringLiteral("全てのガイドラインを削除します。復旧はできません。よろしいですか？"),
-                                Confirm, QMessageBox::Question, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
-    Guides().DeleteAll();
+  if (AskOkCancel(QStringLiteral("全てのガイドラインを削除します。復旧はできません。よろしいですか？"))) Guides().DeleteAll();
 }
 
 void TfrmMain::btnTrimShowClick() { Band().SetVisible(btnTrimShow->isChecked()); }
 
-void TfrmMain::WM2Click() {
-  btnTrimShow->setChecked(!btnTrimShow->isChecked());
-  btnTrimShowClick();
-}
+void TfrmMain::WM2Click() { ToggleAndRun(btnTrimShow, &TfrmMain::btnTrimShowClick); }
 
 void TfrmMain::btnTrimLockClick() { Band().SetLocked(btnTrimLock->isChecked()); }
 
-void TfrmMain::WM3Click() {
-  btnTrimLock->setChecked(!btnTrimLock->isChecked());
-  btnTrimLockClick();
-}
+void TfrmMain::WM3Click() { ToggleAndRun(btnTrimLock, &TfrmMain::btnTrimLockClick); }
 
 void TfrmMain::GuideChanged() { FormManagement().MarkModified(); }
 

@@ -184,6 +184,14 @@ class TfrmMain : public QMainWindow {
   void CreateWorkArea();
   void CreateToggleButtons();
   void StartProjectLoad(const QString& path);
+  // A menu item toggles its button, then runs the button's handler.
+  void ToggleAndRun(QToolButton* button, void (TfrmMain::*handler)());
+  // Beeps and asks a "確認" question with OK and Cancel; true for OK.
+  bool AskOkCancel(const QString& question);
+  // With unsaved items, asks whether they may be dropped for another project.
+  bool MayDiscardForLoad();
+  // Empties the project and hands the file to the project load.
+  void OpenProjectFile(QString path);  // a copy: the command-line path it may get is cleared here
   void ShowSplash();
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {});
   QToolButton* ToolButton(const char* name, const QString& hint, const char* icon, QWidget* parent);
