@@ -4,7 +4,9 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <QHelpEvent>
 #include <QProxyStyle>
+#include <QToolTip>
 
 #include "editor/ufrmMain.h"
 
@@ -18,11 +20,23 @@ class TKavelinStyle : public QProxyStyle {
     return QProxyStyle::styleHint(hint, option, widget, data);
   }
 };
+// Hints stay up for 5 seconds.
+class THintDuration : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() != QEvent::ToolTip || !widget || widget->toolTip().isEmpty()) return false;
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), widget->toolTip(), widget, {}, 5000);
+    return true;
+  }
+};
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setStyle(new TKavelinStyle);  // the application takes ownership
+  THintDuration hintDuration;
+  app.installEventFilter(&hintDuration);
   QApplication::setApplicationName(QStringLiteral("Kavelin"));
   // The toolkit's own texts (dialog buttons) in Japanese, like the rest of the program.
   QTranslator toolkitTexts;
