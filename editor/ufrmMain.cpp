@@ -678,6 +678,7 @@ void TfrmMain::StartItemImport(const QStringList& files, bool insertAfterActive)
   worker->SetPaths(files);
   connect(worker, &QThread::finished, this, &TfrmMain::ItemImportDone);
   connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  importWorker_ = worker;
   worker->start();
 }
 
@@ -690,6 +691,7 @@ void TfrmMain::ItemImportDone() {
   activateWindow();
   setFocus();
   emit itemImportDone();
+  if (std::exchange(closeAfterImport_, false)) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TfrmMain::btnLayerNewClick() {
@@ -953,6 +955,13 @@ bool TfrmMain::CloseQuery() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+  // The import works on this window's collection: stop it first, close when it has ended.
+  if (auto* worker = qobject_cast<TPrjItemLoadThread*>(importWorker_.data()); worker && worker->isRunning()) {
+    worker->Cancel();
+    closeAfterImport_ = true;
+    event->ignore();
+    return;
+  }
   if (CloseQuery())
     event->accept();
   else

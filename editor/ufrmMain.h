@@ -2,6 +2,8 @@
 // The editor's main window: menu, tool bars, item panel, work area and the
 // routing of every command.
 #include <QMainWindow>
+#include <QPointer>
+#include <QThread>
 #include <QStringList>
 #include <memory>
 
@@ -213,6 +215,8 @@ class TfrmMain : public QMainWindow {
   void RulerUp(QMouseEvent* e, TRulerDrag& drag);
   bool shownOnce_ = false;
   QString sampleFolder_;  // where the next open dialog starts, once
+  QPointer<QThread> importWorker_;
+  bool closeAfterImport_ = false;
   QAction* mobileButtonAction_ = nullptr;
 };
 

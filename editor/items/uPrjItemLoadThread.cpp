@@ -26,8 +26,8 @@ void TPrjItemLoadThread::OnGuiThread(const std::function<void()>& work) {
 }
 
 void TPrjItemLoadThread::run() {
+  // The flag starts false at creation; a cancel that comes before the thread runs still counts.
   if (!window_ || !collection_) return;
-  cancelled_ = false;
   const int maximum = static_cast<int>(paths_.size());
   const TLayerItemObject* anchor = nullptr;
   OnGuiThread([&] {

@@ -89,6 +89,23 @@ class ItemImportTest : public QObject {
     w.Layers().SetChangeListener(2, nullptr);
   }
 
+  void closingDuringAnImportStopsItThenCloses() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    w.show();
+    QStringList files;
+    for (int i = 0; i < 10; ++i) files << MakePhoto(dir.path(), QStringLiteral("f%1.png").arg(i), 20, 20);
+    QSignalSpy done(&w, &TfrmMain::itemImportDone);
+    w.StartItemImport(files, false);
+    QVERIFY(!w.close());  // refused while the worker runs; the import is cancelled
+    QVERIFY(done.wait(30000));
+    QVERIFY(w.Layers().Count() < 10);
+    user->answers = {QMessageBox::No};  // do not save
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(user->messages.back().text, QStringLiteral("プロジェクトデータが保存されていません。保存しますか？"));
+  }
+
   void firstPhotoSetsTheWorkScale() {
     QTemporaryDir dir;
     TScriptedUser user;
