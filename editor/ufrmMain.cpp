@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
 #include <QKeyEvent>
@@ -130,6 +131,14 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   flmLayer->SetAutoRefresh(true);
   layers_->SetActiveIndex(0);
 
+  // 11. The project writer.
+  ProjectWriter = [this](const QString& path) {
+    std::string error;
+    if (WriteProjectFile(path.toStdString(), CollectProject(), error)) return true;
+    UserInteraction().Message(this, QStringLiteral("%1 に書き込めません").arg(path), QStringLiteral("Kavelin"),
+                              QMessageBox::Critical, QMessageBox::Ok);
+    return false;
+  };
   // 12. Caption, lock, no project path.
   SetCaption(QString());
   workArea_.SetImageLocked(true);
@@ -252,6 +261,8 @@ void TfrmMain::CreateMenus() {
 
   connect(FM2, &QAction::triggered, this, &TfrmMain::btnProjectOpenClick);
   connect(FM3, &QAction::triggered, this, &TfrmMain::btnSaveClick);
+  connect(FM1, &QAction::triggered, this, &TfrmMain::btnNewProjectClick);
+  connect(FM4, &QAction::triggered, this, &TfrmMain::btnSaveAsClick);
   connect(FM6, &QAction::triggered, this, &TfrmMain::FM6Click);
   connect(LM6, &QAction::triggered, this, &TfrmMain::LM6Click);
   connect(LM1, &QAction::triggered, this, &TfrmMain::btnLayerNewClick);
@@ -319,6 +330,8 @@ void TfrmMain::CreateToolBar() {
 
   connect(btnProjectOpen, &QToolButton::clicked, this, &TfrmMain::btnProjectOpenClick);
   connect(btnSave, &QToolButton::clicked, this, &TfrmMain::btnSaveClick);
+  connect(btnSaveAs, &QToolButton::clicked, this, &TfrmMain::btnSaveAsClick);
+  connect(btnNewProject, &QToolButton::clicked, this, &TfrmMain::btnNewProjectClick);
 }
 
 void TfrmMain::CreateLayerPanel() {
@@ -584,6 +597,42 @@ void TfrmMain::btnSaveClick() {
   }
 }
 
+TProjectData TfrmMain::CollectProject() {
+  TProjectData data;
+  for (int i = 0; i < Layers().Count(); ++i) {
+    const TLayerItemObject& item = *Layers().GetItem(i);
+    data.items.push_back({item.FileName(), item.Offset()});
+  }
+  data.rotation = Layers().GetRotation();
+  for (int i = 0; i < Guides().Count(); ++i)
+    data.guides.push_back({Guides().GetGuide(i)->GetGuideType(), Guides().GetGuide(i)->GetScale()});
+  data.corners = Band().GetCorners();
+  return data;
+}
+
+void TfrmMain::btnSaveAsClick() {
+  if (Layers().Count() == 0) return;
+  TFileDialogRequest request;
+  request.filter = QStringLiteral("プロジェクトファイル(*.kvj)");
+  request.defaultSuffix = QStringLiteral("kvj");
+  const QString path = UserInteraction().SaveFileName(this, request);
+  if (path.isEmpty()) return;
+  ProjectPath = path;
+  if (ProjectWriter && ProjectWriter(path)) {
+    FormManagement().MarkSaved();
+    SetCaption(path);
+  }
+}
+
+void TfrmMain::btnNewProjectClick() {
+  if (Layers().Count() == 0) return;
+  if (!AskOkCancel(QStringLiteral("現在のデータを破棄し、プロジェクトを新規作成します。よろしいですか？"))) return;
+  ResetProject();
+  FormManagement().UpdateControls();
+  FormManagement().MarkSaved();
+  SetCaption(QString());
+}
+
 void TfrmMain::btnProjectOpenClick() {
   const QString folder = std::exchange(sampleFolder_, QString());
   if (!MayDiscardForLoad()) return;
@@ -617,7 +666,15 @@ void TfrmMain::ResetProject() {
   pboxMain->update();
 }
 
-void TfrmMain::StartProjectLoad(const QString& path) { emit projectLoadRequested(path); }
+void TfrmMain::StartProjectLoad(const QString& path) {
+  if (isSignalConnected(QMetaMethod::fromSignal(&TfrmMain::projectLoadRequested))) {
+    emit projectLoadRequested(path);
+    return;
+  }
+  // Nothing reads project files in this version yet: say so rather than do nothing.
+  UserInteraction().Message(this, QStringLiteral("このバージョンではプロジェクトファイルを読み込めません。\n%1").arg(path),
+                            Confirm, QMessageBox::Warning, QMessageBox::Ok);
+}
 
 void TfrmMain::CheckMobileTools() {
   if (MobileToolsPresent()) return;

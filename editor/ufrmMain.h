@@ -10,6 +10,7 @@
 #include "common/Bitmap24.h"
 #include "editor/FormManagement.h"
 #include "editor/items/LayerManagement.h"
+#include "editor/project/PrjSave.h"
 #include "editor/workarea/BandManagement.h"
 #include "editor/workarea/GuideManagement.h"
 #include "editor/workarea/WorkAreaModel.h"
@@ -95,6 +96,8 @@ class TfrmMain : public QMainWindow {
   void btnLayerMonoClick();
   void LM6Click();
   void btnSaveClick();
+  void btnSaveAsClick();
+  void btnNewProjectClick();
   void btnProjectOpenClick();
   void btnImageLockClick();
   void WM1Click();
@@ -158,8 +161,10 @@ class TfrmMain : public QMainWindow {
   void ResetProject();
   void SetCaption(const QString& projectPath);
 
-  // The one place that writes the project file; set by the project file unit.
+  // Writes the project file; reports a failure to the user and returns false.
   std::function<bool(const QString& path)> ProjectWriter;
+  // The open project as the project file lists it.
+  TProjectData CollectProject();
   // Told when the painted size of the work bitmap changes (guides, trimming box).
   std::function<void(int width, int height)> OnPaintedAreaChanged;
   // False while the preview plays.

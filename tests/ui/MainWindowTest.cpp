@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -270,6 +271,59 @@ class MainWindowTest : public QObject {
     w.OM8Click();
     tool.remove();
     QCOMPARE(user->started.size(), 1);
+  }
+
+  void saveSaveAsAndNewProject() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(Quiet());
+    AddItem(w, dir.path(), "a.jpg");
+    w.FormManagement().UpdateControls();
+    w.FormManagement().MarkModified();
+
+    w.btnSaveClick();  // no path yet: the dialog; cancelled, nothing changes
+    QCOMPARE(int(user->fileRequests.size()), 1);
+    QVERIFY(!w.FormManagement().IsSaved());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
+
+    const QString path = dir.path() + "/p.kvj";
+    user->fileAnswers = {path};
+    w.btnSaveAsClick();
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(w.FormManagement().IsSaved());
+    QVERIFY(!w.btnSave->isEnabled());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin (%1)").arg(path));
+
+    w.Band().SetCorners({0.2, 0.2, 0.8, 0.8});
+    w.FormManagement().MarkModified();
+    w.btnSaveClick();  // the file exists: written without a dialog
+    QCOMPARE(int(user->fileRequests.size()), 2);
+    QVERIFY(w.FormManagement().IsSaved());
+
+    user->answers = {QMessageBox::Cancel, QMessageBox::Ok};
+    w.btnNewProjectClick();  // asked although saved
+    QCOMPARE(w.Layers().Count(), 1);
+    w.btnNewProjectClick();
+    QCOMPARE(user->messages[1].text, QStringLiteral("現在のデータを破棄し、プロジェクトを新規作成します。よろしいですか？"));
+    QCOMPARE(w.Layers().Count(), 0);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
+    QCOMPARE(w.Band().GetCorners(), TfrmMain::DefaultCorners);
+    QVERIFY(w.ProjectPath.isEmpty());
+  }
+
+  void failedSaveIsReportedAndKeepsTheProjectModified() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(Quiet());
+    AddItem(w, dir.path(), "a.jpg");
+    w.FormManagement().MarkModified();
+    const QString path = dir.path() + "/no-folder/p.kvj";
+    user->fileAnswers = {path};
+    w.btnSaveAsClick();
+    QCOMPARE(user->messages.back().text, QStringLiteral("%1 に書き込めません").arg(path));
+    QCOMPARE(user->messages.back().icon, QMessageBox::Critical);
+    QVERIFY(!w.FormManagement().IsSaved());
+    QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
   }
 
   void folderPickerLandsOnTheScreen() {

@@ -1,0 +1,36 @@
+#include "editor/project/PrjSave.h"
+
+namespace kav {
+
+TIniFile ProjectToIni(const TProjectData& p) {
+  TIniFile ini;
+  ini.WriteInteger("project", "itemCount", static_cast<int64_t>(p.items.size()));
+  ini.WriteInteger("project", "itemRotate", p.rotation);
+  for (size_t i = 0; i < p.items.size(); ++i) {
+    const std::string section = "projectItem" + std::to_string(i);
+    ini.WriteString(section, "name", p.items[i].fileName);
+    ini.WriteFloat(section, "x", p.items[i].offset.x);
+    ini.WriteFloat(section, "y", p.items[i].offset.y);
+  }
+  ini.WriteInteger("guideLine", "count", static_cast<int64_t>(p.guides.size()));
+  for (size_t i = 0; i < p.guides.size(); ++i) {
+    const std::string section = "guideItem" + std::to_string(i);
+    ini.WriteInteger(section, "type", p.guides[i].type);
+    ini.WriteFloat(section, "scale", p.guides[i].scale);
+  }
+  ini.WriteFloat("trimBox", "p1x", p.corners.p1x);
+  ini.WriteFloat("trimBox", "p1y", p.corners.p1y);
+  ini.WriteFloat("trimBox", "p2x", p.corners.p2x);
+  ini.WriteFloat("trimBox", "p2y", p.corners.p2y);
+  return ini;
+}
+
+bool WriteProjectFile(const std::filesystem::path& path, const TProjectData& project, std::string& error) {
+  if (path.empty()) {
+    error = "no file name";
+    return false;
+  }
+  return ProjectToIni(project).SaveToFile(path, error);
+}
+
+}  // namespace kav
