@@ -5,35 +5,6 @@
 
 namespace kav {
 
-TShape::TShape(const QString& name, QColor brush, QColor pen, QWidget* parent)
-    : QWidget(parent), brush_(brush), pen_(pen) {
-  setObjectName(name);
-}
-
-void TShape::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), brush_);
-  if (pen_.isValid()) {
-    p.setPen(pen_);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
-}
-
-void TShape::mousePressEvent(QMouseEvent* e) {
-  if (OnMouseDown) OnMouseDown(e);
-  QWidget::mousePressEvent(e);
-}
-
-void TShape::mouseMoveEvent(QMouseEvent* e) {
-  if (OnMouseMove) OnMouseMove(e);
-  QWidget::mouseMoveEvent(e);
-}
-
-void TShape::mouseReleaseEvent(QMouseEvent* e) {
-  if (OnMouseUp) OnMouseUp(e);
-  QWidget::mouseReleaseEvent(e);
-}
-
 TPaintBox::TPaintBox(const QString& name, QWidget* parent) : QWidget(parent) { setObjectName(name); }
 
 void TPaintBox::paintEvent(QPaintEvent*) {
@@ -55,6 +26,16 @@ void TPaintBox::mouseMoveEvent(QMouseEvent* e) {
 void TPaintBox::mouseReleaseEvent(QMouseEvent* e) {
   if (OnMouseUp) OnMouseUp(e);
   QWidget::mouseReleaseEvent(e);
+}
+
+TShape::TShape(const QString& name, QColor brush, QColor pen, QWidget* parent) : TPaintBox(name, parent) {
+  OnPaint = [this, brush, pen](QPainter& p) {
+    p.fillRect(rect(), brush);
+    if (pen.isValid()) {
+      p.setPen(pen);
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+  };
 }
 
 TAnchorPanel::TAnchorPanel(const QString& name, QSize designSize, QWidget* parent)

@@ -7,24 +7,6 @@
 
 namespace kav {
 
-// A rectangle with a brush and an optional pen, like a designed shape control.
-class TShape : public QWidget {
-  Q_OBJECT
- public:
-  TShape(const QString& name, QColor brush, QColor pen, QWidget* parent);
-  std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-
- private:
-  QColor brush_;
-  QColor pen_;
-};
-
 // A control that paints through a handler and passes its pointer events on.
 class TPaintBox : public QWidget {
   Q_OBJECT
@@ -38,6 +20,13 @@ class TPaintBox : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+// A rectangle with a brush and an optional pen, like a designed shape control.
+class TShape : public TPaintBox {
+  Q_OBJECT
+ public:
+  TShape(const QString& name, QColor brush, QColor pen, QWidget* parent);
 };
 
 // Keeps each child at its designed distance from the edges it is anchored to.
