@@ -26,6 +26,8 @@ class GuidesBandTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { IsolateUserFolder(); }
+
   void guideDraggedOutOfTheRulerStaysAndMarksModified() {
     TScriptedUser user;
     auto w = Window();

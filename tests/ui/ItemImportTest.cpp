@@ -23,6 +23,8 @@ class ItemImportTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { IsolateUserFolder(); }
+
   void photosOfAnEmptyProjectAreAddedInNameOrder() {
     QTemporaryDir dir;
     TScriptedUser user;

@@ -34,6 +34,8 @@ class ItemListTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { IsolateUserFolder(); }
+
   void rowsFollowTheItemsWithNamesNeverReused() {
     TScriptedUser user;
     TfrmMain w(QuietOptions());

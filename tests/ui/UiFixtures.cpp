@@ -1,5 +1,7 @@
 #include "UiFixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 
 #include "common/ImageKit7.h"
@@ -12,6 +14,14 @@ TMainOptions QuietOptions(QStringList args) {
   o.arguments = std::move(args);
   o.showSplash = false;
   return o;
+}
+
+void IsolateUserFolder() {
+  static QTemporaryDir home;  // lives as long as the test program
+  qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+  QDir().mkpath(home.path() + "/Kavelin");
+  QFile marker(home.path() + "/Kavelin/kavStart");
+  if (marker.open(QIODevice::WriteOnly)) marker.write("install\r\n");
 }
 
 QString MakePhoto(const QString& folder, const QString& name, int width, int height) {

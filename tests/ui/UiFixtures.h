@@ -7,6 +7,9 @@
 namespace kav::test {
 
 TMainOptions QuietOptions(QStringList args = {});
+// Points the per-user folder at a fresh folder for this test program, with the
+// first-run marker already there, so no test greets or touches the real user.
+void IsolateUserFolder();
 // Writes a photo-like PNG (a coloured frame around a grey field) of the given size.
 QString MakePhoto(const QString& folder, const QString& name, int width, int height);
 // Imports the files through the real worker and waits for it to finish.

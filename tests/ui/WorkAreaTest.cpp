@@ -27,6 +27,8 @@ class WorkAreaTest : public QObject {
   }
 
  private slots:
+  void initTestCase() { IsolateUserFolder(); }
+
   void pointerDragMovesThePhotoOnTheTimerAndUndoes() {
     TScriptedUser user;
     auto w = Window();
