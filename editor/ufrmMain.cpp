@@ -582,15 +582,24 @@ void TfrmMain::WM1Click() { ToggleAndRun(btnImageLock, &TfrmMain::btnImageLockCl
 
 void TfrmMain::btnSaveClick() {
   if (Layers().Count() == 0) return;
-  QString path = ProjectPath;
-  if (path.isEmpty() || !QFileInfo::exists(path)) {
-    TFileDialogRequest request;
-    request.filter = QStringLiteral("プロジェクトファイル(*.kvj)");
-    request.defaultSuffix = QStringLiteral("kvj");
-    path = UserInteraction().SaveFileName(this, request);
-    if (path.isEmpty()) return;
-    ProjectPath = path;
-  }
+  // A file deleted or moved since it was opened sends the save to the dialog.
+  if (ProjectPath.isEmpty() || !QFileInfo::exists(ProjectPath))
+    SaveUnderNewName();
+  else
+    SaveTo(ProjectPath);
+}
+
+void TfrmMain::SaveUnderNewName() {
+  TFileDialogRequest request;
+  request.filter = QStringLiteral("プロジェクトファイル(*.kvj)");
+  request.defaultSuffix = QStringLiteral("kvj");
+  const QString path = UserInteraction().SaveFileName(this, request);
+  if (path.isEmpty()) return;
+  ProjectPath = path;
+  SaveTo(path);
+}
+
+void TfrmMain::SaveTo(const QString& path) {
   if (ProjectWriter && ProjectWriter(path)) {
     FormManagement().MarkSaved();
     SetCaption(path);
@@ -612,16 +621,7 @@ TProjectData TfrmMain::CollectProject() {
 
 void TfrmMain::btnSaveAsClick() {
   if (Layers().Count() == 0) return;
-  TFileDialogRequest request;
-  request.filter = QStringLiteral("プロジェクトファイル(*.kvj)");
-  request.defaultSuffix = QStringLiteral("kvj");
-  const QString path = UserInteraction().SaveFileName(this, request);
-  if (path.isEmpty()) return;
-  ProjectPath = path;
-  if (ProjectWriter && ProjectWriter(path)) {
-    FormManagement().MarkSaved();
-    SetCaption(path);
-  }
+  SaveUnderNewName();
 }
 
 void TfrmMain::btnNewProjectClick() {

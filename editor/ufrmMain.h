@@ -198,7 +198,11 @@ class TfrmMain : public QMainWindow {
   // With unsaved items, asks whether they may be dropped for another project.
   bool MayDiscardForLoad();
   // Empties the project and hands the file to the project load.
-  void OpenProjectFile(QString path);  // a copy: the command-line path it may get is cleared here
+  void OpenProjectFile(QString path);
+  // The save dialog, then SaveTo; nothing when it is cancelled.
+  void SaveUnderNewName();
+  // Writes the project; on success it counts as saved under that name.
+  void SaveTo(const QString& path);  // a copy: the command-line path it may get is cleared here
   void ShowSplash();
   QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {});
   QToolButton* ToolButton(const char* name, const QString& hint, const char* icon, QWidget* parent);

@@ -71,18 +71,17 @@ TGuideShape* TGuideManagement::Create(int type) {
 }
 
 TGuideShape* TGuideManagement::AddAtPosition(int type, int position) {
-  if (!parent_) return nullptr;
-  TGuideShape* g = Create(type);
-  g->SetPosition(position);
-  guides_.push_back(g);
-  Renumber();
-  return g;
+  return Add(type, [position](TGuideShape& g) { g.SetPosition(position); });
 }
 
 TGuideShape* TGuideManagement::AddByScale(int type, double scale) {
+  return Add(type, [scale](TGuideShape& g) { g.SetScale(scale); });
+}
+
+TGuideShape* TGuideManagement::Add(int type, const std::function<void(TGuideShape&)>& place) {
   if (!parent_) return nullptr;
   TGuideShape* g = Create(type);
-  g->SetScale(scale);
+  place(*g);
   guides_.push_back(g);
   Renumber();
   return g;

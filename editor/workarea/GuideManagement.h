@@ -47,6 +47,7 @@ class TGuideManagement {
 
  private:
   TGuideShape* Create(int type);
+  TGuideShape* Add(int type, const std::function<void(TGuideShape&)>& place);
   void Renumber();
 
   QWidget* parent_ = nullptr;

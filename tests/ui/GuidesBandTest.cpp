@@ -16,14 +16,7 @@ class GuidesBandTest : public QObject {
 
   QTemporaryDir dir_;
 
-  std::unique_ptr<TfrmMain> Window() {
-    auto w = std::make_unique<TfrmMain>(QuietOptions());
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
-    ImportAndWait(*w, {MakePhoto(dir_.path(), "a.png", 600, 400)});
-    w->FormManagement().MarkSaved();
-    return w;
-  }
+  std::unique_ptr<TfrmMain> Window() { return ShownWindowWithPhotos(dir_.path(), {"a.png"}); }
 
  private slots:
   void initTestCase() { IsolateUserFolder(); }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "common/ImageKit7.h"
 #include "editor/items/uflmLayerList.h"
@@ -45,6 +46,18 @@ bool ImportAndWait(TfrmMain& window, const QStringList& files) {
   QSignalSpy done(&window, &TfrmMain::itemImportDone);
   window.StartItemImport(files, window.Layers().Count() > 0);
   return done.wait(30000);
+}
+
+std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QStringList& names) {
+  auto w = std::make_unique<TfrmMain>(QuietOptions());
+  w->show();
+  w->activateWindow();
+  if (!QTest::qWaitForWindowActive(w.get())) qWarning("window not active");
+  QStringList files;
+  for (const QString& n : names) files << MakePhoto(folder, n, 600, 400);
+  if (!ImportAndWait(*w, files)) qWarning("import did not finish");
+  w->FormManagement().MarkSaved();
+  return w;
 }
 
 QStringList ItemNames(TfrmMain& window) {

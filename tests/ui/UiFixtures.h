@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringList>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "editor/ufrmMain.h"
 
@@ -15,5 +16,7 @@ QString MakePhoto(const QString& folder, const QString& name, int width, int hei
 // Imports the files through the real worker and waits for it to finish.
 bool ImportAndWait(TfrmMain& window, const QStringList& files);
 QStringList ItemNames(TfrmMain& window);
+// A shown, active window holding 600 × 400 photos made in `folder`, named as given.
+std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QStringList& names);
 
 }  // namespace kav::test

@@ -16,15 +16,7 @@ class WorkAreaTest : public QObject {
 
   QTemporaryDir dir_;
 
-  // A shown, active window with two 600 × 400 photos, the first active.
-  std::unique_ptr<TfrmMain> Window() {
-    auto w = std::make_unique<TfrmMain>(QuietOptions());
-    w->show();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w.get())) qWarning("window not active");
-    ImportAndWait(*w, {MakePhoto(dir_.path(), "a.png", 600, 400), MakePhoto(dir_.path(), "b.png", 600, 400)});
-    return w;
-  }
+  std::unique_ptr<TfrmMain> Window() { return ShownWindowWithPhotos(dir_.path(), {"a.png", "b.png"}); }
 
  private slots:
   void initTestCase() { IsolateUserFolder(); }
