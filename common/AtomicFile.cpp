@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +33,16 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Six characters for a temporary name, unpredictable across processes and threads.
+std::string RandomSuffix() {
+  static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof(Alphabet) - 2);
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = Alphabet[pick(engine)];
+  return suffix;
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const fs::path& target, std::string_view bytes, std::string& error) {
@@ -41,28 +52,31 @@ bool WriteFileAtomic(const fs::path& target, std::string_view bytes, std::string
 bool WriteFileAtomic(const fs::path& target, std::initializer_list<std::string_view> parts, std::string& error) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  // A replaced file keeps its permissions; a rename would ignore that the user
+  // may not write to it, so such a target is refused.
+  struct stat st {};
+  const bool replacing = ::stat(target.c_str(), &st) == 0;
+  if (replacing && ::access(target.c_str(), W_OK) != 0) {
+    error = ErrnoText("cannot write", target);
+    return false;
+  }
+  // A new file gets 0666 less the process umask, applied by the kernel at creation.
+  const mode_t createMode = replacing ? (st.st_mode & 0600) | S_IRUSR | S_IWUSR : 0666;
+  int fd = -1;
+  fs::path temp;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / ("." + target.filename().string() + "." + RandomSuffix());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     error = ErrnoText("cannot create a file in", folder);
     return false;
   }
-  const fs::path temp(name.data());
-  // Keep the permissions a replaced file had; new files get the usual 0666 & ~umask.
-  struct stat st {};
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
   bool ok = true;
   for (std::string_view part : parts) ok = ok && WriteAll(fd, part);
-  ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  if (ok && replacing) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+  ok = ok && ::fsync(fd) == 0;
   if (!ok) error = ErrnoText("cannot write", temp);
   if (::close(fd) != 0 && ok) {
     ok = false;

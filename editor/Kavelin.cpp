@@ -8,7 +8,7 @@
 #include <QProxyStyle>
 #include <QToolTip>
 
-#include "editor/ufrmMain.h"
+#include "editor/ui/ufrmMain.h"
 
 namespace {
 // Hints come up after 100 ms.

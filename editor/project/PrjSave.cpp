@@ -1,5 +1,7 @@
 #include "editor/project/PrjSave.h"
 
+#include "editor/project/Project.h"
+
 namespace kav {
 
 TIniFile ProjectToIni(const TProjectData& p) {
@@ -31,6 +33,10 @@ bool WriteProjectFile(const std::filesystem::path& path, const TProjectData& pro
     return false;
   }
   return ProjectToIni(project).SaveToFile(path, error);
+}
+
+bool TPrjSave::Save(const std::filesystem::path& path, std::string& error) const {
+  return WriteProjectFile(path, project_.Snapshot(), error);
 }
 
 }  // namespace kav

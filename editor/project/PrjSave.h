@@ -9,6 +9,7 @@
 #include "common/IniFile.h"
 #include "editor/items/LayerItemObject.h"
 #include "editor/workarea/BandGeometry.h"
+#include "editor/workarea/GuideList.h"
 
 namespace kav {
 
@@ -17,15 +18,10 @@ struct TProjectItem {
   TPoint offset;         // work pixels
 };
 
-struct TProjectGuide {
-  int type = 0;  // 1 horizontal, 0 vertical
-  double scale = 0;
-};
-
 struct TProjectData {
   std::vector<TProjectItem> items;
   int32_t rotation = 0;
-  std::vector<TProjectGuide> guides;
+  std::vector<TGuide> guides;
   TBandCorners corners;
 };
 
@@ -34,5 +30,17 @@ TIniFile ProjectToIni(const TProjectData& project);
 // Replaces the file as a whole: no key of an earlier, larger project survives,
 // and a failed write leaves the earlier file as it was.
 bool WriteProjectFile(const std::filesystem::path& path, const TProjectData& project, std::string& error);
+
+class TProject;
+// The project writer: writes the open project to `path`. The caller decides
+// what a successful write means for the project's name and saved state.
+class TPrjSave {
+ public:
+  explicit TPrjSave(const TProject& project) : project_(project) {}
+  bool Save(const std::filesystem::path& path, std::string& error) const;
+
+ private:
+  const TProject& project_;
+};
 
 }  // namespace kav

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "editor/ExecProgress.h"
-#include "editor/ufrmProgressDialog.h"
+#include "editor/ui/ExecProgress.h"
+#include "editor/ui/ufrmProgressDialog.h"
 
 using namespace kav;
 

@@ -4,9 +4,9 @@
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
-#include "editor/WorkAreaWidgets.h"
-#include "editor/workarea/BandControls.h"
-#include "editor/workarea/GuideShape.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
+#include "editor/workarea/ui/BandControls.h"
+#include "editor/workarea/ui/GuideShape.h"
 
 using namespace kav;
 using namespace kav::test;
@@ -19,11 +19,12 @@ class GuidesBandTest : public QObject {
   std::unique_ptr<TfrmMain> Window() { return ShownWindowWithPhotos(dir_.path(), {"a.png"}); }
 
  private slots:
-  void initTestCase() { IsolateUserFolder(); }
+  void initTestCase() { QVERIFY(IsolateUserFolder()); }
 
   void guideDraggedOutOfTheRulerStaysAndMarksModified() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     QTest::mousePress(w->shpHoGuide, Qt::LeftButton, {}, QPoint(100, 10));
     QCOMPARE(w->Guides().Count(), 1);
     TGuideShape* g = w->Guides().GetGuide(0);
@@ -47,6 +48,7 @@ class GuidesBandTest : public QObject {
   void guideReleasedOverTheRulerIsRemovedButStillCountsAsAChange() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     QTest::mousePress(w->shpVerGuide, Qt::LeftButton, {}, QPoint(10, 100));
     QCOMPARE(w->Guides().GetGuide(0)->x(), 2 + 10);
     QTest::mouseRelease(w->shpVerGuide, Qt::LeftButton, {}, QPoint(10, 100));
@@ -57,6 +59,7 @@ class GuidesBandTest : public QObject {
   void removingTheFirstOfThreeMovesTheLastIntoItsSlot() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     TGuideShape* first = w->Guides().AddByScale(GuideHorizontal, 0.2);
     TGuideShape* second = w->Guides().AddByScale(GuideVertical, 0.5);
     TGuideShape* third = w->Guides().AddByScale(GuideHorizontal, 0.8);
@@ -72,6 +75,7 @@ class GuidesBandTest : public QObject {
   void lockedGuidesAndRulersDoNothing() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     TGuideShape* g = w->Guides().AddByScale(GuideHorizontal, 0.5);
     const int y = g->y();
     w->WM5Click();
@@ -90,6 +94,7 @@ class GuidesBandTest : public QObject {
   void deleteAllAsksOnlyWhenThereAreGuides() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     w->WM6Click();
     QVERIFY(user->messages.empty());
     w->Guides().AddByScale(GuideVertical, 0.3);
@@ -106,6 +111,7 @@ class GuidesBandTest : public QObject {
   void guidesFollowThePaintedAreaWhenItChanges() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     TGuideShape* g = w->Guides().AddAtPosition(GuideHorizontal, 164);
     const double scale = g->GetScale();
     w->resize(w->width() + 200, w->height() + 200);
@@ -117,6 +123,7 @@ class GuidesBandTest : public QObject {
   void cornerDragFollowsOnTheTimerAndReleaseMarksModified() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     QTRY_VERIFY(w->WorkArea().PaintedWidth() > 0);
     TBandCorner* c0 = w->Band().Corner(0);
     QVERIFY(c0->isVisible());
@@ -137,8 +144,9 @@ class GuidesBandTest : public QObject {
 
     w->WM3Click();  // locked: presses do nothing, the box stays
     QTest::mousePress(c0, Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(!c0->Dragging());
     QTest::mouseMove(c0, QPoint(54, 54));
-    QTest::qWait(80);
+    c0->timTick();  // what the drag timer would do: nothing while locked
     QTest::mouseRelease(c0, Qt::LeftButton, {}, QPoint(54, 54));
     QCOMPARE(w->Band().GetPixelRect().left, before.left + 20);
     QVERIFY(c0->isVisible());
@@ -147,6 +155,7 @@ class GuidesBandTest : public QObject {
   void moveHandleMovesTheWholeBoxInsideTheArea() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     QTRY_VERIFY(w->WorkArea().PaintedWidth() > 0);
     TBandCorner* handle = w->Band().MoveHandle();
     const TPixelRect before = w->Band().GetPixelRect();
@@ -161,6 +170,7 @@ class GuidesBandTest : public QObject {
   void showButtonsAndEmptyProjectHideTheBoxAndGuides() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     TGuideShape* g = w->Guides().AddByScale(GuideVertical, 0.5);
     w->WM2Click();
     QVERIFY(!w->Band().Corner(0)->isVisible());
@@ -173,6 +183,31 @@ class GuidesBandTest : public QObject {
     w->FormManagement().UpdateControls();
     QVERIFY(!w->Band().Corner(0)->isVisible());
     QVERIFY(!g->isVisible());
+  }
+
+  void guideControlsFollowTheProjectsGuideList() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    QTRY_VERIFY(w->WorkArea().PaintedHeight() > 0);
+    TGuideList& list = w->Project().Guides();
+    list.Add(GuideHorizontal, 0.5);
+    list.Add(GuideVertical, 0.25);
+    QCOMPARE(w->Guides().Count(), 2);
+    QCOMPARE(w->Guides().GetGuide(0)->y(),
+             static_cast<int>(std::nearbyint(w->WorkArea().PaintedHeight() * 0.5)) + 28);
+    QCOMPARE(w->Guides().GetGuide(1)->x(),
+             static_cast<int>(std::nearbyint(w->WorkArea().PaintedWidth() * 0.25)) + 28);
+
+    // A drag writes the new place into the list.
+    TGuideShape* g = w->Guides().GetGuide(0);
+    QTest::mousePress(g, Qt::LeftButton, {}, QPoint(5, 0));
+    QTest::mouseMove(g, QPoint(5, 30));
+    QTest::mouseRelease(g, Qt::LeftButton, {}, QPoint(5, 30));
+    QCOMPARE(list.At(0).scale, static_cast<double>(g->y() - 28) / w->WorkArea().PaintedHeight());
+
+    w->Project().Reset();
+    QCOMPARE(w->Guides().Count(), 0);
   }
 };
 

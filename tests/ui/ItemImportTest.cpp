@@ -6,7 +6,7 @@
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
-#include "editor/ufrmProgressDialog.h"
+#include "editor/ui/ufrmProgressDialog.h"
 
 using namespace kav;
 using namespace kav::test;
@@ -23,7 +23,7 @@ class ItemImportTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { IsolateUserFolder(); }
+  void initTestCase() { QVERIFY(IsolateUserFolder()); }
 
   void photosOfAnEmptyProjectAreAddedInNameOrder() {
     QTemporaryDir dir;
@@ -117,6 +117,37 @@ class ItemImportTest : public QObject {
     QCOMPARE(w.Layers().GetItem(0)->DisplayBitmap()->Width(), 600);
     QCOMPARE(w.Layers().GetItem(0)->DisplayBitmap()->Height(), 400);
     QCOMPARE(w.Layers().GetItem(1)->DisplayBitmap()->Width(), 200);
+  }
+
+  void destroyingTheWindowDuringAnImportEndsItFirst() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    QStringList files;
+    for (int i = 0; i < 10; ++i) files << MakePhoto(dir.path(), QStringLiteral("f%1.png").arg(i), 20, 20);
+    // The same name twice: the end of the import would ask about it, but not for a window going away.
+    files << MakePhoto(dir.path(), "f0.png", 20, 20);
+    auto* w = new TfrmMain(QuietOptions());
+    w->show();
+    w->StartItemImport(files, false);
+    QVERIFY(w->Items().ImportRunning());
+    QTest::qWait(250);  // a few photos in
+    QVERIFY(w->Items().ImportRunning());
+    delete w;
+    QVERIFY(user->messages.empty());
+    // Whatever the worker had posted is gone with the window; nothing runs afterwards.
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+  }
+
+  void aCancelBeforeTheFirstPhotoImportsNothing() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    QSignalSpy done(&w, &TfrmMain::itemImportDone);
+    w.StartItemImport({MakePhoto(dir.path(), "a.png", 20, 20), MakePhoto(dir.path(), "b.png", 20, 20)}, false);
+    w.Items().CancelImport();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(w.Layers().Count(), 0);
   }
 };
 

@@ -9,8 +9,8 @@
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
-#include "editor/items/uflmLayerItem.h"
-#include "editor/items/uflmLayerList.h"
+#include "editor/items/ui/uflmLayerItem.h"
+#include "editor/items/ui/uflmLayerList.h"
 
 using namespace kav;
 using namespace kav::test;
@@ -34,7 +34,7 @@ class ItemListTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { IsolateUserFolder(); }
+  void initTestCase() { QVERIFY(IsolateUserFolder()); }
 
   void rowsFollowTheItemsWithNamesNeverReused() {
     TScriptedUser user;

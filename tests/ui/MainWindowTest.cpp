@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QComboBox>
+#include <QMap>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -10,41 +11,15 @@
 #include <QToolButton>
 
 #include "ScriptedInteraction.h"
+#include "UiFixtures.h"
 #include "common/appUtil.h"
-#include "editor/appUtilGui.h"
-#include "editor/WorkAreaWidgets.h"
-#include "editor/items/uflmLayerList.h"
-#include "editor/ufrmMain.h"
+#include "editor/ui/appUtilGui.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
+#include "editor/items/ui/uflmLayerList.h"
+#include "editor/ui/ufrmMain.h"
 
 using namespace kav;
-using kav::test::TScriptedUser;
-
-namespace {
-
-TMainOptions Quiet(QStringList args = {}) {
-  TMainOptions o;
-  o.arguments = std::move(args);
-  o.showSplash = false;
-  return o;
-}
-
-// Adds a photo item whose file exists, without decoding anything.
-void AddItem(TfrmMain& w, const QString& folder, const QString& name) {
-  const QString path = folder + "/" + name;
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  f.write("x");
-  f.close();
-  w.Layers().Add(name.toStdString(), path.toStdString(), TDecodedPhoto{Bitmap24(40, 30), Bitmap24(40, 30)});
-}
-
-QStringList ItemNames(TfrmMain& w) {
-  QStringList names;
-  for (int i = 0; i < w.Layers().Count(); ++i) names << QString::fromStdString(w.Layers().GetItem(i)->Name());
-  return names;
-}
-
-}  // namespace
+using namespace kav::test;
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -52,46 +27,119 @@ class MainWindowTest : public QObject {
  private:
   QTemporaryDir config_;
 
+  // Every command that is enabled exactly while the project has items.
+  static QStringList ItemDependentCommands() {
+    return {"btnNewProject", "FM1", "btnSaveAs", "FM4", "btnFlashExport", "FM5", "btnDesignExport", "FM7",
+            "btnMFlashExport", "FM9", "LM2", "LM3", "LM4", "LM5", "LM6", "LM10", "LM9", "btnLayerTrash",
+            "btnLayerTrashAll", "btnLayerUp", "btnLayerDown", "btnLayerReverse", "btnLayerRotate1",
+            "btnLayerRotate2", "btnLayerMono", "W1", "btnImageLock", "btnTrimShow", "btnTrimLock", "btnGuideShow",
+            "btnGuideLock", "btnHTMLPreview", "btnPreview", "cmbFrameRate", "OM1", "OM2"};
+  }
+
+  // The named widget or menu action of the window, enabled or not; fails the test when it does not exist.
+  static bool EnabledByName(TfrmMain& w, const QString& name, bool& found) {
+    if (auto* widget = w.findChild<QWidget*>(name); widget && !qobject_cast<QMenu*>(widget)) {
+      found = true;
+      return widget->isEnabled();
+    }
+    for (QAction* a : w.findChildren<QAction*>(name)) {
+      found = true;
+      return a->isEnabled();
+    }
+    if (auto* menu = w.findChild<QMenu*>(name)) {
+      found = true;
+      return menu->menuAction()->isEnabled();
+    }
+    found = false;
+    return false;
+  }
+
  private slots:
   void initTestCase() { qputenv("XDG_CONFIG_HOME", config_.path().toUtf8()); }
 
-  void emptyProjectEnablesOnlyWhatNeedsNoItems() {
+  void itemDependentCommandsFollowTheProject() {
     TScriptedUser user;
-    TfrmMain w(Quiet());
+    QTemporaryDir dir;
+    TfrmMain w(QuietOptions());
+    for (bool withItems : {false, true}) {
+      if (withItems) {
+        AddBareItem(w, dir.path(), "a.jpg");
+        w.FormManagement().UpdateControls();
+      }
+      for (const QString& name : ItemDependentCommands()) {
+        bool found = false;
+        const bool enabled = EnabledByName(w, name, found);
+        QVERIFY2(found, qPrintable(name));
+        QVERIFY2(enabled == withItems, qPrintable(QStringLiteral("%1 with items: %2").arg(name).arg(withItems)));
+      }
+      // Never governed by the project's items: adding, opening, quitting, tools and help.
+      for (QWidget* on : std::initializer_list<QWidget*>{w.btnLayerNew, w.btnProjectOpen})
+        QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
+      for (QAction* on : {w.LM1, w.FM2, w.FM6, w.OM8, w.OM7, w.OM5, w.OM4, w.OM3})
+        QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
+      QVERIFY(!w.btnSave->isEnabled() && !w.FM3->isEnabled());  // saving follows MarkModified only
+      QVERIFY(!w.LM7->isEnabled() && !w.LM8->isEnabled());
+      QCOMPARE(w.flmLayer->isHidden(), !withItems);
+      QCOMPARE(w.pboxDrag->isHidden(), !withItems);
+    }
+  }
+
+  void freshWindow() {
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
-    for (QWidget* off : std::initializer_list<QWidget*>{w.btnNewProject, w.btnSaveAs, w.btnFlashExport, w.btnSave,
-                                                        w.btnLayerTrash, w.btnLayerMono, w.btnImageLock,
-                                                        w.btnPreview, w.cmbFrameRate})
-      QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
-    for (QAction* off : {w.FM1, w.FM3, w.FM4, w.LM2, w.LM6, w.LM7, w.LM8, w.W1->menuAction(), w.OM1, w.OM2, w.WM7})
-      QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
-    for (QWidget* on : std::initializer_list<QWidget*>{w.btnLayerNew, w.btnProjectOpen})
-      QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
-    for (QAction* on : {w.LM1, w.FM2, w.FM6, w.OM8, w.OM5, w.OM3}) QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
-    QVERIFY(w.flmLayer->isHidden());
-    QVERIFY(w.pboxDrag->isHidden());
+    QVERIFY(!w.WM7->isEnabled());
     QCOMPARE(w.tBarNoudo->value(), 30);
     QVERIFY(w.WorkArea().ImageLocked());
     QVERIFY(w.btnImageLock->isChecked());
     QCOMPARE(w.cmbFrameRate->currentText(), QStringLiteral("8"));
     QCOMPARE(w.Layers().GetWorkScale(), 0.4);
+    QCOMPARE(w.Band().GetCorners(), TfrmMain::DefaultCorners);
   }
 
-  void projectWithItemsEnablesEverythingAndMonoDrivesItsCommands() {
+  void menuItemsAndButtonsShareOneHandler() {
     TScriptedUser user;
     QTemporaryDir dir;
-    TfrmMain w(Quiet());
-    AddItem(w, dir.path(), "a.jpg");
+    TfrmMain w(QuietOptions());
+    AddBareItem(w, dir.path(), "a.jpg");
     w.FormManagement().UpdateControls();
-    for (QWidget* on : std::initializer_list<QWidget*>{w.btnNewProject, w.btnSaveAs, w.btnLayerTrash, w.btnLayerMono,
-                                                       w.btnImageLock, w.btnGuideLock, w.btnPreview, w.cmbFrameRate})
-      QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
-    for (QAction* on : {w.FM1, w.FM4, w.FM5, w.FM9, w.LM2, w.LM3->menuAction(), w.LM6, w.LM9, w.LM10,
-                        w.W1->menuAction(), w.OM1, w.OM2})
-      QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
+    // Which menu item and pop-up item go with which button.
+    const QMap<QString, QString> pairs{
+        {"FM1", "btnNewProject"},     {"FM2", "btnProjectOpen"},  {"FM3", "btnSave"},
+        {"FM4", "btnSaveAs"},         {"LM1", "btnLayerNew"},     {"LM2", "btnLayerTrash"},
+        {"LM10", "btnLayerTrashAll"}, {"LM3_1", "btnLayerUp"},    {"LM3_2", "btnLayerDown"},
+        {"LM9", "btnLayerReverse"},   {"LM4", "btnLayerRotate1"}, {"LM5", "btnLayerRotate2"},
+        {"LM6", "btnLayerMono"},      {"LM7", "btnAllVisible"},   {"LM8", "btnAllUnVisible"},
+        {"WM1", "btnImageLock"},      {"WM2", "btnTrimShow"},     {"WM3", "btnTrimLock"},
+        {"WM4", "btnGuideShow"},      {"WM5", "btnGuideLock"},    {"pMenuWork2", "btnImageLock"},
+        {"pMenuWork3", "btnTrimShow"}, {"pMenuWork4", "btnTrimLock"}, {"pMenuWork5", "btnGuideShow"},
+        {"pMenuWork6", "btnGuideLock"}};
+    QMap<QString, QString> routed;
+    for (const auto& route : w.CommandTable()) {
+      QVERIFY(route.menu && route.handler);
+      if (!route.button) continue;
+      routed.insert(route.menu->objectName(), route.button->objectName());
+      if (route.popup) routed.insert(route.popup->objectName(), route.button->objectName());
+    }
+    QCOMPARE(routed, pairs);
+    // A menu or pop-up item of a toggle button toggles the button, then runs its handler.
+    for (QAction* item : {w.WM2, w.pMenuWork3}) {
+      const bool shown = w.btnTrimShow->isChecked();
+      item->trigger();
+      QCOMPARE(w.btnTrimShow->isChecked(), !shown);
+      QCOMPARE(w.Band().GetVisible(), !shown);
+    }
+    w.WM5->trigger();
+    QVERIFY(w.btnGuideLock->isChecked() && w.Guides().GetLocked());
+  }
+
+  void monoModeDrivesItsCommandsAndEndsWithTheItems() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TfrmMain w(QuietOptions());
+    AddBareItem(w, dir.path(), "a.jpg");
+    w.FormManagement().UpdateControls();
     QVERIFY(!w.LM7->isEnabled());
-    QVERIFY(!w.btnSave->isEnabled());  // saving follows MarkModified only
-    QVERIFY(!w.flmLayer->isHidden());
 
     w.LM6Click();  // monochrome on through the menu
     QVERIFY(w.btnLayerMono->isChecked());
@@ -111,7 +159,7 @@ class MainWindowTest : public QObject {
 
   void modifiedAndSavedStates() {
     TScriptedUser user;
-    TfrmMain w(Quiet());
+    TfrmMain w(QuietOptions());
     TFormManagement& fm = w.FormManagement();
     QVERIFY(fm.IsSaved());
     fm.MarkModified();
@@ -140,11 +188,11 @@ class MainWindowTest : public QObject {
                           {QMessageBox::Yes, true, true}};
     for (const Case& c : cases) {
       TScriptedUser user;
-      TfrmMain w(Quiet());
-      AddItem(w, dir.path(), "a.jpg");
+      TfrmMain w(QuietOptions());
+      AddBareItem(w, dir.path(), "a.jpg");
       w.FormManagement().MarkModified();
       QStringList written;
-      w.ProjectWriter = [&](const QString& p) {
+      w.Projects().ProjectWriter = [&](const QString& p) {
         written << p;
         return true;
       };
@@ -159,7 +207,7 @@ class MainWindowTest : public QObject {
       if (c.saveSucceeds) QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin (%1/p.kvj)").arg(dir.path()));
     }
     TScriptedUser user;
-    TfrmMain saved(Quiet());
+    TfrmMain saved(QuietOptions());
     QVERIFY(saved.CloseQuery());  // nothing to ask
     QVERIFY(user->messages.empty());
   }
@@ -168,7 +216,7 @@ class MainWindowTest : public QObject {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     TScriptedUser user;
-    TfrmMain w(Quiet());
+    TfrmMain w(QuietOptions());
     user->answers = {QMessageBox::Yes};
     w.ShowFirstRunWelcome();
     w.ShowFirstRunWelcome();
@@ -180,7 +228,7 @@ class MainWindowTest : public QObject {
     QFile marker(QString::fromStdString(GetFirstRunMarkerPath().string()));
     QVERIFY(marker.open(QIODevice::ReadOnly));
     QCOMPARE(marker.readAll().trimmed(), QByteArray("install"));
-    TfrmMain again(Quiet());
+    TfrmMain again(QuietOptions());
     again.ShowFirstRunWelcome();
     QCOMPARE(int(user->messages.size()), 2);
     qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
@@ -188,20 +236,20 @@ class MainWindowTest : public QObject {
 
   void commandLineProjectOpensAtFirstActivationOnly() {
     TScriptedUser user;
-    TfrmMain one(Quiet({"/data/p.kvj"}));
+    TfrmMain one(QuietOptions({"/data/p.kvj"}));
     QSignalSpy loads(&one, &TfrmMain::projectLoadRequested);
-    QCOMPARE(one.StartupProjectPath, QStringLiteral("/data/p.kvj"));
+    QCOMPARE(one.Projects().StartupProjectPath, QStringLiteral("/data/p.kvj"));
     one.FormActivate();
     one.FormActivate();
     QCOMPARE(loads.count(), 1);
     QCOMPARE(loads[0][0].toString(), QStringLiteral("/data/p.kvj"));
-    QCOMPARE(one.ProjectPath, QStringLiteral("/data/p.kvj"));
-    QVERIFY(one.StartupProjectPath.isEmpty());
+    QCOMPARE(one.Projects().ProjectPath(), QStringLiteral("/data/p.kvj"));
+    QVERIFY(one.Projects().StartupProjectPath.isEmpty());
     QVERIFY(user->messages.empty());  // no unsaved-changes question here
 
-    TfrmMain two(Quiet({"/data/p.kvj", "/data/q.kvj"}));
+    TfrmMain two(QuietOptions({"/data/p.kvj", "/data/q.kvj"}));
     QSignalSpy none(&two, &TfrmMain::projectLoadRequested);
-    QVERIFY(two.StartupProjectPath.isEmpty());
+    QVERIFY(two.Projects().StartupProjectPath.isEmpty());
     two.FormActivate();
     QCOMPARE(none.count(), 0);
   }
@@ -214,7 +262,7 @@ class MainWindowTest : public QObject {
     }
     const QString d = dir.path() + "/";
     TScriptedUser user;
-    TfrmMain w(Quiet());
+    TfrmMain w(QuietOptions());
     QSignalSpy loads(&w, &TfrmMain::projectLoadRequested);
     QSignalSpy imports(&w, &TfrmMain::itemImportDone);
 
@@ -225,7 +273,7 @@ class MainWindowTest : public QObject {
 
     w.FilesDropped({d + "a.kvj"});  // empty project: loads at once
     QCOMPARE(loads.count(), 1);
-    QCOMPARE(w.ProjectPath, d + "a.kvj");
+    QCOMPARE(w.Projects().ProjectPath(), d + "a.kvj");
     QVERIFY(user->messages.empty());
 
     w.FilesDropped({d + "c.png", d + "notes.txt", d + "B.jpg", d + "a.JPG"});
@@ -254,7 +302,7 @@ class MainWindowTest : public QObject {
 
   void launchingToolsHelpAndPages() {
     TScriptedUser user;
-    TfrmMain w(Quiet());
+    TfrmMain w(QuietOptions());
     w.OM8Click();  // no batch tool beside the test program
     QCOMPARE(int(user->messages.size()), 1);
     QCOMPARE(user->messages[0].text,
@@ -276,8 +324,8 @@ class MainWindowTest : public QObject {
   void saveSaveAsAndNewProject() {
     QTemporaryDir dir;
     TScriptedUser user;
-    TfrmMain w(Quiet());
-    AddItem(w, dir.path(), "a.jpg");
+    TfrmMain w(QuietOptions());
+    AddBareItem(w, dir.path(), "a.jpg");
     w.FormManagement().UpdateControls();
     w.FormManagement().MarkModified();
 
@@ -294,7 +342,8 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.btnSave->isEnabled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin (%1)").arg(path));
 
-    w.Band().SetCorners({0.2, 0.2, 0.8, 0.8});
+    w.Project().SetCorners({0.2, 0.2, 0.8, 0.8});
+    QCOMPARE(w.Band().GetCorners(), (TBandCorners{0.2, 0.2, 0.8, 0.8}));
     w.FormManagement().MarkModified();
     w.btnSaveClick();  // the file exists: written without a dialog
     QCOMPARE(int(user->fileRequests.size()), 2);
@@ -308,14 +357,14 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.Layers().Count(), 0);
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
     QCOMPARE(w.Band().GetCorners(), TfrmMain::DefaultCorners);
-    QVERIFY(w.ProjectPath.isEmpty());
+    QVERIFY(w.Projects().ProjectPath().isEmpty());
   }
 
   void failedSaveIsReportedAndKeepsTheProjectModified() {
     QTemporaryDir dir;
     TScriptedUser user;
-    TfrmMain w(Quiet());
-    AddItem(w, dir.path(), "a.jpg");
+    TfrmMain w(QuietOptions());
+    AddBareItem(w, dir.path(), "a.jpg");
     w.FormManagement().MarkModified();
     const QString path = dir.path() + "/no-folder/p.kvj";
     user->fileAnswers = {path};
@@ -342,7 +391,7 @@ class MainWindowTest : public QObject {
 
   void mobileCommandsHiddenWithoutTheTools() {
     TScriptedUser user;
-    TfrmMain w(Quiet());
+    TfrmMain w(QuietOptions());
     w.CheckMobileTools();
     QVERIFY(!w.FM9->isVisible());
     QVERIFY(!w.FS4->isVisible());

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "editor/UserInteraction.h"
+#include "editor/ui/UserInteraction.h"
 
 namespace kav::test {
 

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "common/ImageKit7.h"
-#include "editor/items/uflmLayerList.h"
+#include "editor/items/ui/uflmLayerList.h"
 
 namespace kav::test {
 
@@ -17,12 +17,13 @@ TMainOptions QuietOptions(QStringList args) {
   return o;
 }
 
-void IsolateUserFolder() {
+bool IsolateUserFolder() {
   static QTemporaryDir home;  // lives as long as the test program
+  if (!home.isValid()) return false;
   qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-  QDir().mkpath(home.path() + "/Kavelin");
   QFile marker(home.path() + "/Kavelin/kavStart");
-  if (marker.open(QIODevice::WriteOnly)) marker.write("install\r\n");
+  return QDir().mkpath(home.path() + "/Kavelin") && marker.open(QIODevice::WriteOnly) &&
+         marker.write("install\r\n") > 0;
 }
 
 QString MakePhoto(const QString& folder, const QString& name, int width, int height) {
@@ -52,12 +53,26 @@ std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QSt
   auto w = std::make_unique<TfrmMain>(QuietOptions());
   w->show();
   w->activateWindow();
-  if (!QTest::qWaitForWindowActive(w.get())) qWarning("window not active");
+  if (!QTest::qWaitForWindowActive(w.get())) {
+    QTest::qFail("the window did not become active", __FILE__, __LINE__);
+    return nullptr;
+  }
   QStringList files;
   for (const QString& n : names) files << MakePhoto(folder, n, 600, 400);
-  if (!ImportAndWait(*w, files)) qWarning("import did not finish");
+  if (!ImportAndWait(*w, files) || w->Layers().Count() != names.size()) {
+    QTest::qFail("the photos were not imported", __FILE__, __LINE__);
+    return nullptr;
+  }
   w->FormManagement().MarkSaved();
   return w;
+}
+
+void AddBareItem(TfrmMain& window, const QString& folder, const QString& name) {
+  const QString path = folder + "/" + name;
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write("x");
+  f.close();
+  window.Layers().Add(name.toStdString(), path.toStdString(), TDecodedPhoto{Bitmap24(40, 30), Bitmap24(40, 30)});
 }
 
 QStringList ItemNames(TfrmMain& window) {

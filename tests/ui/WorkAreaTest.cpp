@@ -6,7 +6,7 @@
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
-#include "editor/WorkAreaWidgets.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
 
 using namespace kav;
 using namespace kav::test;
@@ -19,11 +19,12 @@ class WorkAreaTest : public QObject {
   std::unique_ptr<TfrmMain> Window() { return ShownWindowWithPhotos(dir_.path(), {"a.png", "b.png"}); }
 
  private slots:
-  void initTestCase() { IsolateUserFolder(); }
+  void initTestCase() { QVERIFY(IsolateUserFolder()); }
 
   void pointerDragMovesThePhotoOnTheTimerAndUndoes() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     TLayerItemObject* a = w->Layers().ActiveItem();
     QVERIFY(a);
     QVERIFY(!w->pboxDrag->isHidden());
@@ -59,6 +60,7 @@ class WorkAreaTest : public QObject {
   void arrowKeysNudgeOnlyWithoutFocusedControlAndUnlocked() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     TLayerItemObject* a = w->Layers().ActiveItem();
     QTest::mousePress(w->pboxDrag, Qt::LeftButton, {}, QPoint(5, 5));  // takes the focus away from controls
     QTest::mouseRelease(w->pboxDrag, Qt::LeftButton, {}, QPoint(5, 5));
@@ -81,6 +83,7 @@ class WorkAreaTest : public QObject {
   void densityTrackBarSetsTheOverlayDensity() {
     TScriptedUser user;
     auto w = Window();
+    QVERIFY(w);
     w->tBarNoudo->setValue(3);
     QCOMPARE(w->Layers().GetMonoDensity(), 0.03);
     w->tBarNoudo->setValue(70);

@@ -1,12 +1,18 @@
-#include "editor/workarea/GuideManagement.h"
+#include "editor/workarea/ui/GuideManagement.h"
 
 #include <QWidget>
 
-#include "editor/workarea/GuideShape.h"
+#include "editor/workarea/GuideList.h"
+#include "editor/workarea/ui/GuideShape.h"
 
 namespace kav {
 
+TGuideManagement::TGuideManagement(TGuideList& list) : list_(list) {
+  list_.OnListChanged = [this] { Sync(); };
+}
+
 TGuideManagement::~TGuideManagement() {
+  list_.OnListChanged = nullptr;
   for (TGuideShape* g : guides_) delete g;
 }
 
@@ -51,9 +57,8 @@ TGuideShape* TGuideManagement::GetGuide(int index) const {
   return guides_[static_cast<size_t>(index)];
 }
 
-TGuideShape* TGuideManagement::Create(int type) {
-  auto* g = new TGuideShape(parent_, this);
-  g->SetGuideType(type);
+TGuideShape* TGuideManagement::Create() {
+  auto* g = new TGuideShape(parent_, this, &list_);
   g->SetLocked(locked_);
   g->SetStartMargin(startMargin_);
   g->SetEndMargin(endMargin_);
@@ -70,44 +75,44 @@ TGuideShape* TGuideManagement::Create(int type) {
   return g;
 }
 
+void TGuideManagement::Sync() {
+  while (Count() > list_.Count()) {
+    Discard(guides_.back());
+    guides_.pop_back();
+  }
+  while (parent_ && Count() < list_.Count()) guides_.push_back(Create());
+  for (int i = 0; i < Count(); ++i) {
+    guides_[static_cast<size_t>(i)]->SetIndex(i);
+    guides_[static_cast<size_t>(i)]->Layout();
+  }
+}
+
 TGuideShape* TGuideManagement::AddAtPosition(int type, int position) {
-  return Add(type, [position](TGuideShape& g) { g.SetPosition(position); });
+  if (!parent_) return nullptr;
+  const int index = list_.Add(type, GuideScaleFromPosition(type, position, area_));
+  return GetGuide(index);
 }
 
 TGuideShape* TGuideManagement::AddByScale(int type, double scale) {
-  return Add(type, [scale](TGuideShape& g) { g.SetScale(scale); });
-}
-
-TGuideShape* TGuideManagement::Add(int type, const std::function<void(TGuideShape&)>& place) {
   if (!parent_) return nullptr;
-  TGuideShape* g = Create(type);
-  place(*g);
-  guides_.push_back(g);
-  Renumber();
-  return g;
+  return GetGuide(list_.Add(type, scale));
 }
 
 void TGuideManagement::Delete(int index) {
   if (index < 0 || index >= Count()) return;
+  // The controls follow the list's rule, so each keeps showing its own guide.
   TGuideShape* gone = guides_[static_cast<size_t>(index)];
   guides_[static_cast<size_t>(index)] = guides_.back();
   guides_.pop_back();
-  Renumber();
-  gone->hide();
-  gone->deleteLater();
+  Discard(gone);
+  list_.Delete(index);
 }
 
-void TGuideManagement::DeleteAll() {
-  while (!guides_.empty()) {
-    TGuideShape* g = guides_.back();
-    guides_.pop_back();
-    g->hide();
-    g->deleteLater();
-  }
-}
+void TGuideManagement::DeleteAll() { list_.Clear(); }
 
-void TGuideManagement::Renumber() {
-  for (size_t i = 0; i < guides_.size(); ++i) guides_[i]->SetIndex(static_cast<int>(i));
+void TGuideManagement::Discard(TGuideShape* guide) {
+  guide->hide();
+  guide->deleteLater();
 }
 
 }  // namespace kav

@@ -60,6 +60,10 @@ class TQtUserInteraction : public TUserInteraction {
   bool StartProgram(const QString& program) override;
 };
 
+// The editor's OK/Cancel question: a beep, then "確認" with a question icon;
+// true for OK.
+bool AskOkCancel(QWidget* owner, const QString& question);
+
 // Where a window of `size` goes: centred on `screen` when x or y is 0, else at
 // (x, y); either way moved so that it lies wholly on the screen.
 QPoint PlaceOnScreen(const QRect& screen, const QSize& size, int x, int y);

@@ -1,23 +1,34 @@
-#include "editor/workarea/GuideShape.h"
+#include "editor/workarea/ui/GuideShape.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "editor/workarea/GuideManagement.h"
+#include "editor/workarea/GuideList.h"
+#include "editor/workarea/ui/GuideManagement.h"
 
 namespace kav {
 
-TGuideShape::TGuideShape(QWidget* parent, TGuideManagement* manager) : QWidget(parent), manager_(manager) {}
+TGuideShape::TGuideShape(QWidget* parent, TGuideManagement* manager, TGuideList* list)
+    : QWidget(parent), manager_(manager), list_(list) {}
 
 void TGuideShape::paintEvent(QPaintEvent*) {
   QPainter(this).fillRect(rect(), QColor(0, 0, 255));
 }
 
+double TGuideShape::GetScale() const {
+  return index_ < list_->Count() ? list_->At(index_).scale : 0.0;
+}
+
+int TGuideShape::GetGuideType() const {
+  return index_ < list_->Count() ? list_->At(index_).type : static_cast<int>(GuideVertical);
+}
+
 void TGuideShape::Layout() {
   QWidget* parent = parentWidget();
-  if (!parent) return;
-  position_ = GuidePositionFromScale(type_, scale_, area_);
-  if (type_ == GuideHorizontal) {
+  if (!parent || index_ >= list_->Count()) return;
+  const int type = GetGuideType();
+  position_ = GuidePositionFromScale(type, GetScale(), area_);
+  if (type == GuideHorizontal) {
     setCursor(Qt::SplitVCursor);
     setGeometry(startMargin_, position_, parent->width() - startMargin_ - endMargin_, 1);
   } else {
@@ -27,19 +38,12 @@ void TGuideShape::Layout() {
 }
 
 void TGuideShape::SetPosition(int position) {
-  position_ = position;
-  scale_ = GuideScaleFromPosition(type_, position, area_);
+  list_->SetScale(index_, GuideScaleFromPosition(GetGuideType(), position, area_));
   Layout();
 }
 
 void TGuideShape::SetScale(double scale) {
-  scale_ = scale;
-  Layout();
-}
-
-void TGuideShape::SetGuideType(int type) {
-  if (type != GuideVertical && type != GuideHorizontal) return;
-  type_ = type;
+  list_->SetScale(index_, scale);
   Layout();
 }
 
@@ -75,14 +79,14 @@ void TGuideShape::PressAt(QPoint panelPoint) {
 
 void TGuideShape::MoveTo(QPoint panelPoint) {
   if (locked_ || !dragging_ || !parentWidget()) return;
-  if (type_ == GuideHorizontal)
+  const int type = GetGuideType();
+  if (type == GuideHorizontal)
     position_ = GuideLimitPosition(panelPoint.y() - pressPoint_.y() + pressPosition_.y(), height(),
                                    parentWidget()->height());
   else
     position_ = GuideLimitPosition(panelPoint.x() - pressPoint_.x() + pressPosition_.x(), width(),
                                    parentWidget()->width());
-  scale_ = GuideScaleFromPosition(type_, position_, area_);
-  Layout();
+  SetPosition(position_);
 }
 
 void TGuideShape::ReleaseAt() {

@@ -1,4 +1,4 @@
-#include "editor/ExecProgress.h"
+#include "editor/ui/ExecProgress.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "editor/ufrmProgressDialog.h"
+#include "editor/ui/ufrmProgressDialog.h"
 
 namespace kav {
 

@@ -1,12 +1,13 @@
-#include "editor/items/uPrjItemLoadThread.h"
+#include "editor/items/ui/uPrjItemLoadThread.h"
 
 #include <QMetaObject>
 #include <QWidget>
+#include <algorithm>
 
 #include "common/appUtil.h"
-#include "editor/ExecProgress.h"
-#include "editor/ufrmProgressDialog.h"
-#include "editor/UserInteraction.h"
+#include "editor/ui/ExecProgress.h"
+#include "editor/ui/ufrmProgressDialog.h"
+#include "editor/ui/UserInteraction.h"
 #include "editor/items/LayerManagement.h"
 
 namespace kav {
@@ -15,31 +16,35 @@ TPrjItemLoadThread::TPrjItemLoadThread() = default;
 
 TPrjItemLoadThread::~TPrjItemLoadThread() { wait(); }
 
-void TPrjItemLoadThread::SetMainWindow(QWidget* window, TLayerManagement* collection) {
+void TPrjItemLoadThread::SetMainWindow(QWidget* window, TLayerManagement* collection, QObject* gateway) {
   if (!window || !collection) return;
   window_ = window;
   collection_ = collection;
+  gateway_ = gateway ? gateway : window;
 }
 
 void TPrjItemLoadThread::OnGuiThread(const std::function<void()>& work) {
-  QMetaObject::invokeMethod(window_, work, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(gateway_, work, Qt::BlockingQueuedConnection);
 }
 
 void TPrjItemLoadThread::run() {
   // The flag starts false at creation; a cancel that comes before the thread runs still counts.
   if (!window_ || !collection_) return;
   const int maximum = static_cast<int>(paths_.size());
-  const TLayerItemObject* anchor = nullptr;
+  // Where the next photo goes when inserting: right after the item that was
+  // active at the start. Every insertion lies behind that item, so its place holds.
+  int insertAt = 0;
   OnGuiThread([&] {
     progress_ = std::make_unique<TExecProgress>(window_);
     progress_->OnCancel = [this](TExecProgress&) { Cancel(); };
     progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("データ読み込み中..."), maximum, 0);
     progress_->Start();
-    // The window is disabled while the import runs, so the anchor cannot go away.
-    if (insertAfterActive_) anchor = collection_->ActiveItem();
+    if (insertAfterActive_)
+      if (const TLayerItemObject* active = collection_->ActiveItem()) insertAt = active->Index() + 1;
   });
   rejected_ = 0;
   for (const QString& path : paths_) {
+    if (cancelled_) break;
     OnGuiThread([&] { progress_->StepIt(); });
     msleep(PauseMs);
     const std::string file = path.toStdString();
@@ -60,7 +65,7 @@ void TPrjItemLoadThread::run() {
         if (!collection_->IsUniqueItemName(name)) {
           ++rejected_;
         } else if (insertAfterActive_) {
-          collection_->Insert(name, anchor ? anchor->Index() + 1 : 0, file, std::move(photo));
+          collection_->Insert(name, std::min(insertAt, collection_->Count()), file, std::move(photo));
         } else {
           collection_->Add(name, file, std::move(photo));
         }
@@ -71,7 +76,7 @@ void TPrjItemLoadThread::run() {
   OnGuiThread([&] {
     progress_->Finish();
     progress_.reset();
-    if (rejected_ > 0) {
+    if (rejected_ > 0 && !abandoned_) {
       UserInteraction().Beep();
       UserInteraction().Message(window_,
                                 QStringLiteral("登録できなかったファイルが%1個ありました。\n同一ファイル名などのアイテムは登録出来ません。")

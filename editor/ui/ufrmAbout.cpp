@@ -1,4 +1,4 @@
-#include "editor/ufrmAbout.h"
+#include "editor/ui/ufrmAbout.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
-#include "editor/AppLinks.h"
-#include "editor/Resources.h"
-#include "editor/appUtilGui.h"
+#include "editor/ui/AppLinks.h"
+#include "editor/ui/Resources.h"
+#include "editor/ui/appUtilGui.h"
 
 namespace kav {
 

@@ -1,9 +1,9 @@
-#include "editor/appUtilGui.h"
+#include "editor/ui/appUtilGui.h"
 
 #include <QApplication>
 #include <QUrl>
 
-#include "editor/UserInteraction.h"
+#include "editor/ui/UserInteraction.h"
 
 namespace kav {
 

@@ -7,21 +7,22 @@
 
 namespace kav {
 
+class TGuideList;
 class TGuideManagement;
 
-// One guide line: a 1-pixel blue line across the work-area panel.
+// One guide line: a 1-pixel blue line across the work-area panel, showing the
+// guide at its index in the project's guide list.
 class TGuideShape : public QWidget {
   Q_OBJECT
  public:
-  TGuideShape(QWidget* parent, TGuideManagement* manager);
+  TGuideShape(QWidget* parent, TGuideManagement* manager, TGuideList* list);
 
   void Layout();
   void SetPosition(int position);
   int Position() const { return position_; }
   void SetScale(double scale);
-  double GetScale() const { return scale_; }
-  void SetGuideType(int type);
-  int GetGuideType() const { return type_; }
+  double GetScale() const;
+  int GetGuideType() const;
   void SetAreaSize(int width, int height);
   void SetAreaOrigin(int left, int top);
   void SetStartMargin(int margin);
@@ -50,9 +51,8 @@ class TGuideShape : public QWidget {
 
  private:
   TGuideManagement* manager_;
-  int type_ = GuideVertical;
+  TGuideList* list_;
   int position_ = 0;
-  double scale_ = 0;
   int startMargin_ = 0, endMargin_ = 0;
   TGuideArea area_;
   int index_ = 0;

@@ -1,4 +1,4 @@
-#include "editor/items/uflmLayerItem.h"
+#include "editor/items/ui/uflmLayerItem.h"
 
 #include <QLabel>
 #include <QMenu>

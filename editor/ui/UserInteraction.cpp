@@ -1,4 +1,4 @@
-#include "editor/UserInteraction.h"
+#include "editor/ui/UserInteraction.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -85,6 +85,12 @@ QPoint PlaceOnScreen(const QRect& screen, const QSize& size, int x, int y) {
   p.setX(std::max(screen.left(), std::min(p.x(), screen.right() + 1 - size.width())));
   p.setY(std::max(screen.top(), std::min(p.y(), screen.bottom() + 1 - size.height())));
   return p;
+}
+
+bool AskOkCancel(QWidget* owner, const QString& question) {
+  UserInteraction().Beep();
+  return UserInteraction().Message(owner, question, QStringLiteral("確認"), QMessageBox::Question,
+                                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 }  // namespace kav

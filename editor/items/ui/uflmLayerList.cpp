@@ -1,4 +1,4 @@
-#include "editor/items/uflmLayerList.h"
+#include "editor/items/ui/uflmLayerList.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -7,7 +7,7 @@
 
 #include "editor/items/LayerListScroll.h"
 #include "editor/items/LayerManagement.h"
-#include "editor/items/uflmLayerItem.h"
+#include "editor/items/ui/uflmLayerItem.h"
 
 namespace kav {
 

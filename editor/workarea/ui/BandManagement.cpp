@@ -1,8 +1,8 @@
-#include "editor/workarea/BandManagement.h"
+#include "editor/workarea/ui/BandManagement.h"
 
 #include <QWidget>
 
-#include "editor/workarea/BandControls.h"
+#include "editor/workarea/ui/BandControls.h"
 
 namespace kav {
 

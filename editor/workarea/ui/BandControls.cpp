@@ -1,4 +1,4 @@
-#include "editor/workarea/BandControls.h"
+#include "editor/workarea/ui/BandControls.h"
 
 #include <QMouseEvent>
 #include <QPainter>

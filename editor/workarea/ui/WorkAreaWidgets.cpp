@@ -1,4 +1,4 @@
-#include "editor/WorkAreaWidgets.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>

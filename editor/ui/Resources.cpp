@@ -1,4 +1,4 @@
-#include "editor/Resources.h"
+#include "editor/ui/Resources.h"
 
 #include <QtCore/qglobal.h>
 

@@ -1,4 +1,4 @@
-#include "editor/AppLinks.h"
+#include "editor/ui/AppLinks.h"
 
 #include "common/IniFile.h"
 #include "common/appUtil.h"

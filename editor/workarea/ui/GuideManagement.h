@@ -1,6 +1,7 @@
 #pragma once
-// The guide lines of the project: their controls on the work-area panel, in
-// collection order (the order the project file writes them).
+// The guide line controls on the work-area panel: one per guide of the
+// project's guide list, in list order. The list holds the data; this keeps
+// the controls in step with it.
 #include <functional>
 #include <vector>
 
@@ -10,11 +11,12 @@ class QWidget;
 
 namespace kav {
 
+class TGuideList;
 class TGuideShape;
 
 class TGuideManagement {
  public:
-  TGuideManagement() = default;
+  explicit TGuideManagement(TGuideList& list);
   ~TGuideManagement();
   TGuideManagement(const TGuideManagement&) = delete;
   TGuideManagement& operator=(const TGuideManagement&) = delete;
@@ -46,10 +48,12 @@ class TGuideManagement {
   std::function<void()> OnChange;
 
  private:
-  TGuideShape* Create(int type);
-  TGuideShape* Add(int type, const std::function<void(TGuideShape&)>& place);
-  void Renumber();
+  TGuideShape* Create();
+  // Makes one control per guide of the list and lays them out from it.
+  void Sync();
+  static void Discard(TGuideShape* guide);
 
+  TGuideList& list_;
   QWidget* parent_ = nullptr;
   std::vector<TGuideShape*> guides_;  // children of the panel; freed here
   int startMargin_ = 0, endMargin_ = 0;

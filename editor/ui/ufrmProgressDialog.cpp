@@ -1,4 +1,4 @@
-#include "editor/ufrmProgressDialog.h"
+#include "editor/ui/ufrmProgressDialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>

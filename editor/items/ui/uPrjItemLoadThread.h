@@ -24,10 +24,17 @@ class TPrjItemLoadThread : public QThread {
   ~TPrjItemLoadThread() override;
 
   void SetInsertAfterActive(bool on) { insertAfterActive_ = on; }
-  // The window that owns the progress and whose collection receives the items.
-  void SetMainWindow(QWidget* window, TLayerManagement* collection);
+  // The window that owns the progress, the collection that receives the items,
+  // and the object on the GUI thread that runs the worker's calls there (the
+  // window when none is given).
+  void SetMainWindow(QWidget* window, TLayerManagement* collection, QObject* gateway = nullptr);
   void SetPaths(const QStringList& paths) { paths_ = paths; }
   void Cancel() { cancelled_ = true; }
+  // Cancels for a window that is going away: the end asks the user nothing.
+  void Abandon() {
+    abandoned_ = true;
+    cancelled_ = true;
+  }
   int RejectedCount() const { return rejected_; }
 
  protected:
@@ -37,10 +44,12 @@ class TPrjItemLoadThread : public QThread {
   void OnGuiThread(const std::function<void()>& work);
 
   QWidget* window_ = nullptr;
+  QObject* gateway_ = nullptr;
   TLayerManagement* collection_ = nullptr;
   QStringList paths_;
   bool insertAfterActive_ = false;
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> abandoned_{false};
   int rejected_ = 0;
   std::unique_ptr<TExecProgress> progress_;  // made and destroyed on the GUI thread
 };

@@ -1,0 +1,176 @@
+#include "editor/items/ui/ItemCommands.h"
+
+#include <QAction>
+#include <QCollator>
+#include <QCoreApplication>
+#include <QSlider>
+#include <QToolButton>
+#include <algorithm>
+
+#include "editor/items/ui/uPrjItemLoadThread.h"
+#include "editor/items/ui/uflmLayerList.h"
+#include "editor/project/Project.h"
+#include "editor/ui/FormManagement.h"
+#include "editor/ui/UserInteraction.h"
+#include "editor/ui/ufrmMainUi.h"
+
+namespace kav {
+
+namespace {
+
+QStringList SortedForImport(QStringList paths, bool hadItems) {
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(paths.begin(), paths.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+  // Each photo goes in right after the active one, so the last inserted comes first.
+  if (hadItems) std::reverse(paths.begin(), paths.end());
+  return paths;
+}
+
+}  // namespace
+
+TItemCommands::TItemCommands(QWidget* window, TfrmMainUi& ui, TProject& project, TFormManagement& forms)
+    : window_(window), ui_(ui), project_(project), forms_(forms) {}
+
+TItemCommands::~TItemCommands() { StopImport(); }
+
+void TItemCommands::AddPhotos() {
+  TFileDialogRequest request;
+  request.title = QStringLiteral("プロジェクトに追加する画像ファイルを選択してください");
+  request.filter = QStringLiteral("画像ファイル(*.jpg *.png *.tif *.gif *.bmp)");
+  const QStringList chosen = UserInteraction().OpenFileNames(window_, request);
+  if (!chosen.isEmpty()) ImportSorted(chosen);
+}
+
+void TItemCommands::DeleteActive() {
+  TLayerManagement& layers = project_.Layers();
+  if (layers.Count() == 0) return;
+  if (!AskOkCancel(window_, QStringLiteral("アクティブアイテムを削除します。よろしいですか？"))) return;
+  const TLayerItemObject* active = layers.ActiveItem();
+  if (!active) return;
+  layers.Delete(active->Index());
+  forms_.UpdateControls();
+  if (layers.Count() == 0)
+    forms_.MarkSaved();
+  else
+    forms_.MarkModified();
+}
+
+void TItemCommands::DeleteAll() {
+  if (project_.Layers().Count() == 0) return;
+  if (!AskOkCancel(window_, QStringLiteral("プロジェクトアイテムを全て削除します。よろしいですか？\n（取り消しは出来ません。再度確認して下さい）")))
+    return;
+  project_.Layers().Clear();
+  forms_.UpdateControls();
+  forms_.MarkSaved();
+}
+
+void TItemCommands::MoveActiveUp() {
+  const TLayerItemObject* active = project_.Layers().ActiveItem();
+  if (!active) return;
+  project_.Layers().MoveItem(active->Index(), 0);
+  forms_.MarkModified();
+}
+
+void TItemCommands::MoveActiveDown() {
+  const TLayerItemObject* active = project_.Layers().ActiveItem();
+  if (!active) return;
+  project_.Layers().MoveItem(active->Index(), 1);
+  forms_.MarkModified();
+}
+
+void TItemCommands::Reverse() {
+  project_.Layers().Reverse();
+  forms_.MarkModified();
+}
+
+void TItemCommands::RotateLeft() {
+  if (!project_.HasItems()) return;
+  project_.SetRotation(project_.Rotation() + 9000);
+  forms_.MarkModified();
+}
+
+void TItemCommands::RotateRight() {
+  if (!project_.HasItems()) return;
+  project_.SetRotation(project_.Rotation() - 9000);
+  forms_.MarkModified();
+}
+
+void TItemCommands::AllMonoTargets() {
+  ui_.flmLayer->SetAutoRefresh(false);
+  project_.Layers().SetAllMonoTarget(true);
+  ui_.flmLayer->SetAutoRefresh(true);
+}
+
+void TItemCommands::NoMonoTargets() {
+  ui_.flmLayer->SetAutoRefresh(false);
+  project_.Layers().SetAllMonoTarget(false);
+  ui_.flmLayer->SetAutoRefresh(true);
+}
+
+void TItemCommands::MonoModeChanged() {
+  ui_.flmLayer->SetAutoRefresh(false);
+  const bool on = ui_.btnLayerMono->isChecked();
+  project_.Layers().SetMonoMode(on ? 1 : 0);
+  ui_.btnAllVisible->setVisible(on);
+  ui_.btnAllUnVisible->setVisible(on);
+  ui_.LM6->setChecked(on);
+  ui_.LM7->setEnabled(on);
+  ui_.LM8->setEnabled(on);
+  ui_.tBarNoudo->setVisible(on);
+  if (on) {
+    ui_.tBarNoudo->setFocus();
+  } else if (QWidget* focused = window_->focusWidget()) {
+    focused->clearFocus();
+  }
+  ui_.flmLayer->SetAutoRefresh(true);
+}
+
+void TItemCommands::ImportSorted(const QStringList& files) {
+  const bool hadItems = project_.HasItems();
+  StartImport(SortedForImport(files, hadItems), hadItems);
+}
+
+void TItemCommands::StartImport(const QStringList& files, bool insertAfterActive) {
+  if (ImportRunning()) return;  // the window is disabled while one runs
+  ui_.flmLayer->hide();
+  ui_.flmLayer->SetAutoRefresh(false);
+  auto* worker = new TPrjItemLoadThread();  // deletes itself once it has ended
+  worker->SetInsertAfterActive(insertAfterActive);
+  worker->SetMainWindow(window_, &project_.Layers(), &gateway_);
+  worker->SetPaths(files);
+  connect(worker, &QThread::finished, this, &TItemCommands::ImportDone);
+  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+  importWorker_ = worker;
+  worker->start();
+}
+
+bool TItemCommands::ImportRunning() const { return importWorker_ && importWorker_->isRunning(); }
+
+void TItemCommands::CancelImport() {
+  if (importWorker_) importWorker_->Cancel();
+}
+
+void TItemCommands::StopImport() {
+  TPrjItemLoadThread* worker = importWorker_.data();
+  if (!worker) return;
+  worker->Abandon();
+  // The worker may be blocked in a call onto this thread: serve those calls
+  // instead of waiting on it blindly.
+  while (!worker->wait(5)) QCoreApplication::sendPostedEvents(&gateway_, QEvent::MetaCall);
+  QCoreApplication::sendPostedEvents(&gateway_, QEvent::MetaCall);
+  disconnect(worker, nullptr, this, nullptr);
+  delete worker;  // its pending self-deletion goes with it
+}
+
+void TItemCommands::ImportDone() {
+  TLayerManagement& layers = project_.Layers();
+  if (!layers.ActiveItem()) layers.SetActiveIndex(0);
+  ui_.flmLayer->SetAutoRefresh(true);
+  ui_.flmLayer->show();
+  forms_.UpdateControls();
+  forms_.MarkModified();
+  emit importDone();
+}
+
+}  // namespace kav

@@ -1,0 +1,65 @@
+#pragma once
+// The item commands of the main window (add, delete, order, rotation,
+// monochrome overlay) and the lifetime of the background photo import.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QWidget;
+
+namespace kav {
+
+class TFormManagement;
+class TPrjItemLoadThread;
+class TProject;
+struct TfrmMainUi;
+
+class TItemCommands : public QObject {
+  Q_OBJECT
+ public:
+  TItemCommands(QWidget* window, TfrmMainUi& ui, TProject& project, TFormManagement& forms);
+  // A running import is stopped and has ended before the commands go.
+  ~TItemCommands() override;
+
+  void AddPhotos();
+  void DeleteActive();
+  void DeleteAll();
+  void MoveActiveUp();
+  void MoveActiveDown();
+  void Reverse();
+  void RotateLeft();
+  void RotateRight();
+  void AllMonoTargets();
+  void NoMonoTargets();
+  // Follows the mono button: on or off.
+  void MonoModeChanged();
+
+  // Sorts the photo files by name and imports them, after the active item when
+  // the project has items.
+  void ImportSorted(const QStringList& files);
+  // Imports the files in the given order.
+  void StartImport(const QStringList& files, bool insertAfterActive);
+  bool ImportRunning() const;
+  void CancelImport();
+  // Cancels a running import and serves its calls onto this thread until it
+  // has ended; nothing of it outlives this call.
+  void StopImport();
+
+ signals:
+  // After an import has ended and the window has taken back the list.
+  void importDone();
+
+ private:
+  void ImportDone();
+
+  QWidget* window_;
+  TfrmMainUi& ui_;
+  TProject& project_;
+  TFormManagement& forms_;
+  // The import worker's calls onto the GUI thread arrive here, so that they can
+  // be served on their own while the commands are being taken down.
+  QObject gateway_;
+  QPointer<TPrjItemLoadThread> importWorker_;
+};
+
+}  // namespace kav

@@ -1,0 +1,31 @@
+#include "editor/project/Project.h"
+
+namespace kav {
+
+void TProject::SetCorners(const TBandCorners& corners) {
+  if (corners == corners_) return;
+  corners_ = corners;
+  if (OnCornersChanged) OnCornersChanged();
+}
+
+void TProject::Reset() {
+  guides_.Clear();
+  layers_.SetRotation(0);
+  layers_.Clear();
+  SetCorners(DefaultCorners);
+  path_.clear();
+}
+
+TProjectData TProject::Snapshot() const {
+  TProjectData data;
+  for (int i = 0; i < layers_.Count(); ++i) {
+    const TLayerItemObject& item = *layers_.GetItem(i);
+    data.items.push_back({item.FileName(), item.Offset()});
+  }
+  data.rotation = layers_.GetRotation();
+  data.guides = guides_.All();
+  data.corners = corners_;
+  return data;
+}
+
+}  // namespace kav

@@ -1,0 +1,144 @@
+#include "editor/project/ui/ProjectCommands.h"
+
+#include <QFileInfo>
+#include <QWidget>
+#include <utility>
+
+#include "common/appUtil.h"
+#include "editor/project/Project.h"
+#include "editor/ui/FormManagement.h"
+#include "editor/ui/UserInteraction.h"
+
+namespace kav {
+
+TProjectCommands::TProjectCommands(QWidget* window, TProject& project, TFormManagement& forms)
+    : window_(window), project_(project), forms_(forms) {
+  ProjectWriter = [this](const QString& path) { return WriteProject(path); };
+}
+
+QString TProjectCommands::ProjectPath() const { return QString::fromStdString(project_.Path().string()); }
+
+void TProjectCommands::SetCaption(const QString& projectPath) {
+  window_->setWindowTitle(projectPath.isEmpty() ? QStringLiteral("Kavelin ")
+                                                : QStringLiteral("Kavelin (%1)").arg(projectPath));
+}
+
+bool TProjectCommands::WriteProject(const QString& path) {
+  std::string error;
+  if (TPrjSave(project_).Save(path.toStdString(), error)) return true;
+  UserInteraction().Message(window_, QStringLiteral("%1 に書き込めません").arg(path), QStringLiteral("Kavelin"),
+                            QMessageBox::Critical, QMessageBox::Ok);
+  return false;
+}
+
+void TProjectCommands::NewProject() {
+  if (!project_.HasItems()) return;
+  if (!AskOkCancel(window_, QStringLiteral("現在のデータを破棄し、プロジェクトを新規作成します。よろしいですか？")))
+    return;
+  ResetProject();
+  forms_.UpdateControls();
+  forms_.MarkSaved();
+  SetCaption(QString());
+}
+
+void TProjectCommands::OpenProject() {
+  const QString folder = std::exchange(sampleFolder_, QString());
+  if (!MayDiscardForLoad()) return;
+  TFileDialogRequest request;
+  request.title = QStringLiteral("プロジェクトファイルを選択してください");
+  request.filter = QStringLiteral("プロジェクトファイル(*.kvj)");
+  request.folder = folder;
+  const QString path = UserInteraction().OpenFileName(window_, request);
+  if (!path.isEmpty()) OpenProjectFile(path);
+}
+
+void TProjectCommands::OpenSampleProject() {
+  sampleFolder_ = QString::fromStdString((GetExeDir() / "samples").string());
+  OpenProject();
+}
+
+bool TProjectCommands::MayDiscardForLoad() {
+  if (!project_.HasItems() || forms_.IsSaved()) return true;
+  return AskOkCancel(window_, QStringLiteral("現在のデータを破棄し、別プロジェクトをロードします。よろしいですか？"));
+}
+
+void TProjectCommands::OpenProjectFile(const QString& path) {
+  ResetProject();
+  forms_.UpdateControls();
+  if (OnLoad) OnLoad(path);
+  project_.SetPath(path.toStdString());
+  StartupProjectPath.clear();
+}
+
+void TProjectCommands::ResetProject() {
+  project_.Reset();
+  window_->update();
+}
+
+void TProjectCommands::OpenStartupProject() {
+  if (StartupProjectPath.isEmpty()) return;
+  window_->repaint();
+  OpenProjectFile(StartupProjectPath);
+}
+
+void TProjectCommands::FilesDropped(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  window_->raise();
+  window_->activateWindow();
+  // Only the exact lower-case extension marks a project file.
+  if (paths.size() == 1 && QFileInfo(paths.first()).suffix() == QStringLiteral("kvj")) {
+    if (MayDiscardForLoad()) OpenProjectFile(paths.first());
+    return;
+  }
+  QStringList images;
+  for (const QString& p : paths)
+    if (IsImageFile(p.toStdString())) images << p;
+  if (!images.isEmpty() && OnImportPhotos) OnImportPhotos(images);
+}
+
+void TProjectCommands::Save() {
+  if (!project_.HasItems()) return;
+  // A file deleted or moved since it was opened sends the save to the dialog.
+  const QString path = ProjectPath();
+  if (path.isEmpty() || !QFileInfo::exists(path))
+    SaveUnderNewName();
+  else
+    SaveTo(path);
+}
+
+void TProjectCommands::SaveAs() {
+  if (!project_.HasItems()) return;
+  SaveUnderNewName();
+}
+
+void TProjectCommands::SaveUnderNewName() {
+  TFileDialogRequest request;
+  request.filter = QStringLiteral("プロジェクトファイル(*.kvj)");
+  request.defaultSuffix = QStringLiteral("kvj");
+  const QString path = UserInteraction().SaveFileName(window_, request);
+  if (path.isEmpty()) return;
+  project_.SetPath(path.toStdString());
+  SaveTo(path);
+}
+
+void TProjectCommands::SaveTo(const QString& path) {
+  if (ProjectWriter && ProjectWriter(path)) {
+    forms_.MarkSaved();
+    SetCaption(path);
+  }
+}
+
+bool TProjectCommands::CloseQuery() {
+  if (forms_.IsSaved()) return true;
+  UserInteraction().Beep();
+  const auto answer = UserInteraction().Message(
+      window_, QStringLiteral("プロジェクトデータが保存されていません。保存しますか？"), QStringLiteral("確認"),
+      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) {
+    Save();
+    return forms_.IsSaved();
+  }
+  return answer == QMessageBox::No;
+}
+
+}  // namespace kav

@@ -1,0 +1,388 @@
+#include "editor/ui/ufrmMain.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <fstream>
+
+#include "common/Rounding.h"
+#include "common/appUtil.h"
+#include "editor/items/ui/ItemCommands.h"
+#include "editor/items/ui/uflmLayerList.h"
+#include "editor/project/ui/ProjectCommands.h"
+#include "editor/ui/AppLinks.h"
+#include "editor/ui/FormManagement.h"
+#include "editor/ui/Resources.h"
+#include "editor/ui/UserInteraction.h"
+#include "editor/ui/appUtilGui.h"
+#include "editor/ui/ufrmAbout.h"
+#include "editor/workarea/GuideGeometry.h"
+#include "editor/workarea/ui/WorkAreaController.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
+
+namespace kav {
+
+namespace {
+
+const QString Confirm = QStringLiteral("確認");
+
+QString Exe(const QString& name) { return QString::fromStdString((GetExeDir() / name.toStdString()).string()); }
+
+}  // namespace
+
+TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(parent) {
+  setObjectName("frmMain");
+  EnsureResources();
+  // The application title; hints appear quickly (see Kavelin.cpp for the delays).
+  QApplication::setApplicationDisplayName(QString());
+  QApplication::setApplicationName(QStringLiteral("Kavelin"));
+  // Files dropped from the desktop.
+  setAcceptDrops(true);
+  BuildUi(this);
+  setFocusPolicy(Qt::ClickFocus);  // the window itself takes the arrow keys
+
+  formManagement_ = std::make_unique<TFormManagement>();
+  // The work bitmap, the guide lines and the trimming box.
+  workArea_ = std::make_unique<TWorkAreaController>(this, *this, project_, *formManagement_);
+  WireWorkArea();
+  // The item collection renders into the work bitmap and tells the list and the window of every change.
+  items_ = std::make_unique<TItemCommands>(this, *this, project_, *formManagement_);
+  connect(items_.get(), &TItemCommands::importDone, this, &TfrmMain::ItemImportDone);
+  flmLayer->SetCollection(&Layers());
+  flmLayer->OnAdd = [this] { btnLayerNewClick(); };
+  flmLayer->OnDelete = [this] { btnLayerTrashClick(); };
+  flmLayer->OnUp = [this] { btnLayerUpClick(); };
+  flmLayer->OnDown = [this] { btnLayerDownClick(); };
+  Layers().SetChangeListener(1, [this](TLayerManagement&) { LayerChanged(); });
+  Layers().SetMonoMode(0);
+  Layers().SetWorkScale(0.4);
+  flmLayer->SetAutoRefresh(true);
+  Layers().SetActiveIndex(0);
+  // The project commands.
+  projects_ = std::make_unique<TProjectCommands>(this, project_, *formManagement_);
+  projects_->OnLoad = [this](const QString& path) { StartProjectLoad(path); };
+  projects_->OnImportPhotos = [this](const QStringList& files) { items_->ImportSorted(files); };
+  projects_->SetCaption(QString());
+  tBarNoudo->setValue(RoundHalfEven(Layers().GetMonoDensity() * 100));
+  if (options.arguments.size() == 1) projects_->StartupProjectPath = options.arguments.first();
+  WireCommands();
+  // Commands by project state; a new project has nothing to save.
+  formManagement_->Bind(this, &project_);
+  formManagement_->OnLeaveMono = [this] { btnLayerMonoClick(); };
+  formManagement_->OnOverlays = [this](bool box, bool guides) { workArea_->ShowOverlays(box, guides); };
+  formManagement_->UpdateControls();
+  formManagement_->MarkSaved();
+
+  setMinimumSize(650, 490);
+  resize(642 + 8, 436 + menuBar()->sizeHint().height() + tbarMain->sizeHint().height() +
+                      sbarMain->sizeHint().height());
+  if (options.showSplash) ShowSplash();
+}
+
+TfrmMain::~TfrmMain() {
+  // A running import ends before anything it works on goes; then the list and
+  // the window let go of the collection, which outlives the widgets' owners.
+  items_.reset();
+  flmLayer->SetCollection(nullptr);
+  Layers().SetChangeListener(1, nullptr);
+}
+
+TWorkAreaModel& TfrmMain::WorkArea() { return workArea_->Model(); }
+TGuideManagement& TfrmMain::Guides() { return workArea_->Guides(); }
+TBandManagement& TfrmMain::Band() { return workArea_->Band(); }
+
+std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
+  return {
+      {FM1, btnNewProject, nullptr, &TfrmMain::btnNewProjectClick},
+      {FM2, btnProjectOpen, nullptr, &TfrmMain::btnProjectOpenClick},
+      {FM3, btnSave, nullptr, &TfrmMain::btnSaveClick},
+      {FM4, btnSaveAs, nullptr, &TfrmMain::btnSaveAsClick},
+      {FM6, nullptr, nullptr, &TfrmMain::FM6Click},
+      {LM1, btnLayerNew, nullptr, &TfrmMain::btnLayerNewClick},
+      {LM2, btnLayerTrash, nullptr, &TfrmMain::btnLayerTrashClick},
+      {LM10, btnLayerTrashAll, nullptr, &TfrmMain::btnLayerTrashAllClick},
+      {LM3_1, btnLayerUp, nullptr, &TfrmMain::btnLayerUpClick},
+      {LM3_2, btnLayerDown, nullptr, &TfrmMain::btnLayerDownClick},
+      {LM9, btnLayerReverse, nullptr, &TfrmMain::btnLayerReverseClick},
+      {LM4, btnLayerRotate1, nullptr, &TfrmMain::btnLayerRotate1Click},
+      {LM5, btnLayerRotate2, nullptr, &TfrmMain::btnLayerRotate2Click},
+      {LM6, btnLayerMono, nullptr, &TfrmMain::btnLayerMonoClick},
+      {LM7, btnAllVisible, nullptr, &TfrmMain::btnAllVisibleClick},
+      {LM8, btnAllUnVisible, nullptr, &TfrmMain::btnAllUnVisibleClick},
+      {WM7, nullptr, nullptr, &TfrmMain::WM7Click},
+      {WM1, btnImageLock, pMenuWork2, &TfrmMain::btnImageLockClick},
+      {WM2, btnTrimShow, pMenuWork3, &TfrmMain::btnTrimShowClick},
+      {WM3, btnTrimLock, pMenuWork4, &TfrmMain::btnTrimLockClick},
+      {WM4, btnGuideShow, pMenuWork5, &TfrmMain::btnGuideShowClick},
+      {WM5, btnGuideLock, pMenuWork6, &TfrmMain::btnGuideLockClick},
+      {WM6, nullptr, nullptr, &TfrmMain::WM6Click},
+      {OM8, nullptr, nullptr, &TfrmMain::OM8Click},
+      {OM7, nullptr, nullptr, &TfrmMain::OM7Click},
+      {OM5, nullptr, nullptr, &TfrmMain::OM5Click},
+      {OM4, nullptr, nullptr, &TfrmMain::OM4Click},
+      {OM3, nullptr, nullptr, &TfrmMain::OM3Click},
+  };
+}
+
+void TfrmMain::WireCommands() {
+  for (const TCommandRoute& route : CommandTable()) {
+    const auto handler = route.handler;
+    QAbstractButton* button = route.button;
+    if (button) connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
+    for (QAction* item : {route.menu, route.popup}) {
+      if (!item) continue;
+      if (button && button->isCheckable())
+        connect(item, &QAction::triggered, this, [this, button, handler] { ToggleAndRun(button, handler); });
+      else
+        connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    }
+  }
+  connect(tBarNoudo, &QSlider::valueChanged, this, &TfrmMain::tBarNoudoChange);
+  connect(timDrag, &QTimer::timeout, this, &TfrmMain::timDragTimer);
+}
+
+void TfrmMain::WireWorkArea() {
+  pboxMain->OnPaint = [this](QPainter& p) { pboxMainPaint(p); };
+  pboxDrag->OnMouseDown = [this](QMouseEvent* e) { pboxDragMouseDown(e); };
+  pboxDrag->OnMouseMove = [this](QMouseEvent* e) { pboxDragMouseMove(e); };
+  pboxDrag->OnMouseUp = [this](QMouseEvent* e) { pboxDragMouseUp(e); };
+  pboxDrag->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pboxDrag, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { pmenuWorkArea->popup(pboxDrag->mapToGlobal(at)); });
+  shpHoGuide->OnMouseDown = [this](QMouseEvent* e) { shpHoGuideMouseDown(e); };
+  shpHoGuide->OnMouseMove = [this](QMouseEvent* e) { shpHoGuideMouseMove(e); };
+  shpHoGuide->OnMouseUp = [this](QMouseEvent* e) { shpHoGuideMouseUp(e); };
+  shpVerGuide->OnMouseDown = [this](QMouseEvent* e) { shpVerGuideMouseDown(e); };
+  shpVerGuide->OnMouseMove = [this](QMouseEvent* e) { shpVerGuideMouseMove(e); };
+  shpVerGuide->OnMouseUp = [this](QMouseEvent* e) { shpVerGuideMouseUp(e); };
+  pnlMain->OnResized = [this](QSize size) { pnlMainCanResize(size); };
+}
+
+void TfrmMain::ToggleAndRun(QAbstractButton* button, void (TfrmMain::*handler)()) {
+  button->setChecked(!button->isChecked());
+  (this->*handler)();
+}
+
+void TfrmMain::ShowSplash() {
+  auto* splash = new TfrmAbout(this);
+  splash->setAttribute(Qt::WA_DeleteOnClose);
+  splash->show();
+  splash->repaint();
+  QTimer::singleShot(2500, splash, &QWidget::close);
+}
+
+// The shell.
+
+void TfrmMain::FM6Click() { close(); }
+
+void TfrmMain::OM8Click() {
+  const QString tool = Exe(QStringLiteral("pixlotte"));
+  if (QFileInfo::exists(tool)) {
+    UserInteraction().StartProgram(tool);
+    return;
+  }
+  UserInteraction().Beep();
+  UserInteraction().Message(this, QStringLiteral("画像ファイル一括変換ツールが見つかりません\nKavelin を再インストールしてください"),
+                            Confirm, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+void TfrmMain::OM5Click() {
+  const QString help = Exe(QStringLiteral("help/index.html"));
+  if (QFileInfo::exists(help)) {
+    OpenInBrowser(help);
+    return;
+  }
+  UserInteraction().Beep();
+  UserInteraction().Message(this, QStringLiteral("ヘルプファイルが見つかりません"), Confirm, QMessageBox::Warning,
+                            QMessageBox::Ok);
+}
+
+void TfrmMain::OM4Click() { OpenInBrowser(AppLinks().flashPlayerPage); }
+
+void TfrmMain::OM3Click() {
+  TfrmAbout about(this);
+  about.exec();
+}
+
+void TfrmMain::OM7Click() { projects_->OpenSampleProject(); }
+
+void TfrmMain::FormActivate() { projects_->OpenStartupProject(); }
+
+void TfrmMain::CheckMobileTools() {
+  if (MobileToolsPresent()) return;
+  mobileButtonAction->setVisible(false);
+  spMobile->setVisible(false);
+  FM9->setVisible(false);
+  FS4->setVisible(false);
+}
+
+void TfrmMain::ShowFirstRunWelcome() {
+  const auto marker = GetFirstRunMarkerPath();
+  std::error_code ec;
+  if (std::filesystem::exists(marker, ec)) return;
+  // Written before the question, so that each user is greeted once.
+  {
+    std::ofstream out(marker, std::ios::binary);
+    out << "install\r\n";
+  }
+  UserInteraction().Beep();
+  const QString text = QStringLiteral(
+      "Kavelin をインストールして頂き、誠に有り難うございます。\n\n初めてご使用の方はヘルプドキュメントのチュートリアルを\n"
+      "一読される事をお勧めします。\n\nヘルプドキュメントを開きますか？\n（※ヘルプはメニューからいつでも開けます）");
+  if (UserInteraction().Message(this, text, Confirm, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
+      QMessageBox::Yes)
+    OM5Click();
+}
+
+bool TfrmMain::CloseQuery() { return projects_->CloseQuery(); }
+
+// Project commands.
+
+void TfrmMain::btnNewProjectClick() { projects_->NewProject(); }
+void TfrmMain::btnProjectOpenClick() { projects_->OpenProject(); }
+void TfrmMain::btnSaveClick() { projects_->Save(); }
+void TfrmMain::btnSaveAsClick() { projects_->SaveAs(); }
+void TfrmMain::FilesDropped(const QStringList& paths) { projects_->FilesDropped(paths); }
+
+void TfrmMain::StartProjectLoad(const QString& path) {
+  if (isSignalConnected(QMetaMethod::fromSignal(&TfrmMain::projectLoadRequested))) {
+    emit projectLoadRequested(path);
+    return;
+  }
+  // Nothing reads project files in this version yet: say so rather than do nothing.
+  UserInteraction().Message(this, QStringLiteral("このバージョンではプロジェクトファイルを読み込めません。\n%1").arg(path),
+                            Confirm, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+// Item commands.
+
+void TfrmMain::btnLayerNewClick() { items_->AddPhotos(); }
+void TfrmMain::btnLayerTrashClick() { items_->DeleteActive(); }
+void TfrmMain::btnLayerTrashAllClick() { items_->DeleteAll(); }
+void TfrmMain::btnLayerUpClick() { items_->MoveActiveUp(); }
+void TfrmMain::btnLayerDownClick() { items_->MoveActiveDown(); }
+void TfrmMain::btnLayerReverseClick() { items_->Reverse(); }
+void TfrmMain::btnLayerRotate1Click() { items_->RotateLeft(); }
+void TfrmMain::btnLayerRotate2Click() { items_->RotateRight(); }
+void TfrmMain::btnLayerMonoClick() { items_->MonoModeChanged(); }
+void TfrmMain::LM6Click() { ToggleAndRun(btnLayerMono, &TfrmMain::btnLayerMonoClick); }
+void TfrmMain::btnAllVisibleClick() { items_->AllMonoTargets(); }
+void TfrmMain::btnAllUnVisibleClick() { items_->NoMonoTargets(); }
+void TfrmMain::StartItemImport(const QStringList& files, bool insertAfterActive) {
+  items_->StartImport(files, insertAfterActive);
+}
+void TfrmMain::LayerChanged() { workArea_->LayerChanged(); }
+
+void TfrmMain::ItemImportDone() {
+  activateWindow();
+  setFocus();
+  emit itemImportDone();
+  if (std::exchange(closeAfterImport_, false)) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// The work area.
+
+void TfrmMain::pboxMainPaint(QPainter& painter) { workArea_->Paint(painter); }
+void TfrmMain::pboxDragMouseDown(QMouseEvent* e) { workArea_->DragDown(e); }
+void TfrmMain::pboxDragMouseMove(QMouseEvent* e) { workArea_->DragMove(e); }
+void TfrmMain::pboxDragMouseUp(QMouseEvent* e) { workArea_->DragUp(e); }
+void TfrmMain::timDragTimer() { workArea_->DragTick(); }
+void TfrmMain::WM7Click() { workArea_->Undo(); }
+void TfrmMain::btnImageLockClick() { workArea_->ImageLockChanged(); }
+void TfrmMain::WM1Click() { ToggleAndRun(btnImageLock, &TfrmMain::btnImageLockClick); }
+void TfrmMain::tBarNoudoChange() { workArea_->DensityChanged(); }
+bool TfrmMain::FormKeyDown(int key) { return workArea_->Nudge(key); }
+void TfrmMain::FormMouseWheel(bool down) { workArea_->Wheel(down); }
+void TfrmMain::pnlMainCanResize(QSize size) { workArea_->PanelResized(size); }
+void TfrmMain::shpHoGuideMouseDown(QMouseEvent* e) { workArea_->RulerDown(e, GuideHorizontal); }
+void TfrmMain::shpHoGuideMouseMove(QMouseEvent* e) { workArea_->RulerMove(e, GuideHorizontal); }
+void TfrmMain::shpHoGuideMouseUp(QMouseEvent* e) { workArea_->RulerUp(e, GuideHorizontal); }
+void TfrmMain::shpVerGuideMouseDown(QMouseEvent* e) { workArea_->RulerDown(e, GuideVertical); }
+void TfrmMain::shpVerGuideMouseMove(QMouseEvent* e) { workArea_->RulerMove(e, GuideVertical); }
+void TfrmMain::shpVerGuideMouseUp(QMouseEvent* e) { workArea_->RulerUp(e, GuideVertical); }
+void TfrmMain::btnGuideShowClick() { workArea_->GuideShowChanged(); }
+void TfrmMain::WM4Click() { ToggleAndRun(btnGuideShow, &TfrmMain::btnGuideShowClick); }
+void TfrmMain::btnGuideLockClick() { workArea_->GuideLockChanged(); }
+void TfrmMain::WM5Click() { ToggleAndRun(btnGuideLock, &TfrmMain::btnGuideLockClick); }
+void TfrmMain::WM6Click() { workArea_->DeleteAllGuides(); }
+void TfrmMain::btnTrimShowClick() { workArea_->TrimShowChanged(); }
+void TfrmMain::WM2Click() { ToggleAndRun(btnTrimShow, &TfrmMain::btnTrimShowClick); }
+void TfrmMain::btnTrimLockClick() { workArea_->TrimLockChanged(); }
+void TfrmMain::WM3Click() { ToggleAndRun(btnTrimLock, &TfrmMain::btnTrimLockClick); }
+void TfrmMain::GuideChanged() { workArea_->GuideChanged(); }
+void TfrmMain::BandChanged() { workArea_->BandChanged(); }
+
+// Window events.
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  // The import works on this window's project: stop it first, close when it has ended.
+  if (items_->ImportRunning()) {
+    items_->CancelImport();
+    closeAfterImport_ = true;
+    event->ignore();
+    return;
+  }
+  if (CloseQuery())
+    event->accept();
+  else
+    event->ignore();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  CheckMobileTools();
+  // After the window is on screen, so that the question has an owner to sit over.
+  QTimer::singleShot(0, this, &TfrmMain::ShowFirstRunWelcome);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  event->acceptProposedAction();
+  FilesDropped(paths);
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+  // Only while no control of the window has the focus.
+  QWidget* focused = focusWidget();
+  if ((!focused || focused == this) && FormKeyDown(event->key())) {
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TfrmMain::wheelEvent(QWheelEvent* event) {
+  const int dy = event->angleDelta().y();
+  if (dy != 0) FormMouseWheel(dy < 0);
+  event->ignore();
+}
+
+}  // namespace kav

@@ -1,0 +1,161 @@
+#pragma once
+// The editor's main window. It owns the open project and one controller per
+// subsystem; every command handler forwards to the controller that does it.
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "editor/project/Project.h"
+#include "editor/ui/ufrmMainUi.h"
+
+class QAbstractButton;
+class QMouseEvent;
+class QPainter;
+
+namespace kav {
+
+class TBandManagement;
+class TFormManagement;
+class TGuideManagement;
+class TItemCommands;
+class TProjectCommands;
+class TWorkAreaController;
+class TWorkAreaModel;
+
+struct TMainOptions {
+  QStringList arguments;  // without the program name
+  bool showSplash = true;
+};
+
+class TfrmMain : public QMainWindow, public TfrmMainUi {
+  Q_OBJECT
+ public:
+  explicit TfrmMain(const TMainOptions& options = {}, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  static constexpr TBandCorners DefaultCorners = TProject::DefaultCorners;
+
+  TProject& Project() { return project_; }
+  TLayerManagement& Layers() { return project_.Layers(); }
+  TFormManagement& FormManagement() { return *formManagement_; }
+  TProjectCommands& Projects() { return *projects_; }
+  TItemCommands& Items() { return *items_; }
+  TWorkAreaController& WorkAreaControl() { return *workArea_; }
+  TWorkAreaModel& WorkArea();
+  TGuideManagement& Guides();
+  TBandManagement& Band();
+
+  // One row per command: the menu item, tool button and pop-up item that share
+  // one handler. A menu or pop-up item of a toggle button first toggles it.
+  struct TCommandRoute {
+    QAction* menu;
+    QAbstractButton* button;
+    QAction* popup;
+    void (TfrmMain::*handler)();
+  };
+  std::vector<TCommandRoute> CommandTable();
+
+  // The shell.
+  void FM6Click();
+  void OM8Click();
+  void OM5Click();
+  void OM4Click();
+  void OM3Click();
+  void OM7Click();
+  void FormActivate();
+  void CheckMobileTools();
+  void ShowFirstRunWelcome();
+  bool CloseQuery();
+
+  // Project commands.
+  void btnNewProjectClick();
+  void btnProjectOpenClick();
+  void btnSaveClick();
+  void btnSaveAsClick();
+  void FilesDropped(const QStringList& paths);
+
+  // Item commands.
+  void btnLayerNewClick();
+  void btnLayerTrashClick();
+  void btnLayerTrashAllClick();
+  void btnLayerUpClick();
+  void btnLayerDownClick();
+  void btnLayerReverseClick();
+  void btnLayerRotate1Click();
+  void btnLayerRotate2Click();
+  void btnLayerMonoClick();
+  void LM6Click();
+  void btnAllVisibleClick();
+  void btnAllUnVisibleClick();
+  void ItemImportDone();
+  // Starts the background import of photo files in the given order.
+  void StartItemImport(const QStringList& files, bool insertAfterActive);
+  void LayerChanged();
+
+  // The work area.
+  void pboxMainPaint(QPainter& painter);
+  void pboxDragMouseDown(QMouseEvent* e);
+  void pboxDragMouseMove(QMouseEvent* e);
+  void pboxDragMouseUp(QMouseEvent* e);
+  void timDragTimer();
+  void WM7Click();
+  void btnImageLockClick();
+  void WM1Click();
+  void tBarNoudoChange();
+  bool FormKeyDown(int key);
+  void FormMouseWheel(bool down);
+  void pnlMainCanResize(QSize size);
+  void shpHoGuideMouseDown(QMouseEvent* e);
+  void shpHoGuideMouseMove(QMouseEvent* e);
+  void shpHoGuideMouseUp(QMouseEvent* e);
+  void shpVerGuideMouseDown(QMouseEvent* e);
+  void shpVerGuideMouseMove(QMouseEvent* e);
+  void shpVerGuideMouseUp(QMouseEvent* e);
+  void btnGuideShowClick();
+  void WM4Click();
+  void btnGuideLockClick();
+  void WM5Click();
+  void WM6Click();
+  void btnTrimShowClick();
+  void WM2Click();
+  void btnTrimLockClick();
+  void WM3Click();
+  void GuideChanged();
+  void BandChanged();
+
+  // The simple preview (TDataPreview), the exports and the settings store
+  // (TSystemStatus) get their controllers and forwards here as they arrive.
+
+ signals:
+  // Hand-offs to the background workers of photo import and project load.
+  void itemImportDone();
+  void projectLoadRequested(const QString& path);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void WireCommands();
+  void WireWorkArea();
+  void StartProjectLoad(const QString& path);
+  void ShowSplash();
+  // A menu item toggles its button, then runs the button's handler.
+  void ToggleAndRun(QAbstractButton* button, void (TfrmMain::*handler)());
+
+  TProject project_;
+  std::unique_ptr<TFormManagement> formManagement_;
+  std::unique_ptr<TWorkAreaController> workArea_;
+  std::unique_ptr<TItemCommands> items_;
+  std::unique_ptr<TProjectCommands> projects_;
+  bool shownOnce_ = false;
+  bool closeAfterImport_ = false;
+};
+
+}  // namespace kav

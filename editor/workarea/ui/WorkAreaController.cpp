@@ -1,0 +1,221 @@
+#include "editor/workarea/ui/WorkAreaController.h"
+
+#include <QAction>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+
+#include "editor/items/ui/uflmLayerList.h"
+#include "editor/project/Project.h"
+#include "editor/ui/FormManagement.h"
+#include "editor/ui/UserInteraction.h"
+#include "editor/ui/ufrmMainUi.h"
+#include "editor/workarea/ui/BandManagement.h"
+#include "editor/workarea/ui/GuideManagement.h"
+#include "editor/workarea/ui/GuideShape.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
+
+namespace kav {
+
+TWorkAreaController::TWorkAreaController(QWidget* window, TfrmMainUi& ui, TProject& project, TFormManagement& forms)
+    : WorkBitmap(100, 100), window_(window), ui_(ui), project_(project), forms_(forms) {
+  // The guide lines, measured from the view's top-left.
+  guides_ = std::make_unique<TGuideManagement>(project_.Guides());
+  guides_->SetParentControl(ui_.pnlMain);
+  guides_->SetAreaOrigin(ui_.pboxMain->x(), ui_.pboxMain->y());
+  guides_->SetStartMargin(25);
+  guides_->SetEndMargin(5);
+  guides_->OnChange = [this] { GuideChanged(); };
+  // The trimming box shows the project's corners and hands back each finished drag.
+  band_ = std::make_unique<TBandManagement>();
+  band_->Attach(ui_.pnlMain);
+  band_->SetAreaOrigin(ui_.pboxMain->x(), ui_.pboxMain->y());
+  band_->SetCorners(project_.Corners());
+  band_->OnChange = [this] { BandChanged(); };
+  project_.OnCornersChanged = [this] { band_->SetCorners(project_.Corners()); };
+  project_.Layers().SetDrawTarget(&WorkBitmap);
+  model_.SetImageLocked(true);
+}
+
+TWorkAreaController::~TWorkAreaController() {
+  project_.OnCornersChanged = nullptr;
+  project_.Layers().SetDrawTarget(nullptr);
+}
+
+bool TWorkAreaController::EditingAllowed() const { return !ui_.btnPreview->isChecked(); }
+
+void TWorkAreaController::Paint(QPainter& p) {
+  if (!project_.HasItems()) {
+    WorkBitmap.SetSize(100, 100);
+    WorkBitmap.FillWhite();
+  }
+  if (WorkBitmap.Empty()) return;
+  const bool areaChanged =
+      model_.Fit(ui_.pboxMain->width(), ui_.pboxMain->height(), WorkBitmap.Width(), WorkBitmap.Height());
+  const QImage image(WorkBitmap.Data(), WorkBitmap.Width(), WorkBitmap.Height(),
+                     static_cast<qsizetype>(WorkBitmap.Stride()), QImage::Format_BGR888);
+  // A plain stretch without smoothing: the photo's pixels stay visible for alignment.
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRect(0, 0, model_.PaintedWidth(), model_.PaintedHeight()), image);
+  if (areaChanged) {
+    guides_->SetAreaSize(model_.PaintedWidth(), model_.PaintedHeight());
+    band_->SetAreaSize(model_.PaintedWidth(), model_.PaintedHeight());
+  }
+}
+
+void TWorkAreaController::DragDown(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !EditingAllowed()) return;
+  if (QWidget* focused = window_->focusWidget()) focused->clearFocus();
+  window_->setFocus();
+  const TLayerItemObject* active = project_.Layers().ActiveItem();
+  const QPoint at = e->position().toPoint();
+  if (model_.Press({at.x(), at.y()}, project_.HasItems(), active ? active->Offset() : TPoint{})) ui_.timDrag->start();
+}
+
+void TWorkAreaController::DragMove(QMouseEvent* e) {
+  if (!EditingAllowed() || !project_.HasItems() || !model_.Dragging()) return;
+  const QPoint at = e->position().toPoint();
+  model_.Move({at.x(), at.y()});
+}
+
+void TWorkAreaController::DragUp(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !EditingAllowed() || !project_.HasItems()) return;
+  if (model_.Release()) {
+    ui_.WM7->setEnabled(true);
+    forms_.MarkModified();
+  }
+  ui_.timDrag->stop();
+}
+
+void TWorkAreaController::DragTick() {
+  TLayerItemObject* active = project_.Layers().ActiveItem();
+  if (!active) return;
+  active->SetOffset(model_.DragTargetPosition());
+  RenderAndRepaint();
+}
+
+void TWorkAreaController::Undo() {
+  TLayerItemObject* active = project_.Layers().ActiveItem();
+  if (!project_.HasItems() || !active || !model_.CanUndo()) return;
+  active->SetOffset(*model_.TakeUndo());
+  RenderAndRepaint();
+  ui_.WM7->setEnabled(false);
+}
+
+void TWorkAreaController::RenderAndRepaint() {
+  project_.Layers().Render();
+  ui_.pboxMain->repaint();
+}
+
+void TWorkAreaController::DensityChanged() {
+  project_.Layers().SetMonoDensity(ui_.tBarNoudo->value() / 100.0);
+  project_.Layers().Render();
+  ui_.pboxMain->update();
+}
+
+void TWorkAreaController::ImageLockChanged() { model_.SetImageLocked(ui_.btnImageLock->isChecked()); }
+
+bool TWorkAreaController::Nudge(int key) {
+  using Arrow = TWorkAreaModel::Arrow;
+  std::optional<Arrow> arrow;
+  switch (key) {
+    case Qt::Key_Left: arrow = Arrow::Left; break;
+    case Qt::Key_Up: arrow = Arrow::Up; break;
+    case Qt::Key_Right: arrow = Arrow::Right; break;
+    case Qt::Key_Down: arrow = Arrow::Down; break;
+    default: return false;
+  }
+  TLayerItemObject* active = project_.Layers().ActiveItem();
+  if (!active) return false;
+  const auto moved = model_.Nudge(*arrow, project_.HasItems(), active->Offset());
+  if (!moved) return false;
+  active->SetOffset(*moved);
+  RenderAndRepaint();
+  forms_.MarkModified();
+  return true;
+}
+
+void TWorkAreaController::Wheel(bool down) {
+  if (!project_.HasItems() || ui_.tBarNoudo->hasFocus()) return;
+  QScrollBar* bar = ui_.flmLayer->scrLayerList->verticalScrollBar();
+  bar->setValue(bar->value() + (down ? bar->singleStep() : -bar->singleStep()));
+}
+
+void TWorkAreaController::PanelResized(QSize size) {
+  guides_->LayoutAll();
+  if (size != lastPanelSize_) band_->Layout(false);
+  lastPanelSize_ = size;
+}
+
+void TWorkAreaController::LayerChanged() {
+  model_.ClearUndo();
+  ui_.WM7->setEnabled(false);
+  project_.Layers().Render();
+  ui_.pboxMain->update();
+}
+
+TWorkAreaController::TRulerDrag& TWorkAreaController::Ruler(int type) {
+  return type == GuideHorizontal ? hoRuler_ : verRuler_;
+}
+
+void TWorkAreaController::RulerDown(QMouseEvent* e, int type) {
+  if (e->button() != Qt::LeftButton || !guides_->GetVisible() || guides_->GetLocked()) return;
+  TRulerDrag& drag = Ruler(type);
+  const QWidget* ruler = type == GuideHorizontal ? static_cast<QWidget*>(ui_.shpHoGuide) : ui_.shpVerGuide;
+  const QPoint at = ruler->mapToParent(e->position().toPoint());
+  drag.guide = guides_->AddAtPosition(type, type == GuideHorizontal ? at.y() : at.x());
+  if (!drag.guide) return;
+  drag.guide->PressAt(drag.guide->pos());  // as if pressed at its own top-left
+  drag.last = type == GuideHorizontal ? e->position().toPoint().y() : e->position().toPoint().x();
+  drag.active = true;
+  ui_.pnlMain->setCursor(type == GuideHorizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
+}
+
+void TWorkAreaController::RulerMove(QMouseEvent* e, int type) {
+  TRulerDrag& drag = Ruler(type);
+  if (!drag.active || !drag.guide || !guides_->GetVisible() || guides_->GetLocked()) return;
+  const int now = type == GuideHorizontal ? e->position().toPoint().y() : e->position().toPoint().x();
+  const QPoint by = type == GuideHorizontal ? QPoint(0, now - drag.last) : QPoint(now - drag.last, 0);
+  drag.guide->MoveTo(drag.guide->pos() + by);
+  drag.last = now;
+}
+
+void TWorkAreaController::RulerUp(QMouseEvent* e, int type) {
+  TRulerDrag& drag = Ruler(type);
+  if (e->button() != Qt::LeftButton || !drag.active || !guides_->GetVisible() || guides_->GetLocked()) return;
+  drag.active = false;
+  ui_.pnlMain->unsetCursor();
+  if (TGuideShape* guide = std::exchange(drag.guide, nullptr)) guide->ReleaseAt();
+}
+
+void TWorkAreaController::GuideShowChanged() { guides_->SetVisible(ui_.btnGuideShow->isChecked()); }
+
+void TWorkAreaController::GuideLockChanged() { guides_->SetLocked(ui_.btnGuideLock->isChecked()); }
+
+void TWorkAreaController::DeleteAllGuides() {
+  if (guides_->Count() == 0) return;
+  if (AskOkCancel(window_, QStringLiteral("全てのガイドラインを削除します。復旧はできません。よろしいですか？")))
+    guides_->DeleteAll();
+}
+
+void TWorkAreaController::TrimShowChanged() { band_->SetVisible(ui_.btnTrimShow->isChecked()); }
+
+void TWorkAreaController::TrimLockChanged() { band_->SetLocked(ui_.btnTrimLock->isChecked()); }
+
+void TWorkAreaController::ShowOverlays(bool box, bool guides) {
+  band_->SetVisible(box);
+  guides_->SetVisible(guides);
+}
+
+void TWorkAreaController::GuideChanged() { forms_.MarkModified(); }
+
+void TWorkAreaController::BandChanged() {
+  project_.SetCorners(band_->GetCorners());
+  forms_.MarkModified();
+}
+
+}  // namespace kav

@@ -1,0 +1,85 @@
+#pragma once
+// The work area of the main window: the work bitmap and its view, the photo
+// drag with its timer, undo and arrow-key nudge, the density bar, the rulers,
+// the guide lines and the trimming box with their toggles.
+#include <QSize>
+#include <memory>
+
+#include "common/Bitmap24.h"
+#include "editor/workarea/WorkAreaModel.h"
+
+class QMouseEvent;
+class QPainter;
+class QWidget;
+
+namespace kav {
+
+class TBandManagement;
+class TFormManagement;
+class TGuideManagement;
+class TGuideShape;
+class TProject;
+struct TfrmMainUi;
+
+class TWorkAreaController {
+ public:
+  TWorkAreaController(QWidget* window, TfrmMainUi& ui, TProject& project, TFormManagement& forms);
+  ~TWorkAreaController();
+
+  Bitmap24 WorkBitmap;
+  TWorkAreaModel& Model() { return model_; }
+  TGuideManagement& Guides() { return *guides_; }
+  TBandManagement& Band() { return *band_; }
+
+  // False while the preview plays.
+  bool EditingAllowed() const;
+
+  void Paint(QPainter& painter);
+  void DragDown(QMouseEvent* e);
+  void DragMove(QMouseEvent* e);
+  void DragUp(QMouseEvent* e);
+  void DragTick();
+  void Undo();
+  void DensityChanged();
+  void ImageLockChanged();
+  // The arrow-key nudge; true when the key was an arrow that moved the photo.
+  bool Nudge(int key);
+  void Wheel(bool down);
+  void PanelResized(QSize size);
+  // The item collection changed: no undo, render, repaint.
+  void LayerChanged();
+
+  void RulerDown(QMouseEvent* e, int type);
+  void RulerMove(QMouseEvent* e, int type);
+  void RulerUp(QMouseEvent* e, int type);
+  void GuideShowChanged();
+  void GuideLockChanged();
+  void DeleteAllGuides();
+  void TrimShowChanged();
+  void TrimLockChanged();
+  void ShowOverlays(bool box, bool guides);
+  void GuideChanged();
+  void BandChanged();
+
+ private:
+  // A guide being dragged out of a ruler.
+  struct TRulerDrag {
+    bool active = false;
+    int last = 0;
+    TGuideShape* guide = nullptr;
+  };
+  TRulerDrag& Ruler(int type);
+  void RenderAndRepaint();
+
+  QWidget* window_;
+  TfrmMainUi& ui_;
+  TProject& project_;
+  TFormManagement& forms_;
+  TWorkAreaModel model_;
+  std::unique_ptr<TGuideManagement> guides_;
+  std::unique_ptr<TBandManagement> band_;
+  TRulerDrag hoRuler_, verRuler_;
+  QSize lastPanelSize_;
+};
+
+}  // namespace kav
