@@ -215,6 +215,14 @@ std::string TIniFile::ToText() const {
 }
 
 bool TIniFile::SaveToFile(const std::filesystem::path& path, std::string& error) const {
+  // A line break inside a value would start a line of its own when read back.
+  for (const auto& s : sections_)
+    for (const auto& e : s.entries)
+      if (e.value.find_first_of("\r\n") != std::string::npos || e.key.find_first_of("\r\n=") != std::string::npos ||
+          s.name.find_first_of("\r\n]") != std::string::npos) {
+        error = "a value of [" + s.name + "] " + e.key + " holds a line break";
+        return false;
+      }
   std::string text = ToText();
   std::string bytes;
   if (auto encoded = Utf8ToCp932(text))
@@ -240,6 +248,8 @@ TIniFile::Section& TIniFile::SectionFor(std::string_view section) {
   sections_.push_back({std::string(section), {}});
   return sections_.back();
 }
+
+size_t TIniFile::SectionCount() const { return sections_.size(); }
 
 bool TIniFile::SectionExists(std::string_view section) const {
   for (const auto& s : sections_)

@@ -6,7 +6,8 @@
 // starts with a UTF-8 byte order mark is UTF-8, any other is code page 932.
 // Writing: sections and keys in the order the caller first wrote them, CR LF
 // line ends, code page 932 when every character fits and UTF-8 with a byte
-// order mark otherwise, replaced atomically.
+// order mark otherwise, replaced atomically. A value holding CR or LF is
+// refused: the file is not written.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,6 +31,7 @@ class TIniFile {
   std::string ToText() const;
 
   bool SectionExists(std::string_view section) const;
+  size_t SectionCount() const;
   bool ValueExists(std::string_view section, std::string_view key) const;
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;

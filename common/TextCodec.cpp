@@ -43,7 +43,13 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
   if (!IsValidUtf8(utf8)) return std::nullopt;
-  return Convert("CP932", "UTF-8", utf8);
+  auto encoded = Convert("CP932", "UTF-8", utf8);
+  // Some characters (¥, 〜, −, —, ‖, ¬, ¢, £) map many-to-one without an error:
+  // only a text that decodes back to itself has a code page 932 form.
+  if (!encoded) return std::nullopt;
+  auto back = Convert("UTF-8", "CP932", *encoded);
+  if (!back || *back != utf8) return std::nullopt;
+  return encoded;
 }
 
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932) { return Convert("UTF-8", "CP932", cp932); }

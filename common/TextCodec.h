@@ -7,7 +7,8 @@
 
 namespace kav {
 
-// nullopt when some character has no code page 932 form; never substitutes.
+// nullopt when some character has no code page 932 form of its own; never
+// substitutes, not even where the code page would map several characters to one.
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 // nullopt when the bytes are not valid code page 932.
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);

@@ -2,9 +2,13 @@
 
 namespace kav {
 
+namespace {
+// Any type but horizontal makes a vertical guide.
+int Normalised(int type) { return type == GuideHorizontal ? GuideHorizontal : GuideVertical; }
+}  // namespace
+
 int TGuideList::Add(int type, double scale) {
-  if (type != GuideVertical && type != GuideHorizontal) return -1;
-  guides_.push_back({type, scale});
+  guides_.push_back({Normalised(type), scale});
   ListChanged();
   return Count() - 1;
 }
@@ -29,8 +33,7 @@ void TGuideList::Clear() {
 
 void TGuideList::Assign(const std::vector<TGuide>& guides) {
   guides_.clear();
-  for (const TGuide& g : guides)
-    if (g.type == GuideVertical || g.type == GuideHorizontal) guides_.push_back(g);
+  for (const TGuide& g : guides) guides_.push_back({Normalised(g.type), g.scale});
   ListChanged();
 }
 

@@ -21,7 +21,7 @@ class TGuideList {
   const TGuide& At(int index) const { return guides_.at(static_cast<size_t>(index)); }
   const std::vector<TGuide>& All() const { return guides_; }
 
-  // Returns the new guide's index; a type other than the two is refused with -1.
+  // Returns the new guide's index. Any type but horizontal gives a vertical guide.
   int Add(int type, double scale);
   void SetScale(int index, double scale);
   // The last guide takes the removed one's slot.

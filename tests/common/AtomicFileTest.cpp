@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <functional>
 #include <unistd.h>
 
 #include "common/AtomicFile.h"
@@ -46,14 +49,33 @@ TEST(AtomicFile, AFailedWriteLeavesTheTargetAndNoLitter) {
   EXPECT_EQ(EntriesIn(dir.path()), 0u);
 }
 
+// Runs `check` as an ordinary user: root may write to any file, so a root test
+// run checks the refusal in a child that has given up root.
+bool AsOrdinaryUser(const std::function<bool()>& check) {
+  if (::geteuid() != 0) return check();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(AtomicFile, ATargetTheUserMayNotWriteIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
   test::TempDir dir;
-  std::string error;
-  ASSERT_TRUE(WriteFileAtomic(dir / "ro.txt", "keep", error));
-  ASSERT_EQ(::chmod((dir / "ro.txt").c_str(), 0444), 0);
-  EXPECT_FALSE(WriteFileAtomic(dir / "ro.txt", "lost", error));
-  const auto bytes = test::ReadBytes(dir / "ro.txt");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);  // the folder itself is writable for everyone
+  const auto target = dir / "ro.txt";
+  test::WriteText(target, "keep");
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+  }
+  EXPECT_TRUE(AsOrdinaryUser([&] {
+    std::string error;
+    return !WriteFileAtomic(target, "lost", error) && error.find("ro.txt") != std::string::npos;
+  }));
+  const auto bytes = test::ReadBytes(target);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep");
 }
 

@@ -12,15 +12,15 @@ TEST(GuideList, TheLastGuideTakesTheFreedSlotAndChangesAreTold) {
   EXPECT_EQ(list.Add(GuideHorizontal, 0.2), 0);
   EXPECT_EQ(list.Add(GuideVertical, 0.5), 1);
   EXPECT_EQ(list.Add(GuideHorizontal, 0.8), 2);
-  EXPECT_EQ(list.Add(7, 0.1), -1);  // no such type
-  list.SetScale(1, 0.25);           // a move is no change of the list
-  EXPECT_EQ(told, 3);
+  EXPECT_EQ(list.Add(2, 0.1), 3);  // no such type: vertical
+  list.SetScale(1, 0.25);          // a move is no change of the list
+  EXPECT_EQ(told, 4);
   list.Delete(0);
-  EXPECT_EQ(list.All(), (std::vector<TGuide>{{GuideHorizontal, 0.8}, {GuideVertical, 0.25}}));
+  EXPECT_EQ(list.All(), (std::vector<TGuide>{{GuideVertical, 0.1}, {GuideVertical, 0.25}, {GuideHorizontal, 0.8}}));
   list.Delete(5);
   list.Clear();
   list.Clear();  // already empty: nothing to tell
-  EXPECT_EQ(told, 5);
+  EXPECT_EQ(told, 6);
   EXPECT_EQ(list.Count(), 0);
 }
 

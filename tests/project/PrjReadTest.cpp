@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "common/appUtil.h"
+#include "editor/project/PrjRead.h"
+#include "editor/project/PrjSave.h"
+#include "support/TestSupport.h"
+
+namespace kav {
+
+namespace {
+
+std::string FileText(const std::filesystem::path& p) {
+  auto bytes = test::ReadBytes(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TProjectData AsData(const TProjectFile& f) {
+  TProjectData d;
+  for (const auto& item : f.items) d.items.push_back({item.name, item.offset});
+  d.rotation = f.rotation;
+  d.guides = f.guides;
+  d.corners = f.corners;
+  return d;
+}
+
+bool Same(const TProjectData& a, const TProjectData& b) {
+  if (a.items.size() != b.items.size() || a.rotation != b.rotation || !(a.guides == b.guides) ||
+      !(a.corners == b.corners))
+    return false;
+  for (size_t i = 0; i < a.items.size(); ++i)
+    if (a.items[i].fileName != b.items[i].fileName || !(a.items[i].offset == b.items[i].offset)) return false;
+  return true;
+}
+
+}  // namespace
+
+// Each row is a project and its exact file text: written, it gives the text;
+// read, the text gives the project.
+TEST(ProjectFileRoundTrip, WrittenAndReadBack) {
+  struct Row {
+    TProjectData project;
+    std::string text;
+  };
+  TProjectData twoItems;
+  twoItems.items = {{"/photos/a.jpg", {0, 0}}, {"/photos/b.jpg", {-12, 7}}};
+  twoItems.rotation = 9000;
+  twoItems.guides = {{GuideHorizontal, 0.5}};
+  TProjectData boxAndGuides;
+  boxAndGuides.items = {{"/写真/回転 1.jpg", {3, -4}}};
+  boxAndGuides.rotation = -18000;
+  boxAndGuides.guides = {{GuideVertical, 0.498168498168498}, {GuideHorizontal, 0.25}};  // 15 digits survive
+  boxAndGuides.corners = {0.1, 0.2, 0.75, 0.9};
+  const Row rows[] = {
+      {twoItems,
+       "[project]\r\nitemCount=2\r\nitemRotate=9000\r\n"
+       "[projectItem0]\r\nname=/photos/a.jpg\r\nx=0\r\ny=0\r\n"
+       "[projectItem1]\r\nname=/photos/b.jpg\r\nx=-12\r\ny=7\r\n"
+       "[guideLine]\r\ncount=1\r\n[guideItem0]\r\ntype=1\r\nscale=0.5\r\n"
+       "[trimBox]\r\np1x=0.05\r\np1y=0.05\r\np2x=0.95\r\np2y=0.95\r\n"},
+      {boxAndGuides,
+       "[project]\r\nitemCount=1\r\nitemRotate=-18000\r\n"
+       "[projectItem0]\r\nname=/\x8E\xCA\x90^/\x89\xF1\x93] 1.jpg\r\nx=3\r\ny=-4\r\n"
+       "[guideLine]\r\ncount=2\r\n[guideItem0]\r\ntype=0\r\nscale=0.498168498168498\r\n"
+       "[guideItem1]\r\ntype=1\r\nscale=0.25\r\n"
+       "[trimBox]\r\np1x=0.1\r\np1y=0.2\r\np2x=0.75\r\np2y=0.9\r\n"},
+      {TProjectData{},
+       "[project]\r\nitemCount=0\r\nitemRotate=0\r\n[guideLine]\r\ncount=0\r\n"
+       "[trimBox]\r\np1x=0.05\r\np1y=0.05\r\np2x=0.95\r\np2y=0.95\r\n"},
+  };
+  test::TempDir dir;
+  for (const Row& row : rows) {
+    std::string error;
+    ASSERT_TRUE(WriteProjectFile(dir / "p.kvj", row.project, error)) << error;
+    EXPECT_EQ(FileText(dir / "p.kvj"), row.text);
+    test::WriteText(dir / "q.kvj", row.text);
+    TProjectFile back;
+    ASSERT_TRUE(ReadProjectFile(dir / "q.kvj", back, error)) << error;
+    EXPECT_TRUE(Same(AsData(back), row.project)) << row.text;
+    EXPECT_EQ(back.itemCount, static_cast<int32_t>(row.project.items.size()));
+  }
+}
+
+TEST(ProjectFileReading, RulesAndDefaults) {
+  const TProjectFile p = ProjectFromIni(TIniFile::FromText(
+      "[PROJECT]\r\nITEMCOUNT = 3 \r\nitemrotate=$2328\r\n"
+      "[projectItem0]\r\nName=  /p/a.jpg  \r\nx=12.5\r\ny=0x10\r\n"
+      "[projectItem1]\r\nname=\r\nx=1\r\n"
+      "[projectItem2]\r\nname=/p/c.jpg\r\nx=-3\r\n"
+      "[guideLine]\r\ncount=3\r\n"
+      "[guideItem0]\r\ntype=2\r\nscale=0.3\r\n"
+      "[guideItem1]\r\ntype=1\r\n"
+      "[guideItem2]\r\ntype=1\r\nscale=-1\r\n"
+      "[trimBox]\r\np1x=0.2\r\np2y=oops\r\n"));
+  EXPECT_EQ(p.itemCount, 3);
+  ASSERT_EQ(p.items.size(), 3u);  // the empty entry still counts as a step
+  EXPECT_EQ(p.items[0].name, "/p/a.jpg");
+  EXPECT_EQ(p.items[0].offset, (TPoint{0, 16}));  // 12.5 is no integer; 0x10 is hexadecimal
+  EXPECT_EQ(p.items[1].name, "");
+  EXPECT_EQ(p.items[2].offset, (TPoint{-3, 0}));
+  EXPECT_EQ(p.rotation, 9000);
+  EXPECT_EQ(p.guides, (std::vector<TGuide>{{2, 0.3}}));  // no scale, or a scale of -1: skipped
+  EXPECT_EQ(p.corners, (TBandCorners{0.2, 0.05, 0.95, 0.95}));
+
+  const TProjectFile empty = ProjectFromIni(TIniFile{});
+  EXPECT_EQ(empty.itemCount, -1);
+  EXPECT_TRUE(empty.items.empty() && empty.guides.empty());
+  EXPECT_EQ(empty.corners, TBandCorners{});
+
+  // A count far beyond what the file holds does not make a billion empty entries.
+  const TProjectFile huge = ProjectFromIni(TIniFile::FromText("[project]\nitemCount=2000000000\n[guideLine]\ncount=2000000000\n"));
+  EXPECT_LE(huge.items.size(), 2u);
+  EXPECT_TRUE(huge.guides.empty());
+}
+
+// A project written by the Windows program: code page 932, CR LF, Windows paths.
+TEST(ProjectFileReading, WindowsFileWithJapanesePaths) {
+  test::TempDir dir;
+  const std::vector<uint8_t> bytes = test::Hex(
+      "5B 70 72 6F 6A 65 63 74 5D 0D 0A "                            // [project]
+      "69 74 65 6D 43 6F 75 6E 74 3D 31 0D 0A "                      // itemCount=1
+      "5B 70 72 6F 6A 65 63 74 49 74 65 6D 30 5D 0D 0A "             // [projectItem0]
+      "6E 61 6D 65 3D 43 3A 5C 8E CA 90 5E 5C 89 F1 93 5D 5C 61 2E 6A 70 67 0D 0A "  // name=C:\写真\回転\a.jpg
+      "78 3D 2D 35 0D 0A ");                                         // x=-5
+  test::WriteBytes(dir / "win.kvj", bytes);
+  TProjectFile p;
+  std::string error;
+  ASSERT_TRUE(ReadProjectFile(dir / "win.kvj", p, error)) << error;
+  ASSERT_EQ(p.items.size(), 1u);
+  EXPECT_EQ(p.items[0].name, "C:\\写真\\回転\\a.jpg");
+  EXPECT_EQ(ExtractItemName(p.items[0].name), "a.jpg");
+  EXPECT_EQ(p.items[0].offset, (TPoint{-5, 0}));
+  EXPECT_FALSE(ReadProjectFile(dir / "missing.kvj", p, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(ProjectFileWriting, PathsSurviveExactlyOrTheSaveIsRefused) {
+  test::TempDir dir;
+  std::string error;
+  // Characters that code page 932 would fold into others: the file becomes UTF-8 with a mark.
+  TProjectData folded;
+  folded.items = {{"/写真/¥〜−—‖¬¢£/a.jpg", {1, 1}}};
+  ASSERT_TRUE(WriteProjectFile(dir / "f.kvj", folded, error)) << error;
+  EXPECT_TRUE(FileText(dir / "f.kvj").starts_with("\xEF\xBB\xBF[project]"));
+  TProjectFile back;
+  ASSERT_TRUE(ReadProjectFile(dir / "f.kvj", back, error));
+  EXPECT_EQ(back.items.at(0).name, folded.items[0].fileName);
+
+  // A line break in a path would let the rest override keys: nothing is written.
+  test::WriteText(dir / "p.kvj", "earlier");
+  TProjectData broken;
+  broken.items = {{"/p/a\r\n[trimBox]\r\np1x=0.9.jpg", {0, 0}}};
+  EXPECT_FALSE(WriteProjectFile(dir / "p.kvj", broken, error));
+  EXPECT_NE(error.find("line break"), std::string::npos);
+  EXPECT_EQ(FileText(dir / "p.kvj"), "earlier");
+}
+
+}  // namespace kav
