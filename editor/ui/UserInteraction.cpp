@@ -93,4 +93,17 @@ bool AskOkCancel(QWidget* owner, const QString& question) {
                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
+void ReportUnreadablePhotos(QWidget* owner, const QStringList& names) {
+  if (names.isEmpty()) return;
+  constexpr int Listed = 15;
+  QStringList lines = names.mid(0, Listed);
+  if (names.size() > Listed) lines << QStringLiteral("ほか%1個").arg(names.size() - Listed);
+  UserInteraction().Beep();
+  UserInteraction().Message(owner,
+                            QStringLiteral("次のファイルは画像として読み込めませんでした。\n"
+                                           "空のアイテムとして登録されています。書き出しの前に確認してください。\n\n") +
+                                lines.join('\n'),
+                            QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+}
+
 }  // namespace kav

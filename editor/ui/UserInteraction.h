@@ -64,6 +64,10 @@ class TQtUserInteraction : public TUserInteraction {
 // true for OK.
 bool AskOkCancel(QWidget* owner, const QString& question);
 
+// After an import or a load: names the photos that could not be read (they
+// stay in the project as empty pictures). Nothing for an empty list.
+void ReportUnreadablePhotos(QWidget* owner, const QStringList& names);
+
 // Where a window of `size` goes: centred on `screen` when x or y is 0, else at
 // (x, y); either way moved so that it lies wholly on the screen.
 QPoint PlaceOnScreen(const QRect& screen, const QSize& size, int x, int y);

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaMethod>
 #include <QMimeData>
 #include <QSlider>
 #include <QStatusBar>
@@ -74,8 +73,9 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   flmLayer->SetAutoRefresh(true);
   Layers().SetActiveIndex(0);
   // The project commands.
-  projects_ = std::make_unique<TProjectCommands>(this, project_, *formManagement_);
-  projects_->OnLoad = [this](const QString& path) { StartProjectLoad(path); };
+  projects_ = std::make_unique<TProjectCommands>(this, project_, *formManagement_, *flmLayer);
+  connect(projects_.get(), &TProjectCommands::loadStarted, this, &TfrmMain::projectLoadRequested);
+  connect(projects_.get(), &TProjectCommands::loadDone, this, &TfrmMain::ProjectLoadDone);
   projects_->OnImportPhotos = [this](const QStringList& files) { items_->ImportSorted(files); };
   projects_->SetCaption(QString());
   tBarNoudo->setValue(RoundHalfEven(Layers().GetMonoDensity() * 100));
@@ -95,8 +95,9 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
 }
 
 TfrmMain::~TfrmMain() {
-  // A running import ends before anything it works on goes; then the list and
+  // Running workers end before anything they work on goes; then the list and
   // the window let go of the collection, which outlives the widgets' owners.
+  projects_.reset();
   items_.reset();
   flmLayer->SetCollection(nullptr);
   Layers().SetChangeListener(1, nullptr);
@@ -259,14 +260,9 @@ void TfrmMain::btnSaveClick() { projects_->Save(); }
 void TfrmMain::btnSaveAsClick() { projects_->SaveAs(); }
 void TfrmMain::FilesDropped(const QStringList& paths) { projects_->FilesDropped(paths); }
 
-void TfrmMain::StartProjectLoad(const QString& path) {
-  if (isSignalConnected(QMetaMethod::fromSignal(&TfrmMain::projectLoadRequested))) {
-    emit projectLoadRequested(path);
-    return;
-  }
-  // Nothing reads project files in this version yet: say so rather than do nothing.
-  UserInteraction().Message(this, QStringLiteral("このバージョンではプロジェクトファイルを読み込めません。\n%1").arg(path),
-                            Confirm, QMessageBox::Warning, QMessageBox::Ok);
+void TfrmMain::ProjectLoadDone() {
+  emit projectLoadDone();
+  CloseIfAsked();
 }
 
 // Item commands.
@@ -292,7 +288,11 @@ void TfrmMain::ItemImportDone() {
   activateWindow();
   setFocus();
   emit itemImportDone();
-  if (std::exchange(closeAfterImport_, false)) QTimer::singleShot(0, this, &QWidget::close);
+  CloseIfAsked();
+}
+
+void TfrmMain::CloseIfAsked() {
+  if (std::exchange(closeAfterWork_, false)) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 // The work area.
@@ -330,10 +330,11 @@ void TfrmMain::BandChanged() { workArea_->BandChanged(); }
 // Window events.
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  // The import works on this window's project: stop it first, close when it has ended.
-  if (items_->ImportRunning()) {
+  // A worker fills this window's project: stop it first, close when it has ended.
+  if (items_->ImportRunning() || projects_->LoadRunning()) {
     items_->CancelImport();
-    closeAfterImport_ = true;
+    projects_->CancelLoad();
+    closeAfterWork_ = true;
     event->ignore();
     return;
   }

@@ -74,6 +74,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void btnSaveClick();
   void btnSaveAsClick();
   void FilesDropped(const QStringList& paths);
+  void ProjectLoadDone();
 
   // Item commands.
   void btnLayerNewClick();
@@ -131,6 +132,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   // Hand-offs to the background workers of photo import and project load.
   void itemImportDone();
   void projectLoadRequested(const QString& path);
+  void projectLoadDone();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -144,7 +146,8 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
  private:
   void WireCommands();
   void WireWorkArea();
-  void StartProjectLoad(const QString& path);
+  // Closes once a running import or load has ended after being cancelled.
+  void CloseIfAsked();
   void ShowSplash();
   // A menu item toggles its button, then runs the button's handler.
   void ToggleAndRun(QAbstractButton* button, void (TfrmMain::*handler)());
@@ -155,7 +158,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   std::unique_ptr<TItemCommands> items_;
   std::unique_ptr<TProjectCommands> projects_;
   bool shownOnce_ = false;
-  bool closeAfterImport_ = false;
+  bool closeAfterWork_ = false;
 };
 
 }  // namespace kav

@@ -236,16 +236,25 @@ class MainWindowTest : public QObject {
 
   void commandLineProjectOpensAtFirstActivationOnly() {
     TScriptedUser user;
-    TfrmMain one(QuietOptions({"/data/p.kvj"}));
+    QTemporaryDir dir;
+    const QString missing = dir.path() + "/p.kvj";
+    TfrmMain one(QuietOptions({missing}));
     QSignalSpy loads(&one, &TfrmMain::projectLoadRequested);
-    QCOMPARE(one.Projects().StartupProjectPath, QStringLiteral("/data/p.kvj"));
+    QSignalSpy done(&one, &TfrmMain::projectLoadDone);
+    QCOMPARE(one.Projects().StartupProjectPath, missing);
     one.FormActivate();
     one.FormActivate();
     QCOMPARE(loads.count(), 1);
-    QCOMPARE(loads[0][0].toString(), QStringLiteral("/data/p.kvj"));
-    QCOMPARE(one.Projects().ProjectPath(), QStringLiteral("/data/p.kvj"));
+    QCOMPARE(loads[0][0].toString(), missing);
+    QCOMPARE(one.Projects().ProjectPath(), missing);
     QVERIFY(one.Projects().StartupProjectPath.isEmpty());
     QVERIFY(user->messages.empty());  // no unsaved-changes question here
+    // The file is not there: said so, and nothing of it stays, not even its name.
+    QVERIFY(done.wait(10000));
+    QCOMPARE(int(user->messages.size()), 1);
+    QVERIFY(user->messages[0].text.startsWith(QStringLiteral("プロジェクトファイルを読み込めません。\n%1").arg(missing)));
+    QVERIFY(one.Projects().ProjectPath().isEmpty());
+    QCOMPARE(one.windowTitle(), QStringLiteral("Kavelin "));
 
     TfrmMain two(QuietOptions({"/data/p.kvj", "/data/q.kvj"}));
     QSignalSpy none(&two, &TfrmMain::projectLoadRequested);
@@ -265,16 +274,19 @@ class MainWindowTest : public QObject {
     TfrmMain w(QuietOptions());
     QSignalSpy loads(&w, &TfrmMain::projectLoadRequested);
     QSignalSpy imports(&w, &TfrmMain::itemImportDone);
+    QSignalSpy loadsDone(&w, &TfrmMain::projectLoadDone);
 
     w.FilesDropped({d + "A.KVJ"});  // neither a project (case matters) nor an image
     w.FilesDropped({d + "notes.txt", d + "b.jpeg"});
     QCOMPARE(loads.count(), 0);
     QCOMPARE(imports.count(), 0);
 
-    w.FilesDropped({d + "a.kvj"});  // empty project: loads at once
+    w.FilesDropped({d + "a.kvj"});  // empty project: loads at once (and finds no such file)
     QCOMPARE(loads.count(), 1);
     QCOMPARE(w.Projects().ProjectPath(), d + "a.kvj");
     QVERIFY(user->messages.empty());
+    QVERIFY(loadsDone.wait(10000));
+    user->messages.clear();
 
     w.FilesDropped({d + "c.png", d + "notes.txt", d + "B.jpg", d + "a.JPG"});
     QVERIFY(imports.wait(10000));
@@ -286,6 +298,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "x.jpg", "Y.bmp", "B.jpg", "c.png"}));
     QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
     QVERIFY(!w.FormManagement().IsSaved());
+    // The files are empty: each import names them as unreadable.
+    QCOMPARE(int(user->messages.size()), 2);
+    QVERIFY(user->messages[1].text.startsWith(QStringLiteral("次のファイルは画像として読み込めませんでした。")));
+    QVERIFY(user->messages[1].text.contains("x.jpg") && user->messages[1].text.contains("Y.bmp"));
+    user->messages.clear();
 
     user->answers = {QMessageBox::Cancel};
     w.FilesDropped({d + "b.kvj"});  // unsaved changes: asked, and Cancel keeps the project
@@ -298,6 +315,7 @@ class MainWindowTest : public QObject {
     w.FilesDropped({d + "b.kvj"});
     QCOMPARE(loads.count(), 2);
     QCOMPARE(w.Layers().Count(), 0);
+    QVERIFY(loadsDone.wait(10000));
   }
 
   void launchingToolsHelpAndPages() {

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCollator>
-#include <QCoreApplication>
 #include <QSlider>
 #include <QToolButton>
 #include <algorithm>
@@ -135,32 +134,29 @@ void TItemCommands::StartImport(const QStringList& files, bool insertAfterActive
   if (ImportRunning()) return;  // the window is disabled while one runs
   ui_.flmLayer->hide();
   ui_.flmLayer->SetAutoRefresh(false);
-  auto* worker = new TPrjItemLoadThread();  // deletes itself once it has ended
+  auto* worker = new TPrjItemLoadThread();
   worker->SetInsertAfterActive(insertAfterActive);
-  worker->SetMainWindow(window_, &project_.Layers(), &gateway_);
+  worker->SetMainWindow(window_, &project_.Layers(), import_.Gateway());
   worker->SetPaths(files);
   connect(worker, &QThread::finished, this, &TItemCommands::ImportDone);
-  connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-  importWorker_ = worker;
+  import_.Track(worker);
   worker->start();
 }
 
-bool TItemCommands::ImportRunning() const { return importWorker_ && importWorker_->isRunning(); }
+TPrjItemLoadThread* TItemCommands::Worker() const { return static_cast<TPrjItemLoadThread*>(import_.Worker()); }
+
+bool TItemCommands::ImportRunning() const { return import_.Running(); }
 
 void TItemCommands::CancelImport() {
-  if (importWorker_) importWorker_->Cancel();
+  if (TPrjItemLoadThread* worker = Worker()) worker->Cancel();
 }
 
 void TItemCommands::StopImport() {
-  TPrjItemLoadThread* worker = importWorker_.data();
+  TPrjItemLoadThread* worker = Worker();
   if (!worker) return;
   worker->Abandon();
-  // The worker may be blocked in a call onto this thread: serve those calls
-  // instead of waiting on it blindly.
-  while (!worker->wait(5)) QCoreApplication::sendPostedEvents(&gateway_, QEvent::MetaCall);
-  QCoreApplication::sendPostedEvents(&gateway_, QEvent::MetaCall);
   disconnect(worker, nullptr, this, nullptr);
-  delete worker;  // its pending self-deletion goes with it
+  import_.Drain();
 }
 
 void TItemCommands::ImportDone() {

@@ -2,8 +2,9 @@
 // The item commands of the main window (add, delete, order, rotation,
 // monochrome overlay) and the lifetime of the background photo import.
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
+
+#include "editor/ui/WorkerGate.h"
 
 class QWidget;
 
@@ -56,10 +57,8 @@ class TItemCommands : public QObject {
   TfrmMainUi& ui_;
   TProject& project_;
   TFormManagement& forms_;
-  // The import worker's calls onto the GUI thread arrive here, so that they can
-  // be served on their own while the commands are being taken down.
-  QObject gateway_;
-  QPointer<TPrjItemLoadThread> importWorker_;
+  TPrjItemLoadThread* Worker() const;
+  TWorkerGate import_;
 };
 
 }  // namespace kav

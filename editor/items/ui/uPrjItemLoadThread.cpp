@@ -43,10 +43,17 @@ void TPrjItemLoadThread::run() {
       if (const TLayerItemObject* active = collection_->ActiveItem()) insertAt = active->Index() + 1;
   });
   rejected_ = 0;
+  QStringList unreadable, lineBreaks;
   for (const QString& path : paths_) {
     if (cancelled_) break;
     OnGuiThread([&] { progress_->StepIt(); });
     msleep(PauseMs);
+    // A line break in a path could never be written to the project file.
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
+      lineBreaks << path;
+      if (cancelled_) break;
+      continue;
+    }
     const std::string file = path.toStdString();
     const double fit = FitScale(file);
     const bool image = IsImageFile(file);
@@ -64,11 +71,15 @@ void TPrjItemLoadThread::run() {
       OnGuiThread([&] {
         if (!collection_->IsUniqueItemName(name)) {
           ++rejected_;
-        } else if (insertAfterActive_) {
-          collection_->Insert(name, std::min(insertAt, collection_->Count()), file, std::move(photo));
-        } else {
-          collection_->Add(name, file, std::move(photo));
+          return;
         }
+        if (insertAfterActive_)
+          collection_->Insert(name, std::min(insertAt, collection_->Count()), file, std::move(photo));
+        else
+          collection_->Add(name, file, std::move(photo));
+        if (const TLayerItemObject* added = collection_->FindByName(name);
+            added && (!added->DisplayBitmap() || added->DisplayBitmap()->Empty()))
+          unreadable << QString::fromStdString(name);
       });
     }
     if (cancelled_) break;
@@ -76,7 +87,17 @@ void TPrjItemLoadThread::run() {
   OnGuiThread([&] {
     progress_->Finish();
     progress_.reset();
-    if (rejected_ > 0 && !abandoned_) {
+    if (abandoned_) return;
+    ReportUnreadablePhotos(window_, unreadable);
+    if (!lineBreaks.isEmpty()) {
+      UserInteraction().Beep();
+      QStringList shown;
+      for (QString p : lineBreaks) shown << p.replace(QLatin1Char('\n'), QStringLiteral("↵")).remove(QLatin1Char('\r'));
+      UserInteraction().Message(window_,
+                                QStringLiteral("ファイル名に改行を含むファイルは登録できません。\n\n") + shown.join('\n'),
+                                QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    }
+    if (rejected_ > 0) {
       UserInteraction().Beep();
       UserInteraction().Message(window_,
                                 QStringLiteral("登録できなかったファイルが%1個ありました。\n同一ファイル名などのアイテムは登録出来ません。")

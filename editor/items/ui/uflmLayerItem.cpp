@@ -109,9 +109,28 @@ void TflmLayerItem::SetThumbnail(const Bitmap24* picture) {
   Bitmap24 thumb(imgPreview->width(), imgPreview->height());
   if (picture && !picture->Empty())
     IKImageOut(thumb, IKDibFromBitmap(*picture), {3, 3, thumb.Width() - 3, thumb.Height() - 3});
-  const QImage image(thumb.Data(), thumb.Width(), thumb.Height(), static_cast<qsizetype>(thumb.Stride()),
-                     QImage::Format_BGR888);
-  imgPreview->setPixmap(QPixmap::fromImage(image.copy()));
+  QImage image = QImage(thumb.Data(), thumb.Width(), thumb.Height(), static_cast<qsizetype>(thumb.Stride()),
+                        QImage::Format_BGR888)
+                     .copy();
+  const bool broken = !picture || picture->Empty();
+  if (broken) DrawBrokenMark(image);
+  imgPreview->setToolTip(broken ? QStringLiteral("画像を読み込めません") : QString());
+  imgPreview->setProperty("broken", broken);
+  imgPreview->setPixmap(QPixmap::fromImage(image));
+}
+
+void TflmLayerItem::DrawBrokenMark(QImage& image) {
+  // A photo that could not be read: a torn-picture sign, so the user sees it before exporting.
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(image.rect()).adjusted(6, 6, -6, -6);
+  p.setPen(QPen(QColor(0xB0, 0xB0, 0xB0), 1, Qt::DashLine));
+  p.drawRect(box);
+  const qreal side = std::min(box.width(), box.height()) * 0.5;
+  const QRectF cross(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+  p.setPen(QPen(QColor(0xC8, 0x20, 0x20), 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(cross.topLeft(), cross.bottomRight());
+  p.drawLine(cross.topRight(), cross.bottomLeft());
 }
 
 void TflmLayerItem::callClickEvent(Qt::MouseButton button) {

@@ -2,6 +2,7 @@
 #include <QFrame>
 #include <functional>
 
+class QImage;
 class QLabel;
 class QMenu;
 class QAction;
@@ -35,6 +36,7 @@ class TflmLayerItem : public QFrame {
   bool RowChecked() const { return checked_; }
   void SetCheckVisible(bool visible);
   // Draws the picture stretched into the thumbnail, 3 pixels inside its edge.
+  // An empty or missing picture shows a broken-picture mark.
   void SetThumbnail(const Bitmap24* picture);
 
   std::function<void(TflmLayerItem&, Qt::MouseButton)> OnSelect;
@@ -50,6 +52,7 @@ class TflmLayerItem : public QFrame {
 
  private:
   void callClickEvent(Qt::MouseButton button);
+  static void DrawBrokenMark(QImage& image);
   QString name_;
   bool active_ = false;
   bool checked_ = true;

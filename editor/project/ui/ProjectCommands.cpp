@@ -5,15 +5,72 @@
 #include <utility>
 
 #include "common/appUtil.h"
+#include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
+#include "editor/project/ui/uPrjLoadThread.h"
 #include "editor/ui/FormManagement.h"
 #include "editor/ui/UserInteraction.h"
 
 namespace kav {
 
-TProjectCommands::TProjectCommands(QWidget* window, TProject& project, TFormManagement& forms)
-    : window_(window), project_(project), forms_(forms) {
+TProjectCommands::TProjectCommands(QWidget* window, TProject& project, TFormManagement& forms, TflmLayerList& list)
+    : window_(window), project_(project), forms_(forms), list_(list) {
   ProjectWriter = [this](const QString& path) { return WriteProject(path); };
+}
+
+TProjectCommands::~TProjectCommands() {
+  if (TPrjLoadThread* worker = Loader()) {
+    worker->Abandon();
+    disconnect(worker, nullptr, this, nullptr);
+    load_.Drain();
+  }
+}
+
+TPrjLoadThread* TProjectCommands::Loader() const { return static_cast<TPrjLoadThread*>(load_.Worker()); }
+
+void TProjectCommands::CancelLoad() {
+  if (TPrjLoadThread* worker = Loader()) worker->Cancel();
+}
+
+void TProjectCommands::StartLoad(const QString& path) {
+  if (LoadRunning()) return;  // the window is disabled while one runs
+  auto* worker = new TPrjLoadThread();
+  worker->SetMainWindow(window_, &project_, &list_, load_.Gateway());
+  worker->SetProjectPath(path);
+  connect(worker, &QThread::finished, this, [this, worker] { ProjectLoadDone(*worker); });
+  load_.Track(worker);
+  worker->start();
+  emit loadStarted(path);
+}
+
+void TProjectCommands::ProjectLoadDone(TPrjLoadThread& worker) {
+  const QString readError = worker.ReadError();
+  if (worker.IsCancelled() || !readError.isEmpty()) {
+    // Nothing of a failed or cancelled load stays, not even its name: a later
+    // save asks where to write.
+    ResetProject();
+    list_.SetAutoRefresh(true);
+    forms_.UpdateControls();
+    forms_.MarkSaved();
+    SetCaption(QString());
+    if (!readError.isEmpty()) {
+      UserInteraction().Beep();
+      UserInteraction().Message(window_,
+                                QStringLiteral("プロジェクトファイルを読み込めません。\n%1\n\n%2")
+                                    .arg(worker.ProjectFile(), readError),
+                                QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    }
+  } else {
+    forms_.UpdateControls();
+    if (!worker.GetSearchFolder().isEmpty())
+      forms_.MarkModified();  // some photo paths now differ from the file
+    else
+      forms_.MarkSaved();
+    window_->activateWindow();
+    window_->setFocus();
+    ReportUnreadablePhotos(window_, worker.UnreadablePhotos());
+  }
+  emit loadDone();
 }
 
 QString TProjectCommands::ProjectPath() const { return QString::fromStdString(project_.Path().string()); }
@@ -65,7 +122,7 @@ bool TProjectCommands::MayDiscardForLoad() {
 void TProjectCommands::OpenProjectFile(const QString& path) {
   ResetProject();
   forms_.UpdateControls();
-  if (OnLoad) OnLoad(path);
+  StartLoad(path);
   project_.SetPath(path.toStdString());
   StartupProjectPath.clear();
 }

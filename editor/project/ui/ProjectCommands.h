@@ -2,20 +2,28 @@
 // The project commands of the main window: new, open, save, save as, files
 // dropped on the window, the project named on the command line, and the
 // question before closing with unsaved changes.
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "editor/ui/WorkerGate.h"
 
 class QWidget;
 
 namespace kav {
 
 class TFormManagement;
+class TPrjLoadThread;
 class TProject;
+class TflmLayerList;
 
-class TProjectCommands {
+class TProjectCommands : public QObject {
+  Q_OBJECT
  public:
-  TProjectCommands(QWidget* window, TProject& project, TFormManagement& forms);
+  TProjectCommands(QWidget* window, TProject& project, TFormManagement& forms, TflmLayerList& list);
+  // A running load is stopped and has ended before the commands go.
+  ~TProjectCommands() override;
 
   void NewProject();
   void OpenProject();
@@ -31,6 +39,13 @@ class TProjectCommands {
   bool CloseQuery();
   // Empties the project and shows it as new.
   void ResetProject();
+  // Starts the background load of a project file into the (reset) project.
+  void StartLoad(const QString& path);
+  bool LoadRunning() const { return load_.Running(); }
+  void CancelLoad();
+  // After the load worker has ended: keeps what it built, or leaves a new, empty
+  // project when it was cancelled or the file could not be read.
+  void ProjectLoadDone(TPrjLoadThread& worker);
 
   QString ProjectPath() const;
   void SetCaption(const QString& projectPath);
@@ -39,10 +54,12 @@ class TProjectCommands {
   QString StartupProjectPath;
   // Writes the project file; reports a failure to the user and returns false.
   std::function<bool(const QString& path)> ProjectWriter;
-  // Hands a project file to the project load.
-  std::function<void(const QString& path)> OnLoad;
   // Imports dropped image files (unsorted).
   std::function<void(const QStringList& files)> OnImportPhotos;
+
+ signals:
+  void loadStarted(const QString& path);
+  void loadDone();
 
  private:
   // With unsaved items, asks whether they may be dropped for another project.
@@ -58,7 +75,11 @@ class TProjectCommands {
   QWidget* window_;
   TProject& project_;
   TFormManagement& forms_;
+  TPrjLoadThread* Loader() const;
+
+  TflmLayerList& list_;
   QString sampleFolder_;  // where the next open dialog starts, once
+  TWorkerGate load_;
 };
 
 }  // namespace kav

@@ -1,0 +1,70 @@
+#pragma once
+// Reads a project file on a thread of its own and rebuilds the project: guides,
+// trimming box, the photos with their offsets, the rotation. Reading the file
+// and decoding photos run on the worker; every change of the project, every
+// window and question runs on the GUI thread while the worker waits.
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace kav {
+
+class TExecProgress;
+class TProject;
+class TflmLayerList;
+
+class TPrjLoadThread : public QThread {
+  Q_OBJECT
+ public:
+  TPrjLoadThread();
+  ~TPrjLoadThread() override;
+
+  // The window that owns the progress and the questions, the project to fill,
+  // its item list, and the object on the GUI thread that runs the worker's calls.
+  void SetMainWindow(QWidget* window, TProject* project, TflmLayerList* list, QObject* gateway);
+  void SetProjectPath(const QString& path) {
+    if (!path.isEmpty()) projectFile_ = path;
+  }
+  const QString& ProjectFile() const { return projectFile_; }
+  void Cancel() { cancelled_ = true; }
+  // Cancels for a window that is going away: no more questions, no finishing.
+  void Abandon() {
+    abandoned_ = true;
+    cancelled_ = true;
+  }
+  bool IsCancelled() const { return cancelled_; }
+  QString GetSearchFolder() const { return searchFolder_; }
+  // Why the project file could not be read; empty when it was read.
+  const QString& ReadError() const { return readError_; }
+  // Photos that became items but could not be decoded.
+  const QStringList& UnreadablePhotos() const { return unreadable_; }
+
+ protected:
+  void run() override;
+
+ private:
+  void OnGuiThread(const std::function<void()>& work);
+  // On the GUI thread: the photo file to load for a stored path, asking the
+  // user when it is missing; empty (and cancelled) when the user gives up.
+  QString ResolvePath(const QString& stored, bool notLastItem);
+  QString AskForPhoto(const QString& name);
+
+  QWidget* window_ = nullptr;
+  TProject* project_ = nullptr;
+  TflmLayerList* list_ = nullptr;
+  QObject* gateway_ = nullptr;
+  QString projectFile_;
+  QString searchFolder_;  // ends with a separator; empty until a folder is chosen
+  QString readError_;
+  QStringList unreadable_;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> abandoned_{false};
+  std::unique_ptr<TExecProgress> progress_;  // made and destroyed on the GUI thread
+};
+
+}  // namespace kav
