@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "editor/export/SwfList.h"
+#include "tools/ProjectCommand.h"
 
 namespace kav {
 
@@ -12,7 +13,9 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kavelin-cli swf --width W --height H OUT.swf FRAME.jpg...\n"
-    "  Writes the PC data file (SWF movie) from baseline JPEG frames, one frame each.\n";
+    "  Writes the PC data file (SWF movie) from baseline JPEG frames, one frame each.\n"
+    "       kavelin-cli project [--json] FILE.kvj\n"
+    "  Prints the project file as the editor reads it: photos, rotation, guides, trimming box.\n";
 
 bool ParsePositive(const std::string& text, int& value) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -81,6 +84,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return args.empty() ? 2 : 0;
   }
   if (args[0] == "swf") return SwfCommand(args, out, err);
+  if (args[0] == "project") return ProjectCommand(args, out, err);
   err << "kavelin-cli: unknown command '" << args[0] << "'\n" << Usage;
   return 2;
 }

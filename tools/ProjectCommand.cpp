@@ -1,0 +1,117 @@
+#include "tools/ProjectCommand.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "common/IniFile.h"
+#include "common/appUtil.h"
+#include "editor/project/PrjRead.h"
+
+namespace kav {
+
+namespace {
+
+constexpr const char* Usage = "usage: kavelin-cli project [--json] FILE.kvj\n";
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(double value) { return std::isfinite(value) ? FormatIniFloat(value) : "null"; }
+
+bool PhotoExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+const char* GuideTypeName(int type) { return type == GuideHorizontal ? "horizontal" : "vertical"; }
+
+void PrintJson(const std::string& file, const TProjectFile& p, std::ostream& out) {
+  out << "{\n  \"file\": " << JsonString(file) << ",\n  \"itemCount\": " << p.itemCount << ",\n  \"items\": [";
+  bool first = true;
+  for (size_t i = 0; i < p.items.size(); ++i) {
+    const TProjectFileItem& item = p.items[i];
+    if (item.name.empty()) continue;  // the load skips empty entries
+    out << (first ? "\n" : ",\n") << "    {\"index\": " << i << ", \"name\": " << JsonString(ExtractItemName(item.name))
+        << ", \"path\": " << JsonString(item.name) << ", \"x\": " << item.offset.x << ", \"y\": " << item.offset.y
+        << ", \"exists\": " << (PhotoExists(item.name) ? "true" : "false") << "}";
+    first = false;
+  }
+  out << (first ? "]" : "\n  ]") << ",\n  \"rotation\": " << p.rotation << ",\n  \"guides\": [";
+  for (size_t i = 0; i < p.guides.size(); ++i)
+    out << (i ? ",\n" : "\n") << "    {\"type\": \"" << GuideTypeName(p.guides[i].type)
+        << "\", \"scale\": " << Number(p.guides[i].scale) << "}";
+  out << (p.guides.empty() ? "]" : "\n  ]") << ",\n  \"trimBox\": {\"p1x\": " << Number(p.corners.p1x)
+      << ", \"p1y\": " << Number(p.corners.p1y) << ", \"p2x\": " << Number(p.corners.p2x)
+      << ", \"p2y\": " << Number(p.corners.p2y) << "}\n}\n";
+}
+
+void PrintText(const std::string& file, const TProjectFile& p, std::ostream& out) {
+  size_t named = 0;
+  for (const auto& item : p.items) named += item.name.empty() ? 0 : 1;
+  out << "Project " << file << "\n" << "Photos: " << named << "\n";
+  for (size_t i = 0; i < p.items.size(); ++i) {
+    const TProjectFileItem& item = p.items[i];
+    if (item.name.empty()) continue;
+    out << "  " << i << "  " << item.name << "  offset (" << item.offset.x << ", " << item.offset.y << ")"
+        << (PhotoExists(item.name) ? "" : "  [missing]") << "\n";
+  }
+  out << "Rotation: " << p.rotation << " (" << Number(p.rotation / 100.0) << " degrees counter-clockwise)\n";
+  out << "Guides: " << p.guides.size() << "\n";
+  for (const TGuide& g : p.guides) out << "  " << GuideTypeName(g.type) << " at " << Number(g.scale) << "\n";
+  out << "Trimming box: (" << Number(p.corners.p1x) << ", " << Number(p.corners.p1y) << ") to ("
+      << Number(p.corners.p2x) << ", " << Number(p.corners.p2y) << ")\n";
+}
+
+}  // namespace
+
+int ProjectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  bool json = false;
+  std::vector<std::string> files;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--json")
+      json = true;
+    else if (args[i].starts_with("--")) {
+      err << "kavelin-cli: unknown option " << args[i] << "\n" << Usage;
+      return 2;
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 1) {
+    err << "kavelin-cli: give exactly one project file\n" << Usage;
+    return 2;
+  }
+  TProjectFile project;
+  std::string error;
+  if (!ReadProjectFile(files[0], project, error)) {
+    err << "kavelin-cli: cannot read the project file: " << error << "\n";
+    return 1;
+  }
+  if (json)
+    PrintJson(files[0], project, out);
+  else
+    PrintText(files[0], project, out);
+  return 0;
+}
+
+}  // namespace kav
