@@ -54,8 +54,18 @@ Path GetUserDataDir() {
   }
   Path dir = WithTrailingSeparator(base) / "Kavelin/";
   std::error_code ec;
-  fs::create_directory(dir, ec);  // one level only; a failure is not reported
+  fs::create_directories(dir, ec);  // a fresh account has no ~/.config yet; EnsureUserDataDir reports failures
   return dir;
+}
+
+bool EnsureUserDataDir(std::string& error) {
+  const Path dir = GetUserDataDir();
+  std::error_code ec;
+  if (fs::is_directory(dir, ec)) return true;
+  fs::create_directories(dir, ec);
+  if (!ec && fs::is_directory(dir)) return true;
+  error = dir.string() + ": " + (ec ? ec.message() : std::string("not a folder"));
+  return false;
 }
 
 Path GetTempDir() {

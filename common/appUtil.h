@@ -16,7 +16,10 @@ using Path = std::filesystem::path;
 Path GetExeDir();
 Path GetTemplateDir();
 // Created (one level) when missing; a failed creation still returns the path.
+// The per-user data folder, created with its parents when missing.
 Path GetUserDataDir();
+// False (with `error`) when the per-user data folder does not exist and cannot be made.
+bool EnsureUserDataDir(std::string& error);
 Path GetTempDir();
 
 // The private work folder of this user inside the temp folder. It is created

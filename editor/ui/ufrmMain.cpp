@@ -27,6 +27,7 @@
 #include "editor/ui/AppLinks.h"
 #include "editor/ui/FormManagement.h"
 #include "editor/ui/Resources.h"
+#include "editor/ui/SystemStatus.h"
 #include "editor/ui/UserInteraction.h"
 #include "editor/ui/appUtilGui.h"
 #include "editor/ui/ufrmAbout.h"
@@ -78,6 +79,9 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   connect(projects_.get(), &TProjectCommands::loadDone, this, &TfrmMain::ProjectLoadDone);
   projects_->OnImportPhotos = [this](const QStringList& files) { items_->ImportSorted(files); };
   projects_->SetCaption(QString());
+  // The settings store, bound to the window; the template dialog binds itself once it exists.
+  systemStatus_ = std::make_unique<TSystemStatus>();
+  systemStatus_->BindMainWindow(this);
   tBarNoudo->setValue(RoundHalfEven(Layers().GetMonoDensity() * 100));
   if (options.arguments.size() == 1) projects_->StartupProjectPath = options.arguments.first();
   WireCommands();
@@ -97,6 +101,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
 TfrmMain::~TfrmMain() {
   // Running workers end before anything they work on goes; then the list and
   // the window let go of the collection, which outlives the widgets' owners.
+  systemStatus_.reset();
   projects_.reset();
   items_.reset();
   flmLayer->SetCollection(nullptr);
@@ -232,6 +237,17 @@ void TfrmMain::CheckMobileTools() {
   FS4->setVisible(false);
 }
 
+void TfrmMain::CheckUserDataFolder() {
+  std::string error;
+  if (EnsureUserDataDir(error)) return;
+  UserInteraction().Beep();
+  UserInteraction().Message(this,
+                            QStringLiteral("設定を保存するフォルダを作成できません。\n%1\n\n"
+                                           "ウィンドウの位置などの設定は保存されません。")
+                                .arg(QString::fromStdString(error)),
+                            Confirm, QMessageBox::Warning, QMessageBox::Ok);
+}
+
 void TfrmMain::ShowFirstRunWelcome() {
   const auto marker = GetFirstRunMarkerPath();
   std::error_code ec;
@@ -330,6 +346,9 @@ void TfrmMain::BandChanged() { workArea_->BandChanged(); }
 // Window events.
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+  // Every close request stores the window's place, also one that is refused.
+  std::string ignored;
+  systemStatus_->SaveSettings(ignored);
   // A worker fills this window's project: stop it first, close when it has ended.
   if (items_->ImportRunning() || projects_->LoadRunning()) {
     items_->CancelImport();
@@ -348,9 +367,13 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
+  systemStatus_->LoadSettings();
   CheckMobileTools();
-  // After the window is on screen, so that the question has an owner to sit over.
-  QTimer::singleShot(0, this, &TfrmMain::ShowFirstRunWelcome);
+  // After the window is on screen, so that the questions have an owner to sit over.
+  QTimer::singleShot(0, this, [this] {
+    CheckUserDataFolder();
+    ShowFirstRunWelcome();
+  });
 }
 
 void TfrmMain::changeEvent(QEvent* event) {

@@ -20,6 +20,7 @@ class TFormManagement;
 class TGuideManagement;
 class TItemCommands;
 class TProjectCommands;
+class TSystemStatus;
 class TWorkAreaController;
 class TWorkAreaModel;
 
@@ -42,6 +43,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   TProjectCommands& Projects() { return *projects_; }
   TItemCommands& Items() { return *items_; }
   TWorkAreaController& WorkAreaControl() { return *workArea_; }
+  TSystemStatus& SystemStatus() { return *systemStatus_; }
   TWorkAreaModel& WorkArea();
   TGuideManagement& Guides();
   TBandManagement& Band();
@@ -65,6 +67,8 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void OM7Click();
   void FormActivate();
   void CheckMobileTools();
+  // Says once when the per-user folder for settings cannot be made.
+  void CheckUserDataFolder();
   void ShowFirstRunWelcome();
   bool CloseQuery();
 
@@ -125,8 +129,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void GuideChanged();
   void BandChanged();
 
-  // The simple preview (TDataPreview), the exports and the settings store
-  // (TSystemStatus) get their controllers and forwards here as they arrive.
+  // The exports get their controllers and forwards here as they arrive.
 
  signals:
   // Hand-offs to the background workers of photo import and project load.
@@ -157,6 +160,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   std::unique_ptr<TWorkAreaController> workArea_;
   std::unique_ptr<TItemCommands> items_;
   std::unique_ptr<TProjectCommands> projects_;
+  std::unique_ptr<TSystemStatus> systemStatus_;
   bool shownOnce_ = false;
   bool closeAfterWork_ = false;
 };

@@ -62,6 +62,23 @@ TEST(AppUtil, FoldersEndWithASeparatorAndLiveWhereTheyShould) {
   EXPECT_EQ(GetTemplateDir(), GetExeDir() / "template/");
 }
 
+TEST(AppUtil, UserDataFolderIsMadeWithItsParentsOrReported) {
+  test::TempDir dir;
+  {
+    // A fresh account: no ~/.config yet.
+    ScopedEnv noXdg("XDG_CONFIG_HOME", "");
+    ScopedEnv home("HOME", (dir.path() / "home").string());
+    std::string error;
+    EXPECT_TRUE(EnsureUserDataDir(error)) << error;
+    EXPECT_TRUE(fs::is_directory(dir.path() / "home" / ".config" / "Kavelin"));
+  }
+  test::WriteText(dir / "file", "x");  // a file where the folder should be
+  ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "file").string());
+  std::string error;
+  EXPECT_FALSE(EnsureUserDataDir(error));
+  EXPECT_NE(error.find("Kavelin"), std::string::npos);
+}
+
 TEST(AppUtil, TempFolderFromTheEnvironmentOrTheProgramFolderInsteadOfTheRoot) {
   test::TempDir dir;
   {

@@ -12,6 +12,7 @@
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
+#include "common/IniFile.h"
 #include "common/appUtil.h"
 #include "editor/ui/appUtilGui.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
@@ -414,6 +415,39 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.FM9->isVisible());
     QVERIFY(!w.FS4->isVisible());
     QVERIFY(!w.spMobile->isVisible());
+  }
+
+  void placeIsStoredOnEveryCloseRequestAndRestoredAtFirstShow() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    const QString settings = QString::fromStdString(GetSettingsPath().string());
+    QFile::remove(settings);
+    {
+      TfrmMain w(QuietOptions());
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      w.move(40, 30);
+      w.resize(700, 520);
+      AddBareItem(w, dir.path(), "a.jpg");
+      w.FormManagement().MarkModified();
+      user->answers = {QMessageBox::Cancel};
+      QVERIFY(!w.close());  // refused, yet the place is stored
+      const QRect frame = w.frameGeometry();
+      TIniFile ini;
+      std::string error;
+      QVERIFY(ini.LoadFromFile(settings.toStdString(), error));
+      QCOMPARE(ini.ReadInteger("main", "Left", -1), frame.x());
+      QCOMPARE(ini.ReadInteger("main", "Right", -1), frame.x() + frame.width());
+      QCOMPARE(ini.ReadInteger("main", "Bottom", -1), frame.y() + frame.height());
+      QCOMPARE(ini.ReadInteger("template", "SelectItem", 0), -1);  // the dialog's keys, with their defaults
+      w.FormManagement().MarkSaved();
+    }
+    TfrmMain again(QuietOptions());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.frameGeometry().topLeft(), QPoint(40, 30));
+    QCOMPARE(again.size(), QSize(700, 520));
+    again.FormManagement().MarkSaved();
   }
 };
 

@@ -1,0 +1,89 @@
+#include "editor/SettingsFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace kav {
+
+namespace {
+
+TWindowBounds ReadBounds(const TIniFile& ini, const char* section) {
+  return {ini.ReadInteger(section, "Left", -1), ini.ReadInteger(section, "Top", -1),
+          ini.ReadInteger(section, "Right", -1), ini.ReadInteger(section, "Bottom", -1)};
+}
+
+void WriteBounds(TIniFile& ini, const char* section, const TWindowBounds& b) {
+  ini.WriteInteger(section, "Left", b.left);
+  ini.WriteInteger(section, "Top", b.top);
+  ini.WriteInteger(section, "Right", b.right);
+  ini.WriteInteger(section, "Bottom", b.bottom);
+}
+
+bool Intersects(const TScreenRect& a, const TScreenRect& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+int64_t DistanceSquared(const TScreenRect& r, const TScreenRect& s) {
+  const int64_t dx = std::max<int64_t>({0, int64_t{s.left} - (r.left + r.width), int64_t{r.left} - (s.left + s.width)});
+  const int64_t dy = std::max<int64_t>({0, int64_t{s.top} - (r.top + r.height), int64_t{r.top} - (s.top + s.height)});
+  return dx * dx + dy * dy;
+}
+
+}  // namespace
+
+TSettings ReadSettings(const TIniFile& ini) {
+  TSettings s;
+  s.main = ReadBounds(ini, "main");
+  s.templ = ReadBounds(ini, "template");
+  s.choices.useHelp = ini.ReadBool("template", "usehelp", true);
+  s.choices.afterOpen = ini.ReadBool("template", "afteropen", true);
+  s.choices.selectTheme = ini.ReadInteger("template", "SelectTheme", 0);
+  s.choices.selectItem = ini.ReadInteger("template", "SelectItem", -1);
+  return s;
+}
+
+void WriteSettings(TIniFile& ini, const TWindowBounds* main, const TWindowBounds* templ,
+                   const TTemplateChoices& choices) {
+  if (main) {
+    WriteBounds(ini, "main", *main);
+    if (templ) WriteBounds(ini, "template", *templ);
+  }
+  ini.WriteBool("template", "afteropen", choices.afterOpen);
+  ini.WriteBool("template", "usehelp", choices.useHelp);
+  ini.WriteInteger("template", "SelectTheme", choices.selectTheme);
+  ini.WriteInteger("template", "SelectItem", choices.selectItem);
+}
+
+TScreenRect ApplyBounds(const TScreenRect& current, const TWindowBounds& stored) {
+  TScreenRect r = current;
+  if (stored.left != -1) {
+    r.left = stored.left;
+    if (stored.right != -1) r.width = stored.right - r.left;
+  }
+  if (stored.top != -1) {
+    r.top = stored.top;
+    if (stored.bottom != -1) r.height = stored.bottom - r.top;
+  }
+  return r;
+}
+
+TScreenRect KeepOnScreens(const TScreenRect& rect, const std::vector<TScreenRect>& screens) {
+  if (screens.empty()) return rect;
+  for (const TScreenRect& s : screens)
+    if (Intersects(rect, s)) return rect;
+  const TScreenRect* nearest = &screens.front();
+  int64_t best = std::numeric_limits<int64_t>::max();
+  for (const TScreenRect& s : screens)
+    if (const int64_t d = DistanceSquared(rect, s); d < best) {
+      best = d;
+      nearest = &s;
+    }
+  TScreenRect r = rect;
+  r.left = std::clamp(r.left, nearest->left, std::max(nearest->left, nearest->left + nearest->width - r.width));
+  r.top = std::clamp(r.top, nearest->top, std::max(nearest->top, nearest->top + nearest->height - r.height));
+  return r;
+}
+
+}  // namespace kav

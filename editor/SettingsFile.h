@@ -1,0 +1,50 @@
+#pragma once
+// The per-user settings file (kavinit): where the main window and the template
+// design dialog were, and the template dialog's last choices. Other sections of
+// the file (for example the web addresses in [links]) are kept as they are.
+#include <optional>
+#include <vector>
+
+#include "common/IniFile.h"
+
+namespace kav {
+
+// Edges in screen pixels; right = left + width, bottom = top + height. -1: keep.
+struct TWindowBounds {
+  int left = -1, top = -1, right = -1, bottom = -1;
+  bool operator==(const TWindowBounds&) const = default;
+};
+
+struct TTemplateChoices {
+  bool afterOpen = true;
+  bool useHelp = true;
+  int selectTheme = 0;
+  int selectItem = -1;
+  bool operator==(const TTemplateChoices&) const = default;
+};
+
+struct TSettings {
+  TWindowBounds main;
+  TWindowBounds templ;
+  TTemplateChoices choices;
+};
+
+TSettings ReadSettings(const TIniFile& ini);
+// Positions are written only when the main window is in its normal state; the
+// template dialog's position only when there is one.
+void WriteSettings(TIniFile& ini, const TWindowBounds* main, const TWindowBounds* templ,
+                   const TTemplateChoices& choices);
+
+struct TScreenRect {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const TScreenRect&) const = default;
+};
+
+// Applies stored edges to a window's rectangle: an edge of -1 keeps the current
+// one, a right (bottom) edge counts only with its left (top) edge.
+TScreenRect ApplyBounds(const TScreenRect& current, const TWindowBounds& stored);
+// A rectangle that lies wholly off every screen moves onto the nearest screen
+// (a display that was unplugged must not hide a window); otherwise it stays.
+TScreenRect KeepOnScreens(const TScreenRect& rect, const std::vector<TScreenRect>& screens);
+
+}  // namespace kav
