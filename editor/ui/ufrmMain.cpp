@@ -31,6 +31,7 @@
 #include "editor/ui/UserInteraction.h"
 #include "editor/ui/appUtilGui.h"
 #include "editor/ui/ufrmAbout.h"
+#include "editor/workarea/ui/DataPreview.h"
 #include "editor/workarea/GuideGeometry.h"
 #include "editor/workarea/ui/WorkAreaController.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
@@ -60,6 +61,8 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   // The work bitmap, the guide lines and the trimming box.
   workArea_ = std::make_unique<TWorkAreaController>(this, *this, project_, *formManagement_);
   WireWorkArea();
+  preview_ = std::make_unique<TDataPreview>(this, *this, project_, *workArea_);
+  workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
   // The item collection renders into the work bitmap and tells the list and the window of every change.
   items_ = std::make_unique<TItemCommands>(this, *this, project_, *formManagement_);
   connect(items_.get(), &TItemCommands::importDone, this, &TfrmMain::ItemImportDone);
@@ -102,6 +105,7 @@ TfrmMain::~TfrmMain() {
   // Running workers end before anything they work on goes; then the list and
   // the window let go of the collection, which outlives the widgets' owners.
   systemStatus_.reset();
+  preview_.reset();
   projects_.reset();
   items_.reset();
   flmLayer->SetCollection(nullptr);
@@ -137,6 +141,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {WM4, btnGuideShow, pMenuWork5, &TfrmMain::btnGuideShowClick},
       {WM5, btnGuideLock, pMenuWork6, &TfrmMain::btnGuideLockClick},
       {WM6, nullptr, nullptr, &TfrmMain::WM6Click},
+      {OM2, btnPreview, pMenuWork1, &TfrmMain::btnPreviewClick},
       {OM8, nullptr, nullptr, &TfrmMain::OM8Click},
       {OM7, nullptr, nullptr, &TfrmMain::OM7Click},
       {OM5, nullptr, nullptr, &TfrmMain::OM5Click},
@@ -160,6 +165,7 @@ void TfrmMain::WireCommands() {
   }
   connect(tBarNoudo, &QSlider::valueChanged, this, &TfrmMain::tBarNoudoChange);
   connect(timDrag, &QTimer::timeout, this, &TfrmMain::timDragTimer);
+  connect(cmbFrameRate, &QComboBox::currentIndexChanged, this, &TfrmMain::cmbFrameRateChange);
 }
 
 void TfrmMain::WireWorkArea() {
@@ -274,7 +280,9 @@ void TfrmMain::btnNewProjectClick() { projects_->NewProject(); }
 void TfrmMain::btnProjectOpenClick() { projects_->OpenProject(); }
 void TfrmMain::btnSaveClick() { projects_->Save(); }
 void TfrmMain::btnSaveAsClick() { projects_->SaveAs(); }
-void TfrmMain::FilesDropped(const QStringList& paths) { projects_->FilesDropped(paths); }
+void TfrmMain::FilesDropped(const QStringList& paths) {
+  if (preview_->IsEditingAllowed()) projects_->FilesDropped(paths);  // nothing changes while the preview plays
+}
 
 void TfrmMain::ProjectLoadDone() {
   emit projectLoadDone();
@@ -342,6 +350,27 @@ void TfrmMain::btnTrimLockClick() { workArea_->TrimLockChanged(); }
 void TfrmMain::WM3Click() { ToggleAndRun(btnTrimLock, &TfrmMain::btnTrimLockClick); }
 void TfrmMain::GuideChanged() { workArea_->GuideChanged(); }
 void TfrmMain::BandChanged() { workArea_->BandChanged(); }
+
+// The simple preview.
+
+void TfrmMain::btnPreviewClick() {
+  if (btnPreview->isChecked()) {
+    cmbFrameRate->setFocus();
+    cmbFrameRateChange();
+    preview_->SetEditingAllowed(false);
+    preview_->StartPlayback();
+  } else {
+    preview_->StopPlayback();
+    preview_->SetEditingAllowed(true);
+    if (QWidget* focused = focusWidget()) focused->clearFocus();  // the arrow keys work again
+  }
+}
+
+void TfrmMain::OM2Click() { ToggleAndRun(btnPreview, &TfrmMain::btnPreviewClick); }
+void TfrmMain::pMenuWork1Click() { OM2Click(); }
+void TfrmMain::cmbFrameRateChange() {
+  preview_->SetInterval(TDataPreview::IntervalForRate(cmbFrameRate->currentText().toInt()));
+}
 
 // Window events.
 

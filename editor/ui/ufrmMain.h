@@ -21,6 +21,7 @@ class TGuideManagement;
 class TItemCommands;
 class TProjectCommands;
 class TSystemStatus;
+class TDataPreview;
 class TWorkAreaController;
 class TWorkAreaModel;
 
@@ -44,6 +45,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   TItemCommands& Items() { return *items_; }
   TWorkAreaController& WorkAreaControl() { return *workArea_; }
   TSystemStatus& SystemStatus() { return *systemStatus_; }
+  TDataPreview& Preview() { return *preview_; }
   TWorkAreaModel& WorkArea();
   TGuideManagement& Guides();
   TBandManagement& Band();
@@ -129,6 +131,12 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void GuideChanged();
   void BandChanged();
 
+  // The simple preview.
+  void btnPreviewClick();
+  void OM2Click();
+  void pMenuWork1Click();
+  void cmbFrameRateChange();
+
   // The exports get their controllers and forwards here as they arrive.
 
  signals:
@@ -161,6 +169,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   std::unique_ptr<TItemCommands> items_;
   std::unique_ptr<TProjectCommands> projects_;
   std::unique_ptr<TSystemStatus> systemStatus_;
+  std::unique_ptr<TDataPreview> preview_;
   bool shownOnce_ = false;
   bool closeAfterWork_ = false;
 };

@@ -46,7 +46,7 @@ TWorkAreaController::~TWorkAreaController() {
   project_.Layers().SetDrawTarget(nullptr);
 }
 
-bool TWorkAreaController::EditingAllowed() const { return !ui_.btnPreview->isChecked(); }
+bool TWorkAreaController::EditingAllowed() const { return !EditingAllowedQuery || EditingAllowedQuery(); }
 
 void TWorkAreaController::Paint(QPainter& p) {
   if (!project_.HasItems()) {

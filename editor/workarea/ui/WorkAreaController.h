@@ -3,6 +3,7 @@
 // drag with its timer, undo and arrow-key nudge, the density bar, the rulers,
 // the guide lines and the trimming box with their toggles.
 #include <QSize>
+#include <functional>
 #include <memory>
 
 #include "common/Bitmap24.h"
@@ -33,6 +34,8 @@ class TWorkAreaController {
 
   // False while the preview plays.
   bool EditingAllowed() const;
+  // Asked by EditingAllowed; everything is allowed until it is set.
+  std::function<bool()> EditingAllowedQuery;
 
   void Paint(QPainter& painter);
   void DragDown(QMouseEvent* e);

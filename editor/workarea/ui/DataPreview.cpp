@@ -1,0 +1,120 @@
+#include "editor/workarea/ui/DataPreview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+
+#include "common/Rounding.h"
+#include "editor/items/ui/uflmLayerList.h"
+#include "editor/project/Project.h"
+#include "editor/ui/ufrmMainUi.h"
+#include "editor/workarea/ui/BandManagement.h"
+#include "editor/workarea/ui/GuideManagement.h"
+#include "editor/workarea/ui/WorkAreaController.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
+
+namespace kav {
+
+TDataPreview::TDataPreview(QWidget* window, TfrmMainUi& ui, TProject& project, TWorkAreaController& workArea)
+    : window_(window), ui_(ui), project_(project), workArea_(workArea) {
+  timer_.setInterval(interval_);
+  connect(&timer_, &QTimer::timeout, this, &TDataPreview::Tick);
+}
+
+int TDataPreview::IntervalForRate(int framesPerSecond) {
+  return framesPerSecond > 0 ? RoundHalfEven(1000.0 / framesPerSecond) : 1000;
+}
+
+void TDataPreview::SetInterval(int ms) {
+  if (ms <= 9) return;
+  interval_ = ms;
+  timer_.setInterval(ms);
+}
+
+void TDataPreview::StartPlayback() {
+  if (!uiSaved_) return;
+  TLayerManagement& layers = project_.Layers();
+  if (layers.Count() == 0) return;
+  ui_.flmLayer->scrLayerList->hide();
+  ui_.flmLayer->SetAutoRefresh(false);
+  layers.SetAutoCompose(false);
+  const TLayerItemObject* active = layers.ActiveItem();
+  nextIndex_ = active ? active->Index() : 0;
+  timer_.start();
+}
+
+void TDataPreview::StopPlayback() {
+  timer_.stop();
+  ui_.flmLayer->scrLayerList->show();
+  ui_.flmLayer->SetAutoRefresh(true);
+  project_.Layers().SetAutoCompose(true);
+}
+
+void TDataPreview::Tick() {
+  TLayerManagement& layers = project_.Layers();
+  if (layers.Count() == 0) return;
+  layers.SetActiveIndex(nextIndex_);
+  layers.Render();
+  ui_.pboxMain->repaint();
+  const TLayerItemObject* active = layers.ActiveItem();
+  nextIndex_ = active ? active->Index() + 1 : 0;
+  if (nextIndex_ >= layers.Count()) nextIndex_ = 0;
+}
+
+void TDataPreview::SetEditingAllowed(bool allowed) {
+  editingAllowed_ = allowed;
+  if (allowed)
+    RestoreWindowState();
+  else
+    LockWindowState();
+}
+
+QList<QWidget*> TDataPreview::LockedWidgets() const {
+  return {ui_.btnLayerNew,    ui_.btnLayerTrash,  ui_.btnLayerTrashAll, ui_.btnLayerUp,      ui_.btnLayerDown,
+          ui_.btnLayerRotate1, ui_.btnLayerRotate2, ui_.btnLayerReverse, ui_.btnLayerMono,   ui_.tBarNoudo,
+          ui_.btnImageLock,   ui_.btnTrimShow,    ui_.btnTrimLock,      ui_.btnGuideShow,    ui_.btnGuideLock,
+          ui_.btnNewProject,  ui_.btnProjectOpen, ui_.btnSaveAs,        ui_.btnFlashExport,  ui_.btnDesignExport,
+          ui_.btnMFlashExport, ui_.btnHTMLPreview};
+}
+
+QList<QAction*> TDataPreview::LockedActions() const {
+  return {ui_.F1->menuAction(), ui_.L1->menuAction(), ui_.W1->menuAction(), ui_.H1->menuAction(), ui_.OM1,
+          ui_.OM8,  ui_.pMenuWork2, ui_.pMenuWork3, ui_.pMenuWork4, ui_.pMenuWork5, ui_.pMenuWork6};
+}
+
+void TDataPreview::LockWindowState() {
+  uiSaved_ = true;
+  saved_.allVisible = ui_.btnAllVisible->isEnabled();
+  saved_.allUnVisible = ui_.btnAllUnVisible->isEnabled();
+  saved_.save = ui_.btnSave->isEnabled();
+  for (QWidget* w : LockedWidgets()) w->setEnabled(false);
+  for (QAction* a : LockedActions()) a->setEnabled(false);
+  ui_.btnAllVisible->setEnabled(false);
+  ui_.btnAllUnVisible->setEnabled(false);
+  ui_.btnSave->setEnabled(false);
+  saved_.box = workArea_.Band().GetVisible();
+  saved_.guides = workArea_.Guides().GetVisible();
+  saved_.imageLocked = workArea_.Model().ImageLocked();
+  workArea_.Guides().SetVisible(false);
+  workArea_.Band().SetVisible(false);
+  workArea_.Band().SetShadowVisible(true);
+  workArea_.Model().SetImageLocked(true);
+}
+
+void TDataPreview::RestoreWindowState() {
+  if (!uiSaved_) return;
+  for (QWidget* w : LockedWidgets()) w->setEnabled(true);
+  for (QAction* a : LockedActions()) a->setEnabled(true);
+  ui_.btnAllVisible->setEnabled(saved_.allVisible);
+  ui_.btnAllUnVisible->setEnabled(saved_.allUnVisible);
+  ui_.btnSave->setEnabled(saved_.save);
+  workArea_.Guides().SetVisible(saved_.guides);
+  workArea_.Band().SetVisible(saved_.box);
+  workArea_.Band().SetShadowVisible(false);
+  workArea_.Model().SetImageLocked(saved_.imageLocked);
+}
+
+}  // namespace kav

@@ -1,0 +1,58 @@
+#pragma once
+// The simple preview: plays the photos in sequence order inside the work area
+// at the chosen frame rate, looping, with everything outside the trimming box
+// black. While it plays every editing command is locked; stopping restores the
+// window as it was.
+#include <QObject>
+#include <QList>
+#include <QTimer>
+
+class QAction;
+class QWidget;
+
+namespace kav {
+
+class TProject;
+class TWorkAreaController;
+struct TfrmMainUi;
+
+class TDataPreview : public QObject {
+  Q_OBJECT
+ public:
+  TDataPreview(QWidget* window, TfrmMainUi& ui, TProject& project, TWorkAreaController& workArea);
+
+  // Milliseconds; values below 10 are ignored. A running timer takes it at once.
+  void SetInterval(int ms);
+  int Interval() const { return interval_; }
+  void StartPlayback();
+  void StopPlayback();
+  bool Playing() const { return timer_.isActive(); }
+  void SetEditingAllowed(bool allowed);
+  bool IsEditingAllowed() const { return editingAllowed_; }
+  // Shows the next item.
+  void Tick();
+
+  // The frame interval of a frames-per-second entry, rounded halves to even.
+  static int IntervalForRate(int framesPerSecond);
+
+ private:
+  void LockWindowState();
+  void RestoreWindowState();
+  QList<QWidget*> LockedWidgets() const;
+  QList<QAction*> LockedActions() const;
+
+  QWidget* window_;
+  TfrmMainUi& ui_;
+  TProject& project_;
+  TWorkAreaController& workArea_;
+  QTimer timer_;
+  bool editingAllowed_ = true;
+  bool uiSaved_ = false;
+  int nextIndex_ = 0;
+  int interval_ = 100;
+  struct {
+    bool allVisible = false, allUnVisible = false, box = false, guides = false, imageLocked = false, save = false;
+  } saved_;
+};
+
+}  // namespace kav
