@@ -1,5 +1,7 @@
 #include "common/ImageKit7.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -203,6 +205,115 @@ IKImage IKFileLoadScaled(const fs::path& path, int width, int height) {
     // Decode completely first: a damaged file must fail here, not half-way through the resize.
     VImage img = ToRgb8(OpenLazy(path, options)).copy_memory();
     return Wrap(ResizeExact(img, width, height).copy_memory());
+  });
+}
+
+namespace {
+
+int QuarterTurn(int angle) { return ((angle % 36000) + 36000) % 36000; }
+
+// Counter-clockwise; quarter turns are exact, other angles turn on a white canvas.
+VImage Turned(const VImage& in, int angle) {
+  switch (QuarterTurn(angle)) {
+    case 0: return in;
+    case 9000: return in.rot(VIPS_ANGLE_D270);
+    case 18000: return in.rot(VIPS_ANGLE_D180);
+    case 27000: return in.rot(VIPS_ANGLE_D90);
+    default: return in.rotate(-angle / 100.0, VImage::option()->set("background", White()));
+  }
+}
+
+// Where the resampler reads for output pixel x: x / scale + offset. Measured on
+// a ramp, since its shrink and reduce stages place pixels differently.
+double ResampleOffset(int length, double scale, bool horizontal) {
+  VImage ramp = horizontal ? VImage::xyz(length, 1).extract_band(0) : VImage::xyz(1, length).extract_band(1);
+  ramp = ramp.cast(VIPS_FORMAT_DOUBLE);
+  const VImage out = horizontal ? ramp.resize(scale, VImage::option()->set("vscale", 1.0))
+                                : ramp.resize(1.0, VImage::option()->set("vscale", scale));
+  const int middle = (horizontal ? out.width() : out.height()) / 2;
+  const double value = horizontal ? out.getpoint(middle, 0)[0] : out.getpoint(0, middle)[0];
+  return value - middle / scale;
+}
+
+// The largest power of two (at most 8) that leaves the decoded crop at least
+// twice the frame in both directions.
+int FrameShrink(const IKRect& crop, int width, int height) {
+  int k = 1;
+  while (k < 8 && crop.Width() / (2.0 * k) >= 2.0 * width && crop.Height() / (2.0 * k) >= 2.0 * height) k *= 2;
+  return k;
+}
+
+}  // namespace
+
+IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int width, int height,
+                    bool shrinkOnLoad) {
+  if (width <= 0 || height <= 0 || crop.Width() <= 0 || crop.Height() <= 0) return IKImage();
+  return Guarded([&] {
+    VOption* options = StrictLoad();
+    const bool jpeg = DetectFormatCode(path) == FormatJpeg;
+    const int k = shrinkOnLoad && jpeg ? FrameShrink(crop, width, height) : 1;
+    int fullWidth = 0, fullHeight = 0;
+    if (k > 1) {
+      const VImage header = OpenLazy(path, nullptr);
+      fullWidth = header.width();
+      fullHeight = header.height();
+      options->set("shrink", k);
+    }
+    VImage decoded = ToRgb8(OpenLazy(path, options));
+    if (k > 1 && (k * decoded.width() < fullWidth || k * decoded.height() < fullHeight)) {
+      // The decoder drops a partly covered last column or row; its edge stands in for it.
+      decoded = decoded.embed(0, 0, decoded.width() + (k * decoded.width() < fullWidth ? 1 : 0),
+                              decoded.height() + (k * decoded.height() < fullHeight ? 1 : 0),
+                              VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    }
+    const VImage photo = Turned(decoded, rotation);
+    // Where the crop lies in the decoded picture. A shrunk side is not always an
+    // exact k-th of the photo's: the difference sits at the right and bottom,
+    // which a turn may bring in front of the crop.
+    double left = crop.left, top = crop.top;
+    if (k > 1) {
+      const int padX = k * decoded.width() - fullWidth;
+      const int padY = k * decoded.height() - fullHeight;
+      switch (QuarterTurn(rotation)) {
+        case 9000: top += padX; break;
+        case 18000: left += padX; top += padY; break;
+        case 27000: left += padY; break;
+        default: break;
+      }
+      left /= k;
+      top /= k;
+    }
+    const double cropWidth = static_cast<double>(crop.Width()) / k;
+    const double cropHeight = static_cast<double>(crop.Height()) / k;
+    const double hscale = width / cropWidth, vscale = height / cropHeight;
+    // Output pixel x must sample the crop at (x + 0.5) / scale - 0.5, the centre
+    // convention, whatever mix of shrink and reduce the resampler picks.
+    const double startX = left + 0.5 / hscale - 0.5 - ResampleOffset(static_cast<int>(cropWidth) + 3, hscale, true);
+    const double startY = top + 0.5 / vscale - 0.5 - ResampleOffset(static_cast<int>(cropHeight) + 3, vscale, false);
+    // The crop itself, black where it lies outside the photo; beyond the crop the
+    // resampler sees its edge repeated, as for any picture's border.
+    const int ix0 = static_cast<int>(std::floor(left)), iy0 = static_cast<int>(std::floor(top));
+    const int ix1 = static_cast<int>(std::ceil(left + cropWidth)), iy1 = static_cast<int>(std::ceil(top + cropHeight));
+    constexpr int Margin = 4;
+    const VImage region =
+        photo
+            .embed(-ix0, -iy0, ix1 - ix0, iy1 - iy0,
+                   VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0))
+            .embed(Margin, Margin, ix1 - ix0 + 2 * Margin, iy1 - iy0 + 2 * Margin,
+                   VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    const int areaWidth = static_cast<int>(std::ceil(cropWidth)) + 3;
+    const int areaHeight = static_cast<int>(std::ceil(cropHeight)) + 3;
+    VImage area = region.affine({1, 0, 0, 1}, VImage::option()
+                                                  ->set("odx", ix0 - Margin - startX)
+                                                  ->set("ody", iy0 - Margin - startY)
+                                                  ->set("oarea", std::vector<int>{0, 0, areaWidth, areaHeight})
+                                                  ->set("interpolate", vips::VInterpolate::new_from_name("bicubic")));
+    VImage out = area.resize(hscale, VImage::option()->set("vscale", vscale));
+    if (out.width() < width || out.height() < height)
+      out = out.embed(0, 0, std::max(width, out.width()), std::max(height, out.height()),
+                      VImage::option()->set("extend", VIPS_EXTEND_COPY));
+    out = out.extract_area(0, 0, width, height);
+    return Wrap(out.copy_memory());
   });
 }
 

@@ -64,6 +64,15 @@ IKImage IKFileLoad(const std::filesystem::path& path);
 // format allows it (JPEG). Same size as IKFileLoad followed by IKResize.
 IKImage IKFileLoadScaled(const std::filesystem::path& path, int width, int height);
 
+// One export frame in one pass: the photo turned by `rotation` (hundredths of a
+// degree, counter-clockwise), the rectangle `crop` of the turned photo (in its
+// full-size pixels; the part outside the photo is black), resampled to exactly
+// width × height. A JPEG is shrunk while decoding by the largest power of two
+// that leaves the decoded crop at least twice the frame in both directions,
+// unless `shrinkOnLoad` is false. Empty when the photo cannot be decoded.
+IKImage IKTrimFrame(const std::filesystem::path& path, int rotation, const IKRect& crop, int width, int height,
+                    bool shrinkOnLoad = true);
+
 IKImage IKResize(const IKImage& image, int width, int height);
 // Hundredths of a degree, positive counter-clockwise. Quarter turns are exact;
 // other angles turn about the centre on an enlarged white canvas.

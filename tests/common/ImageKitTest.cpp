@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/ImageKit7.h"
 #include "support/TestSupport.h"
 
@@ -188,6 +190,80 @@ TEST(ImageKit, GreyAndAlphaPicturesBecomeThreeChannelBitmaps) {
   Bitmap24 alpha = IKBitmapFromDib(IKFileLoad(dir / "a.pam"));
   ASSERT_FALSE(alpha.Empty());
   EXPECT_EQ(alpha.Row(0)[0], 255);
+}
+
+}  // namespace kav
+
+namespace kav {
+
+namespace {
+
+// A photo-like picture: shapes with edges over a gradient, with sensor-like noise.
+Bitmap24 NoisyPhoto(int width, int height, unsigned seed) {
+  Bitmap24 bmp(width, height);
+  uint32_t state = seed;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bmp.Row(y);
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int noise = static_cast<int>((state >> 24) % 17) - 8;
+      // A disc with a soft (lens-like) edge over a gradient.
+      const double r = std::sqrt(double((x - width / 2) * (x - width / 2) + (y - height / 2) * (y - height / 2))) -
+                       height / 3.0;
+      const int base = static_cast<int>(60 + (30 + (x * 120) / width) / (1.0 + std::exp(-r / 3.0)));
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<uint8_t>(std::clamp(base + c * 30 + noise, 0, 255));
+    }
+  }
+  return bmp;
+}
+
+double MeanAbsoluteError(const Bitmap24& a, const Bitmap24& b) {
+  double sum = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width() * 3; ++x) sum += std::abs(int(a.Row(y)[x]) - int(b.Row(y)[x]));
+  return sum / (double(a.Width()) * a.Height() * 3);
+}
+
+}  // namespace
+
+// Shrinking while decoding must give the frame a full decode would give.
+TEST(ImageKitFrame, ShrinkOnLoadMatchesAFullDecode) {
+  test::TempDir dir;
+  const auto photo = dir / "photo.jpg";
+  test::SaveJpeg(photo, NoisyPhoto(1603, 1201, 7), 92);
+  struct Case {
+    int rotation;
+    IKRect crop;
+    int width, height;
+  };
+  const Case cases[] = {
+      {0, {37, 21, 1437, 1071}, 150, 113},      // k = 4, a start between decoded pixels
+      {9000, {13, 101, 1113, 1580}, 120, 161},  // turned: the decoder's padding lies before the crop
+      {18000, {5, 3, 1590, 1190}, 200, 150},
+      {27000, {0, 0, 1201, 1603}, 300, 400},    // k = 2
+  };
+  for (const Case& c : cases) {
+    const Bitmap24 fast = IKBitmapFromDib(IKTrimFrame(photo, c.rotation, c.crop, c.width, c.height));
+    const Bitmap24 full = IKBitmapFromDib(IKTrimFrame(photo, c.rotation, c.crop, c.width, c.height, false));
+    ASSERT_EQ(fast.Width(), c.width);
+    ASSERT_EQ(fast.Height(), c.height);
+    ASSERT_EQ(full.Width(), c.width);
+    EXPECT_LT(MeanAbsoluteError(fast, full), 1.0) << "rotation " << c.rotation;
+  }
+}
+
+TEST(ImageKitFrame, OutsideThePhotoIsBlackAndBrokenFilesGiveNothing) {
+  test::TempDir dir;
+  const auto photo = dir / "white.png";
+  test::SavePng(photo, test::SolidBitmap(100, 80, 255, 255, 255));
+  // The left half of the rectangle lies outside the photo.
+  const Bitmap24 frame = IKBitmapFromDib(IKTrimFrame(photo, 0, {-100, 0, 100, 80}, 20, 8));
+  ASSERT_EQ(frame.Width(), 20);
+  EXPECT_EQ(frame.Row(4)[0], 0);
+  EXPECT_EQ(frame.Row(4)[3 * 19], 255);
+  test::WriteText(dir / "broken.jpg", "\xFF\xD8\xFF\xE0 not really");
+  EXPECT_TRUE(IKTrimFrame(dir / "broken.jpg", 0, {0, 0, 10, 10}, 5, 5).Empty());
+  EXPECT_TRUE(IKTrimFrame(photo, 0, {0, 0, 0, 10}, 5, 5).Empty());
 }
 
 }  // namespace kav
