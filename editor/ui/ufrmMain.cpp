@@ -402,6 +402,9 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] {
     CheckUserDataFolder();
     ShowFirstRunWelcome();
+    // A desktop that does not activate new windows would otherwise never open
+    // the project the editor was started with.
+    FormActivate();
   });
 }
 
