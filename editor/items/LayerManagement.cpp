@@ -179,20 +179,23 @@ void TLayerManagement::Changed() {
     if (listener) listener(*this);
 }
 
-void TLayerManagement::FitBuffers() {
-  if (!drawTarget_) return;
-  int width = 100, height = 100;
-  if (!items_.empty()) {
-    width = height = 0;
-    for (const auto& item : items_) {
-      if (const Bitmap24* bmp = item->DisplayBitmap()) {
-        width = std::max(width, bmp->Width());
-        height = std::max(height, bmp->Height());
-      }
+TWorkSize TLayerManagement::WorkSize() const {
+  if (items_.empty()) return {100, 100};
+  TWorkSize size{0, 0};
+  for (const auto& item : items_) {
+    if (const Bitmap24* bmp = item->DisplayBitmap()) {
+      size.width = std::max(size.width, bmp->Width());
+      size.height = std::max(size.height, bmp->Height());
     }
   }
-  drawTarget_->SetSize(width, height);
-  monoOverlay_.SetSize(width, height);
+  return size;
+}
+
+void TLayerManagement::FitBuffers() {
+  if (!drawTarget_) return;
+  const TWorkSize size = WorkSize();
+  drawTarget_->SetSize(size.width, size.height);
+  monoOverlay_.SetSize(size.width, size.height);
 }
 
 void TLayerManagement::Render() {

@@ -16,6 +16,11 @@
 
 namespace kav {
 
+struct TWorkSize {
+  int width = 0;
+  int height = 0;
+};
+
 class TLayerManagement {
  public:
   using TChangeListener = std::function<void(TLayerManagement&)>;
@@ -64,6 +69,8 @@ class TLayerManagement {
   void SetMonoDensity(double density);
   double GetMonoDensity() const { return monoDensity_; }
 
+  // The work bitmap's size: the largest photo in each direction (100 × 100 when empty).
+  TWorkSize WorkSize() const;
   void Render();
   void ComposeMonoOverlay();
   const Bitmap24& MonoOverlay() const { return monoOverlay_; }

@@ -1,0 +1,169 @@
+#include "editor/export/LayerToSwf.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <mutex>
+#include <thread>
+
+#include "common/Rounding.h"
+#include "common/appUtil.h"
+#include "editor/export/ImageTrimToJpeg.h"
+#include "editor/export/SwfList.h"
+#include "editor/project/Project.h"
+#include "swf/SwfReader.h"
+
+namespace kav {
+
+namespace {
+
+int32_t RoundLong(long double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+
+}  // namespace
+
+TPhotoBox BoxToPhotoPixels(const TBandCorners& c, double workScale, int32_t workWidth, int32_t workHeight) {
+  const long double s = workScale;
+  return {RoundLong(c.p1x / s * workWidth), RoundLong(c.p1y / s * workHeight), RoundLong(c.p2x / s * workWidth),
+          RoundLong(c.p2y / s * workHeight)};
+}
+
+IKRect CropForItem(const TPhotoBox& box, TPoint offset, double workScale) {
+  const long double s = workScale;
+  return {RoundLong(box.left - offset.x / s), RoundLong(box.top - offset.y / s), RoundLong(box.right - offset.x / s),
+          RoundLong(box.bottom - offset.y / s)};
+}
+
+bool TLayerToSwf::IsReady() const {
+  return project_ && workWidth_ > 0 && workHeight_ > 0 && outputWidth_ > 0 && project_->Layers().Count() > 0;
+}
+
+bool TLayerToSwf::Plan(TExportFailure& failure) {
+  frames_.clear();
+  if (!IsReady()) {
+    failure = {TExportFailure::NotReady, {}, "nothing to export"};
+    return false;
+  }
+  const TLayerManagement& layers = project_->Layers();
+  if (!mobile_ && layers.Count() > TSwfList::MaxFrames) {
+    failure = {TExportFailure::TooManyFrames, {},
+               std::to_string(layers.Count()) + " photos; a data file holds at most " +
+                   std::to_string(TSwfList::MaxFrames)};
+    return false;
+  }
+  std::filesystem::path folder = folder_;
+  if (folder.empty()) {
+    std::string error;
+    folder = GetWorkTempDir(error);
+    if (folder.empty()) {
+      failure = {TExportFailure::WorkFolder, {}, error};
+      return false;
+    }
+  }
+  const double s = layers.GetWorkScale();
+  rotation_ = layers.GetRotation();
+  const TPhotoBox box = BoxToPhotoPixels(project_->Corners(), s, workWidth_, workHeight_);
+  int32_t width = outputWidth_;
+  int32_t height = 100;  // the movie's height when no frame sets it
+  for (int i = 0; i < layers.Count(); ++i) {
+    const TLayerItemObject& item = *layers.GetItem(i);
+    const IKRect crop = CropForItem(box, item.Offset(), s);
+    const double ratio = static_cast<double>(static_cast<long double>(crop.Width()) / width);
+    height = ratio > 0 ? RoundHalfEven(static_cast<long double>(crop.Height()) / ratio) : 0;
+    if (width > MaxFrameSide || height > MaxFrameSide) {
+      // The larger side becomes the limit; the lowered width holds for every later frame.
+      const double k = std::min(static_cast<double>(static_cast<long double>(MaxFrameSide) / width),
+                                static_cast<double>(static_cast<long double>(MaxFrameSide) / height));
+      width = RoundHalfEven(static_cast<long double>(width) * k);
+      height = RoundHalfEven(static_cast<long double>(height) * k);
+    }
+    frames_.push_back({item.FileName(), crop, width, height, folder / (std::to_string(i) + ".jpg")});
+  }
+  movieWidth_ = width;
+  movieHeight_ = height;
+  return true;
+}
+
+bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, const std::atomic<bool>& cancel,
+                             TExportFailure& failure) const {
+  std::atomic<size_t> next{0};
+  std::atomic<int> done{0};
+  std::atomic<bool> stop{false};
+  std::mutex failureLock;
+  size_t failedAt = frames_.size();
+  auto work = [&] {
+    for (size_t i = next++; i < frames_.size() && !stop && !cancel; i = next++) {
+      const TFrameJob& job = frames_[i];
+      bool photoFailed = false;
+      std::string error;
+      if (job.width <= 0 || job.height <= 0 || job.crop.Width() <= 0 || job.crop.Height() <= 0) {
+        error = "the trimming box leaves nothing of this photo";
+        photoFailed = true;
+      } else if (TImageTrimToJpeg::TrimToJpeg(job.photo, rotation_, job.crop, job.width, job.height, job.frame,
+                                              photoFailed, error)) {
+        if (progress) progress(++done);
+        continue;
+      }
+      std::lock_guard lock(failureLock);
+      if (i < failedAt) {  // the earliest failing frame is the one to report
+        failedAt = i;
+        failure = {photoFailed ? TExportFailure::Photo : TExportFailure::Frame,
+                   (photoFailed ? job.photo : job.frame).string(), error};
+      }
+      stop = true;
+    }
+  };
+  // Two photos in flight: each decode is mostly one core's work.
+  std::thread second(work);
+  work();
+  second.join();
+  if (failedAt < frames_.size()) return false;
+  if (cancel) {
+    failure = {TExportFailure::Cancelled, {}, "cancelled"};
+    return false;
+  }
+  return true;
+}
+
+bool TLayerToSwf::WritePcMovie(const std::filesystem::path& target, TExportFailure& failure) const {
+  TSwfList list;
+  for (const TFrameJob& job : frames_) list.Add(job.frame.string());
+  list.SetWidth(movieWidth_);
+  list.SetHeight(movieHeight_);
+  // A target the user may not write to is refused before any work on it.
+  struct stat existing {};
+  const bool replacing = ::stat(target.c_str(), &existing) == 0;
+  if (replacing && ::access(target.c_str(), W_OK) != 0) {
+    failure = {TExportFailure::Movie, target.string(), std::strerror(errno)};
+    return false;
+  }
+  // Written beside the target, read back, and only then put in its place.
+  const std::filesystem::path draft = target.parent_path() / ("." + target.filename().string() + ".part");
+  std::string error;
+  if (!list.WritePcMovie(draft, error)) {
+    failure = {TExportFailure::Movie, target.string(), error};
+    return false;
+  }
+  SwfFile written;
+  std::error_code ec;
+  if (!ReadSwfFile(draft.string(), written, error) || written.frameCount != list.Count()) {
+    std::filesystem::remove(draft, ec);
+    failure = {TExportFailure::Movie, target.string(), error.empty() ? "the written file is not complete" : error};
+    return false;
+  }
+  if (replacing) ::chmod(draft.c_str(), existing.st_mode & 07777);
+  if (::rename(draft.c_str(), target.c_str()) != 0) {
+    failure = {TExportFailure::Movie, target.string(), std::strerror(errno)};
+    std::filesystem::remove(draft, ec);
+    return false;
+  }
+  return true;
+}
+
+bool TLayerToSwf::Run(const std::filesystem::path& target, const std::function<void(int done)>& progress,
+                      const std::atomic<bool>& cancel, TExportFailure& failure) {
+  return Plan(failure) && MakeFrames(progress, cancel, failure) && WritePcMovie(target, failure);
+}
+
+}  // namespace kav

@@ -1,0 +1,96 @@
+#pragma once
+// The export driver: turns the open project into one JPEG frame per item, in
+// item order, and the frames into the data file. The plan (every crop and
+// frame size) is read from the project at once, on the thread that owns it;
+// the frames are then made off that thread, two photos at a time.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ImageKit7.h"
+#include "editor/items/LayerItemObject.h"
+#include "editor/workarea/BandGeometry.h"
+
+namespace kav {
+
+class TProject;
+
+// The trimming box in pixels of the turned full-size photo.
+struct TPhotoBox {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const TPhotoBox&) const = default;
+};
+
+// Divides first and multiplies second, in extended precision, halves to even.
+TPhotoBox BoxToPhotoPixels(const TBandCorners& corners, double workScale, int32_t workWidth, int32_t workHeight);
+// The box moved against the item's offset (work pixels) into its photo.
+IKRect CropForItem(const TPhotoBox& box, TPoint offset, double workScale);
+
+struct TFrameJob {
+  std::filesystem::path photo;
+  IKRect crop;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::filesystem::path frame;
+};
+
+struct TExportFailure {
+  enum Kind { None, NotReady, TooManyFrames, WorkFolder, Photo, Frame, Movie, Cancelled };
+  Kind kind = None;
+  std::string file;    // the photo, frame or data file concerned
+  std::string detail;  // why, in a few words
+};
+
+class TLayerToSwf {
+ public:
+  static constexpr int32_t MaxFrameSide = 2500;
+
+  void SetProject(const TProject* project) {
+    if (project) project_ = project;
+  }
+  void SetWorkBitmapSize(int32_t width, int32_t height) {
+    if (width > 0 && height > 0) workWidth_ = width, workHeight_ = height;
+  }
+  void SetOutputWidth(int32_t width) {
+    if (width > 0) outputWidth_ = width;
+  }
+  void SetMobile(bool on) { mobile_ = on; }
+  // Where the frame files go; the private work folder when not set.
+  void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
+  bool IsReady() const;
+
+  // Reads the project: every frame's crop and size, and the movie's size.
+  bool Plan(TExportFailure& failure);
+  const std::vector<TFrameJob>& Frames() const { return frames_; }
+  int32_t Rotation() const { return rotation_; }
+  int32_t MovieWidth() const { return movieWidth_; }
+  int32_t MovieHeight() const { return movieHeight_; }
+
+  // Makes the frame files of the plan, two photos at a time; stops at the first
+  // failure or when `cancel` is set. `progress` is told each finished frame's
+  // count from whichever thread made it.
+  bool MakeFrames(const std::function<void(int done)>& progress, const std::atomic<bool>& cancel,
+                  TExportFailure& failure) const;
+  // Writes the PC data file from the made frames and reads it back to check it.
+  // A failure leaves an existing file at `target` as it was.
+  bool WritePcMovie(const std::filesystem::path& target, TExportFailure& failure) const;
+
+  // Plan, frames and movie in one call, for callers without a window.
+  bool Run(const std::filesystem::path& target, const std::function<void(int done)>& progress,
+           const std::atomic<bool>& cancel, TExportFailure& failure);
+
+ private:
+  const TProject* project_ = nullptr;
+  int32_t workWidth_ = 0, workHeight_ = 0;
+  int32_t outputWidth_ = 0;
+  bool mobile_ = false;
+  std::filesystem::path folder_;
+  std::vector<TFrameJob> frames_;
+  int32_t rotation_ = 0;
+  int32_t movieWidth_ = 0, movieHeight_ = 0;
+};
+
+}  // namespace kav
