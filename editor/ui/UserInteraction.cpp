@@ -1,5 +1,7 @@
 #include "editor/ui/UserInteraction.h"
 
+#include <QDialog>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -77,6 +79,8 @@ QString TQtUserInteraction::BrowseForFolder(QWidget* owner, const QString& title
 bool TQtUserInteraction::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 bool TQtUserInteraction::StartProgram(const QString& program) { return QProcess::startDetached(program, {}); }
+
+bool TQtUserInteraction::RunDialog(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
 QPoint PlaceOnScreen(const QRect& screen, const QSize& size, int x, int y) {
   QPoint p = (x == 0 || y == 0) ? QPoint(screen.left() + (screen.width() - size.width()) / 2,

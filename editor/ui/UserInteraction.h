@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <memory>
 
+class QDialog;
 class QWidget;
 
 namespace kav {
@@ -39,6 +40,8 @@ class TUserInteraction {
   // Hands an address, a document or a program to the desktop; false when that failed at once.
   virtual bool OpenUrl(const QUrl& url) = 0;
   virtual bool StartProgram(const QString& program) = 0;
+  // Shows one of our own dialogs modally; true when it was accepted.
+  virtual bool RunDialog(QDialog& dialog) = 0;
 };
 
 // The application's instance. The real one is installed on first use.
@@ -58,6 +61,7 @@ class TQtUserInteraction : public TUserInteraction {
   QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder, int x, int y) override;
   bool OpenUrl(const QUrl& url) override;
   bool StartProgram(const QString& program) override;
+  bool RunDialog(QDialog& dialog) override;
 };
 
 // The editor's OK/Cancel question: a beep, then "確認" with a question icon;

@@ -21,6 +21,7 @@
 
 #include "common/Rounding.h"
 #include "common/appUtil.h"
+#include "editor/export/ui/ExportCommands.h"
 #include "editor/items/ui/ItemCommands.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/ui/ProjectCommands.h"
@@ -63,6 +64,8 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   WireWorkArea();
   preview_ = std::make_unique<TDataPreview>(this, *this, project_, *workArea_);
   workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
+  exports_ = std::make_unique<TExportCommands>(this, project_, *workArea_);
+  connect(exports_.get(), &TExportCommands::exportDone, this, &TfrmMain::CloseIfAsked);
   // The item collection renders into the work bitmap and tells the list and the window of every change.
   items_ = std::make_unique<TItemCommands>(this, *this, project_, *formManagement_);
   connect(items_.get(), &TItemCommands::importDone, this, &TfrmMain::ItemImportDone);
@@ -105,6 +108,7 @@ TfrmMain::~TfrmMain() {
   // Running workers end before anything they work on goes; then the list and
   // the window let go of the collection, which outlives the widgets' owners.
   systemStatus_.reset();
+  exports_.reset();
   preview_.reset();
   projects_.reset();
   items_.reset();
@@ -122,6 +126,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {FM2, btnProjectOpen, nullptr, &TfrmMain::btnProjectOpenClick},
       {FM3, btnSave, nullptr, &TfrmMain::btnSaveClick},
       {FM4, btnSaveAs, nullptr, &TfrmMain::btnSaveAsClick},
+      {FM5, btnFlashExport, nullptr, &TfrmMain::btnFlashExportClick},
       {FM6, nullptr, nullptr, &TfrmMain::FM6Click},
       {LM1, btnLayerNew, nullptr, &TfrmMain::btnLayerNewClick},
       {LM2, btnLayerTrash, nullptr, &TfrmMain::btnLayerTrashClick},
@@ -372,6 +377,12 @@ void TfrmMain::cmbFrameRateChange() {
   preview_->SetInterval(TDataPreview::IntervalForRate(cmbFrameRate->currentText().toInt()));
 }
 
+// The exports.
+
+void TfrmMain::btnFlashExportClick() { exports_->ExportPcCommand(); }
+void TfrmMain::FM5Click() { btnFlashExportClick(); }
+bool TfrmMain::ExportPcDataFile(const QString& path) { return exports_->ExportPcDataFile(path); }
+
 // Window events.
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -379,9 +390,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   std::string ignored;
   systemStatus_->SaveSettings(ignored);
   // A worker fills this window's project: stop it first, close when it has ended.
-  if (items_->ImportRunning() || projects_->LoadRunning()) {
+  if (items_->ImportRunning() || projects_->LoadRunning() || exports_->ExportRunning()) {
     items_->CancelImport();
     projects_->CancelLoad();
+    exports_->CancelExport();
     closeAfterWork_ = true;
     event->ignore();
     return;

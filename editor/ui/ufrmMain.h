@@ -22,6 +22,7 @@ class TItemCommands;
 class TProjectCommands;
 class TSystemStatus;
 class TDataPreview;
+class TExportCommands;
 class TWorkAreaController;
 class TWorkAreaModel;
 
@@ -46,6 +47,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   TWorkAreaController& WorkAreaControl() { return *workArea_; }
   TSystemStatus& SystemStatus() { return *systemStatus_; }
   TDataPreview& Preview() { return *preview_; }
+  TExportCommands& Exports() { return *exports_; }
   TWorkAreaModel& WorkArea();
   TGuideManagement& Guides();
   TBandManagement& Band();
@@ -137,7 +139,11 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void pMenuWork1Click();
   void cmbFrameRateChange();
 
-  // The exports get their controllers and forwards here as they arrive.
+  // The exports.
+  void btnFlashExportClick();
+  void FM5Click();
+  // The PC data file at `path` after the size dialog; true when it was written.
+  bool ExportPcDataFile(const QString& path);
 
  signals:
   // Hand-offs to the background workers of photo import and project load.
@@ -170,6 +176,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   std::unique_ptr<TProjectCommands> projects_;
   std::unique_ptr<TSystemStatus> systemStatus_;
   std::unique_ptr<TDataPreview> preview_;
+  std::unique_ptr<TExportCommands> exports_;
   bool shownOnce_ = false;
   bool closeAfterWork_ = false;
 };

@@ -114,7 +114,8 @@ class MainWindowTest : public QObject {
         {"WM1", "btnImageLock"},      {"WM2", "btnTrimShow"},     {"WM3", "btnTrimLock"},
         {"WM4", "btnGuideShow"},      {"WM5", "btnGuideLock"},    {"pMenuWork2", "btnImageLock"},
         {"pMenuWork3", "btnTrimShow"}, {"pMenuWork4", "btnTrimLock"}, {"pMenuWork5", "btnGuideShow"},
-        {"pMenuWork6", "btnGuideLock"}, {"OM2", "btnPreview"}, {"pMenuWork1", "btnPreview"}};
+        {"pMenuWork6", "btnGuideLock"}, {"OM2", "btnPreview"}, {"pMenuWork1", "btnPreview"},
+        {"FM5", "btnFlashExport"}};
     QMap<QString, QString> routed;
     for (const auto& route : w.CommandTable()) {
       QVERIFY(route.menu && route.handler);

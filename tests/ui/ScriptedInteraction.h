@@ -1,7 +1,9 @@
 #pragma once
 // A scripted stand-in for the user: records every question and dialog and
 // answers from prepared lists.
+#include <QDialog>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "editor/ui/UserInteraction.h"
@@ -24,6 +26,8 @@ class TScriptedInteraction : public TUserInteraction {
   std::vector<TFileDialogRequest> fileRequests;
   std::vector<QUrl> opened;
   QStringList started;
+  QStringList dialogs;                         // objectName of every dialog shown
+  std::function<bool(QDialog&)> dialogScript;  // the user's actions in it; none: cancelled
 
   QMessageBox::StandardButton Message(QWidget*, const QString& text, const QString& caption, QMessageBox::Icon icon,
                                       QMessageBox::StandardButtons buttons) override {
@@ -50,6 +54,10 @@ class TScriptedInteraction : public TUserInteraction {
   bool StartProgram(const QString& program) override {
     started << program;
     return true;
+  }
+  bool RunDialog(QDialog& dialog) override {
+    dialogs << dialog.objectName();
+    return dialogScript ? dialogScript(dialog) : false;
   }
 
  private:

@@ -1,0 +1,159 @@
+#include "editor/export/ui/ExportCommands.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
+#include <QWidget>
+
+#include "editor/export/SwfList.h"
+#include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "editor/project/Project.h"
+#include "editor/ui/ExecProgress.h"
+#include "editor/ui/UserInteraction.h"
+#include "editor/ui/ufrmProgressDialog.h"
+#include "editor/workarea/ui/WorkAreaController.h"
+
+namespace kav {
+
+TExportCommands::TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea)
+    : window_(window), project_(project), workArea_(workArea),
+      sizeDialog_(std::make_unique<TfrmSwfExportDialog>(window)) {}
+
+TExportCommands::~TExportCommands() {
+  if (!worker_) return;
+  // The worker never waits on this thread: stopping and joining it is enough.
+  cancel_ = true;
+  worker_->wait();
+  delete worker_;
+}
+
+bool TExportCommands::ExportRunning() const { return worker_ != nullptr; }
+
+void TExportCommands::CancelExport() { cancel_ = true; }
+
+bool TExportCommands::AskWidth() { return UserInteraction().RunDialog(*sizeDialog_) && sizeDialog_->IsAccepted(); }
+
+bool TExportCommands::Exportable() {
+  const int count = project_.Layers().Count();
+  if (count <= TSwfList::MaxFrames) return true;
+  UserInteraction().Beep();
+  UserInteraction().Message(window_,
+                            QStringLiteral("写真が%1枚あります。\nPC用データファイルに入れられるのは%2枚までです。")
+                                .arg(count)
+                                .arg(TSwfList::MaxFrames),
+                            QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+  return false;
+}
+
+void TExportCommands::ExportPcCommand() {
+  if (ExportRunning() || !project_.HasItems() || !Exportable() || !AskWidth()) return;
+  TFileDialogRequest request;
+  request.filter = QStringLiteral("swfファイル(*.swf)");
+  request.defaultSuffix = QStringLiteral("swf");
+  request.fileName = QStringLiteral("kavdata.swf");
+  const QString path = UserInteraction().SaveFileName(window_, request);
+  if (path.isEmpty()) return;
+  window_->repaint();
+  StartExport(path, [this, path](bool written, const TExportFailure& failure) {
+    if (!written) {
+      ReportFailure(failure, path);
+      return;
+    }
+    UserInteraction().Beep();
+    UserInteraction().Message(window_, QStringLiteral("PC用データファイルの書き出しが完了しました"),
+                              QStringLiteral("処理完了"), QMessageBox::Information, QMessageBox::Ok);
+  });
+}
+
+bool TExportCommands::ExportPcDataFile(const QString& path) {
+  if (ExportRunning() || !project_.HasItems() || !Exportable() || !AskWidth()) return false;
+  window_->repaint();
+  bool result = false;
+  QEventLoop wait;
+  StartExport(path, [&](bool written, const TExportFailure& failure) {
+    result = written;
+    if (!written) ReportFailure(failure, path);
+    wait.quit();
+  });
+  if (ExportRunning()) wait.exec();
+  return result;
+}
+
+void TExportCommands::StartExport(const QString& path,
+                                  std::function<void(bool written, const TExportFailure&)> done) {
+  // Everything the export needs is read from the project here, on its own thread.
+  driver_ = std::make_unique<TLayerToSwf>();
+  driver_->SetProject(&project_);
+  driver_->SetWorkBitmapSize(workArea_.WorkBitmap.Width(), workArea_.WorkBitmap.Height());
+  driver_->SetOutputWidth(sizeDialog_->GetSwfWidth());
+  driver_->SetMobile(false);
+  TExportFailure planFailure;
+  if (!driver_->Plan(planFailure)) {
+    driver_.reset();
+    done(false, planFailure);
+    emit exportDone(false);
+    return;
+  }
+  cancel_ = false;
+  progress_ = std::make_unique<TExecProgress>(window_);
+  progress_->SetCancelable(false);
+  const int frames = static_cast<int>(driver_->Frames().size());
+  progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("コンテンツデータ作成中..."), frames, 0);
+  progress_->Start();
+  auto outcome = std::make_shared<TExportFailure>();
+  auto written = std::make_shared<bool>(false);
+  const std::filesystem::path target = path.toStdString();
+  worker_ = QThread::create([this, target, outcome, written] {
+    *written = driver_->MakeFrames(
+                   [this](int done) {
+                     QMetaObject::invokeMethod(this, [this, done] {
+                       if (progress_) progress_->SetPosition(done);
+                     }, Qt::QueuedConnection);
+                   },
+                   cancel_, *outcome) &&
+               driver_->WritePcMovie(target, *outcome);
+  });
+  connect(worker_, &QThread::finished, this, [this, done, outcome, written] {
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    driver_.reset();
+    progress_->Finish();
+    progress_.reset();
+    done(*written, *outcome);
+    emit exportDone(*written);
+  });
+  worker_->start();
+}
+
+void TExportCommands::ReportFailure(const TExportFailure& failure, const QString& target) {
+  const QString file = QString::fromStdString(failure.file);
+  const QString detail = QString::fromStdString(failure.detail);
+  QString text;
+  switch (failure.kind) {
+    case TExportFailure::Photo:
+      text = QStringLiteral("写真を読み込めません。\n%1\n(%2)").arg(file, detail);
+      break;
+    case TExportFailure::Frame:
+      text = QStringLiteral("フレームのファイルを書き込めません。\n%1\n(%2)").arg(file, detail);
+      break;
+    case TExportFailure::WorkFolder:
+      text = detail;
+      break;
+    case TExportFailure::TooManyFrames:
+      text = QStringLiteral("PC用データファイルに入れられる写真は%1枚までです。").arg(TSwfList::MaxFrames);
+      break;
+    case TExportFailure::Cancelled:
+      return;  // the user asked for it
+    default:
+      text = QStringLiteral("%1 に書き込めません。\n(%2)").arg(file.isEmpty() ? target : file, detail);
+      break;
+  }
+  UserInteraction().Beep();
+  UserInteraction().Message(window_,
+                            QStringLiteral("PC用データファイルを書き出せませんでした。\n\n") + text +
+                                QStringLiteral("\n\n書き出し先のファイルは変更されていません。"),
+                            QStringLiteral("エラー"), QMessageBox::Critical, QMessageBox::Ok);
+}
+
+}  // namespace kav

@@ -1,0 +1,64 @@
+#pragma once
+// The export commands of the main window. The PC data file: the size dialog,
+// the save dialog, then the frames and the movie made off the GUI thread behind
+// the progress window; the user hears of success only when the file is there.
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "editor/export/LayerToSwf.h"
+
+class QThread;
+class QWidget;
+
+namespace kav {
+
+class TExecProgress;
+class TProject;
+class TWorkAreaController;
+class TfrmSwfExportDialog;
+
+class TExportCommands : public QObject {
+  Q_OBJECT
+ public:
+  TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea);
+  // A running export is stopped and has ended before the commands go.
+  ~TExportCommands() override;
+
+  TfrmSwfExportDialog& SizeDialog() { return *sizeDialog_; }
+
+  // The PC export command: size dialog, save dialog, export, and its outcome.
+  void ExportPcCommand();
+  // The size dialog and the export to `path`, without save dialog or completion
+  // message; true only when the file was written. Returns once it has ended.
+  bool ExportPcDataFile(const QString& path);
+
+  bool ExportRunning() const;
+  // Stops making frames; the earlier data file stays.
+  void CancelExport();
+
+ signals:
+  void exportDone(bool written);
+
+ private:
+  // Asks for the width; false when the dialog was cancelled.
+  bool AskWidth();
+  // Refuses what cannot be exported before any work; true when it may go on.
+  bool Exportable();
+  // Plans and starts the export; `done` hears the outcome on the GUI thread.
+  void StartExport(const QString& path, std::function<void(bool written, const TExportFailure&)> done);
+  void ReportFailure(const TExportFailure& failure, const QString& target);
+
+  QWidget* window_;
+  TProject& project_;
+  TWorkAreaController& workArea_;
+  std::unique_ptr<TfrmSwfExportDialog> sizeDialog_;
+  std::unique_ptr<TLayerToSwf> driver_;
+  std::unique_ptr<TExecProgress> progress_;
+  std::atomic<bool> cancel_{false};
+  QThread* worker_ = nullptr;
+};
+
+}  // namespace kav

@@ -1,0 +1,118 @@
+#include "editor/export/ui/ufrmSwfExportDialog.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kav {
+
+TSpinEdit::TSpinEdit(int minimum, int maximum, int step, int value, QWidget* parent)
+    : QAbstractSpinBox(parent), minimum_(minimum), maximum_(maximum), step_(step) {
+  SetValue(value);
+  setAccelerated(true);
+}
+
+int TSpinEdit::Value() const {
+  bool ok = false;
+  const int value = lineEdit()->text().trimmed().toInt(&ok);
+  return ok ? value : minimum_;
+}
+
+void TSpinEdit::SetValue(int value) { lineEdit()->setText(QString::number(value)); }
+
+int TSpinEdit::Clamped(int value) const { return std::clamp(value, minimum_, maximum_); }
+
+void TSpinEdit::stepBy(int steps) {
+  SetValue(Clamped(Clamped(Value()) + steps * step_));
+  lineEdit()->selectAll();
+}
+
+QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
+  const int v = Value();
+  StepEnabled e = StepNone;
+  if (v < maximum_) e |= StepUpEnabled;
+  if (v > minimum_) e |= StepDownEnabled;
+  return e;
+}
+
+QValidator::State TSpinEdit::validate(QString& input, int&) const {
+  // Only digits and a sign can be typed; what they say is judged later.
+  for (const QChar c : input)
+    if (!c.isDigit() && c != '-' && c != '+') return QValidator::Invalid;
+  return QValidator::Acceptable;
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+  SetValue(Clamped(Value()));
+  QAbstractSpinBox::focusOutEvent(event);
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && OnEnter) {
+    OnEnter();
+    return;
+  }
+  QAbstractSpinBox::keyPressEvent(event);
+}
+
+TfrmSwfExportDialog::TfrmSwfExportDialog(QWidget* owner) : QDialog(owner) {
+  setObjectName("frmSwfExportDialog");
+  setWindowTitle(QStringLiteral("データファイル作成設定"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);  // no close box
+  setFixedSize(337, 116);
+  lblMessage = new QLabel(QStringLiteral("作成するデータファイルの幅サイズ（解像度）を指定してください"), this);
+  lblMessage->setObjectName("lblMessage");
+  Label2 = new QLabel(QStringLiteral("（※コンテンツの高さ解像度は自動的に計算されます）"), this);
+  Label2->setObjectName("Label2");
+  QFont small = Label2->font();
+  small.setPointSizeF(small.pointSizeF() * 0.9);
+  Label2->setFont(small);
+  swfImage = new QLabel(this);
+  swfImage->setObjectName("swfImage");
+  swfImage->setPixmap(QIcon(QStringLiteral(":/icons/export_pc.svg")).pixmap(24, 24));
+  edtSwfWidth = new TSpinEdit(100, 2500, 100, 500, this);
+  edtSwfWidth->setObjectName("edtSwfWidth");
+  edtSwfWidth->setFocusPolicy(Qt::ClickFocus);  // skipped by the Tab key
+  edtSwfWidth->setFixedWidth(80);
+  edtSwfWidth->OnEnter = [this] { edtSwfWidthKeyDown(); };
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName("btnOK");
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+  btnCancel->setObjectName("btnCancel");
+  connect(btnOK, &QPushButton::clicked, this, &TfrmSwfExportDialog::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmSwfExportDialog::btnCancelClick);
+
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(lblMessage);
+  column->addWidget(Label2);
+  auto* row = new QHBoxLayout();
+  row->addWidget(swfImage);
+  row->addWidget(edtSwfWidth);
+  row->addWidget(new QLabel(QStringLiteral("px"), this));
+  row->addStretch();
+  row->addWidget(btnOK);
+  row->addWidget(btnCancel);
+  column->addLayout(row);
+}
+
+void TfrmSwfExportDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
+  btnOK->setFocus();
+}
+
+void TfrmSwfExportDialog::btnOKClick() {
+  if (edtSwfWidth->Value() > 2500) edtSwfWidth->SetValue(2500);
+  accepted_ = true;
+  accept();
+}
+
+void TfrmSwfExportDialog::btnCancelClick() { reject(); }
+
+}  // namespace kav

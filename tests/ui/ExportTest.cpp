@@ -1,0 +1,157 @@
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ScriptedInteraction.h"
+#include "UiFixtures.h"
+#include "editor/export/ui/ExportCommands.h"
+#include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "editor/items/ui/uflmLayerList.h"
+#include "swf/SwfReader.h"
+
+using namespace kav;
+using namespace kav::test;
+
+class ExportTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  // The user types `text` into the width field and presses Enter.
+  static bool TypeAndEnter(QDialog& dialog, const QString& text) {
+    auto* size = static_cast<TfrmSwfExportDialog*>(&dialog);
+    QLineEdit* field = size->edtSwfWidth->findChild<QLineEdit*>();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(size->edtSwfWidth, Qt::Key_Return);
+    return size->IsAccepted();
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(IsolateUserFolder()); }
+
+  void theSizeDialogKeepsWhatIsTypedAndItsLastWidth() {
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    TfrmSwfExportDialog& d = w.Exports().SizeDialog();
+    QCOMPARE(d.windowTitle(), QStringLiteral("データファイル作成設定"));
+    QCOMPARE(d.GetSwfWidth(), 500);
+    d.show();
+    struct Case {
+      QString typed;
+      int width;
+    };
+    const Case cases[] = {{"3000", 2500}, {"50", 50}, {"-", 100}, {"700", 700}};
+    for (const Case& c : cases) {
+      QVERIFY(TypeAndEnter(d, c.typed));
+      QCOMPARE(d.GetSwfWidth(), c.width);
+    }
+    QVERIFY(d.IsAccepted());
+    d.btnCancelClick();
+    QVERIFY(!d.IsAccepted());
+    QCOMPARE(d.GetSwfWidth(), 700);  // kept for the next use
+    // Stepping keeps the range.
+    d.edtSwfWidth->SetValue(2450);
+    d.edtSwfWidth->stepUp();
+    QCOMPARE(d.GetSwfWidth(), 2500);
+    d.edtSwfWidth->SetValue(40);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(d.edtSwfWidth, &leave);  // leaving the field keeps it within 100..2500
+    QCOMPARE(d.GetSwfWidth(), 100);
+  }
+
+  void exportWritesTheFileAndSaysSoOnlyThen() {
+    TScriptedUser user;
+    auto w = ShownWindowWithPhotos(dir_.path(), {"a.png", "b.png", "c.png"});
+    QVERIFY(w);
+    const QString target = dir_.path() + "/出力 $(x).swf";
+    user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "120"); };
+    user->fileAnswers = {target};
+    QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+    w->FM5->trigger();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(done[0][0].toBool(), true);
+    QCOMPARE(user->dialogs, QStringList{"frmSwfExportDialog"});
+    QCOMPARE(user->fileRequests.back().fileName, QStringLiteral("kavdata.swf"));
+    QCOMPARE(user->fileRequests.back().filter, QStringLiteral("swfファイル(*.swf)"));
+    QCOMPARE(int(user->messages.size()), 1);
+    QCOMPARE(user->messages[0].text, QStringLiteral("PC用データファイルの書き出しが完了しました"));
+    QCOMPARE(user->messages[0].caption, QStringLiteral("処理完了"));
+    QCOMPARE(user->messages[0].icon, QMessageBox::Information);
+    QCOMPARE(user->beeps, 1);
+    SwfFile movie;
+    std::string error;
+    QVERIFY(ReadSwfFile(target.toStdString(), movie, error));
+    QCOMPARE(int(movie.frameCount), 3);
+    QCOMPARE(movie.frameSize.xMax, 120 * 20);
+    QVERIFY(w->isEnabled());
+  }
+
+  void aPhotoThatCannotBeReadStopsTheExportAndLeavesTheTarget() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"});
+    QVERIFY(w);
+    QFile::remove(dir.path() + "/b.png");
+    const QString target = dir.path() + "/kavdata.swf";
+    QFile earlier(target);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "100"); };
+    user->fileAnswers = {target};
+    QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+    w->btnFlashExportClick();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(done[0][0].toBool(), false);
+    QCOMPARE(int(user->messages.size()), 1);
+    QVERIFY(user->messages[0].text.contains(dir.path() + "/b.png"));
+    QCOMPARE(user->messages[0].icon, QMessageBox::Critical);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+    QVERIFY(w->isEnabled());
+  }
+
+  void tooManyPhotosOrACancelledDialogDoNothing() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TfrmMain w(QuietOptions());
+    AddBareItem(w, dir.path(), "a.jpg");
+    w.btnFlashExportClick();  // the size dialog is cancelled
+    QCOMPARE(int(user->dialogs.size()), 1);
+    QVERIFY(user->fileRequests.empty() && user->messages.empty());
+    w.flmLayer->SetAutoRefresh(false);  // a thousand rows are not what this is about
+    for (int i = 0; i < 1000; ++i)
+      w.Layers().Add(std::to_string(i) + ".jpg", (dir.path() + "/a.jpg").toStdString(),
+                     TDecodedPhoto{Bitmap24(4, 3), Bitmap24(4, 3)});
+    w.btnFlashExportClick();
+    QCOMPARE(int(user->dialogs.size()), 1);  // refused before the dialog
+    QCOMPARE(user->messages.back().text,
+             QStringLiteral("写真が1001枚あります。\nPC用データファイルに入れられるのは1000枚までです。"));
+    QVERIFY(!w.ExportPcDataFile(dir.path() + "/x.swf"));
+  }
+
+  void destroyingTheWindowDuringAnExportLeavesNoHalfFile() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"});
+    QVERIFY(w);
+    const QString target = dir.path() + "/kavdata.swf";
+    user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "500"); };
+    user->fileAnswers = {target};
+    w->btnFlashExportClick();
+    QVERIFY(w->Exports().ExportRunning());
+    w.reset();
+    QVERIFY(!QFile::exists(target) || QFileInfo(target).size() > 0);
+    SwfFile movie;
+    std::string error;
+    if (QFile::exists(target)) QVERIFY(ReadSwfFile(target.toStdString(), movie, error));
+    QVERIFY(!QFile::exists(dir.path() + "/.kavdata.swf.part"));
+  }
+};
+
+QTEST_MAIN(ExportTest)
+#include "ExportTest.moc"
