@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "editor/export/SwfList.h"
+#include "tools/ExportCommand.h"
 #include "tools/ProjectCommand.h"
 
 namespace kav {
@@ -15,7 +16,9 @@ constexpr const char* Usage =
     "usage: kavelin-cli swf --width W --height H OUT.swf FRAME.jpg...\n"
     "  Writes the PC data file (SWF movie) from baseline JPEG frames, one frame each.\n"
     "       kavelin-cli project [--json] FILE.kvj\n"
-    "  Prints the project file as the editor reads it: photos, rotation, guides, trimming box.\n";
+    "  Prints the project file as the editor reads it: photos, rotation, guides, trimming box.\n"
+    "       kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n"
+    "  Writes the PC data file of a saved project, W (1 to 2500) pixels wide.\n";
 
 bool ParsePositive(const std::string& text, int& value) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -33,8 +36,9 @@ int SwfCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 2;
       }
       int& target = a == "--width" ? width : height;
-      if (!ParsePositive(args[++i], target)) {
-        err << "kavelin-cli: " << a << " must be a positive whole number, not '" << args[i] << "'\n";
+      if (!ParsePositive(args[++i], target) || target > TSwfList::MaxSide) {
+        err << "kavelin-cli: " << a << " must be a whole number from 1 to " << TSwfList::MaxSide << ", not '"
+            << args[i] << "'\n";
         return 2;
       }
     } else if (a.starts_with("--")) {
@@ -56,8 +60,12 @@ int SwfCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   list.SetWidth(width);
   list.SetHeight(height);
   for (size_t i = 1; i < positional.size(); ++i) {
-    std::ifstream probe(positional[i], std::ios::binary);
-    if (!probe) {
+    // A pipe would block the open; only plain files that can be read are frames.
+    std::error_code ec;
+    const bool plain = std::filesystem::is_regular_file(positional[i], ec);
+    std::ifstream probe;
+    if (plain) probe.open(positional[i], std::ios::binary);
+    if (!plain || !probe) {
       err << "kavelin-cli: cannot read frame " << positional[i] << "\n";
       return 1;
     }
@@ -85,6 +93,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (args[0] == "swf") return SwfCommand(args, out, err);
   if (args[0] == "project") return ProjectCommand(args, out, err);
+  if (args[0] == "export") return ExportCommand(args, out, err);
   err << "kavelin-cli: unknown command '" << args[0] << "'\n" << Usage;
   return 2;
 }

@@ -13,6 +13,23 @@ bool TSwfList::WritePcMovie(const std::filesystem::path& target, std::string& er
     error = "too many frames: " + std::to_string(Count()) + " (at most " + std::to_string(MaxFrames) + ")";
     return false;
   }
+  if (width_ < 1 || width_ > MaxSide || height_ < 1 || height_ > MaxSide) {
+    error = "a movie is 1 to " + std::to_string(MaxSide) + " pixels wide and high, not " + std::to_string(width_) +
+            " x " + std::to_string(height_);
+    return false;
+  }
+  for (const auto& frame : frames_) {
+    std::error_code ec;
+    // A pipe or a device would block or never end: only plain files are frames.
+    if (!std::filesystem::is_regular_file(frame, ec)) {
+      error = "not a picture file: " + frame;
+      return false;
+    }
+    if (std::filesystem::exists(target, ec) && std::filesystem::equivalent(frame, target, ec)) {
+      error = "the movie would replace its own frame " + frame;
+      return false;
+    }
+  }
   try {
     TFlashMovie movie(0, 0, width_ * 20, height_ * 20, 1.0, false);
     movie.SetVersion(6);

@@ -11,6 +11,7 @@ namespace kav {
 class TSwfList {
  public:
   static constexpr int MaxFrames = 1000;
+  static constexpr int32_t MaxSide = 2500;
 
   void Add(const std::string& path) { frames_.push_back(path); }
   int Count() const { return static_cast<int>(frames_.size()); }
@@ -27,7 +28,8 @@ class TSwfList {
 
   // The PC data file: one JPEG picture per frame, each shown over the last.
   // Returns false with `error` when nothing was written: an empty list, more
-  // than MaxFrames frames, a frame that is no baseline JPEG, or a failed write.
+  // than MaxFrames frames, a size outside 1..MaxSide, a frame that is no plain
+  // file or no baseline JPEG, a target that is one of the frames, or a failed write.
   bool WritePcMovie(const std::filesystem::path& target, std::string& error) const;
 
  private:

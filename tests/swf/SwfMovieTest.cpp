@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -180,6 +181,8 @@ TEST_F(SwfMovie, CommandLineWritesMoviesAndRejectsBadInput) {
   test::WriteBytes(dir / "prog.jpg", Hex("FF D8 FF C2 00 0B 08 00 10 00 10 01 01 11 00 FF D9"));
   const std::string out = (dir / "out.swf").string();
   const std::string frame = (dir / "small.jpg").string();
+  ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+  const auto frameBytes = test::ReadBytes(frame);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -188,7 +191,14 @@ TEST_F(SwfMovie, CommandLineWritesMoviesAndRejectsBadInput) {
   const Case cases[] = {
       {{}, 2, "usage"},
       {{"swf", out, frame}, 2, "--width and --height"},
-      {{"swf", "--width", "abc", "--height", "10", out, frame}, 2, "positive whole number"},
+      {{"swf", "--width", "abc", "--height", "10", out, frame}, 2, "whole number from 1 to 2500"},
+      // 20 × width would overflow 32 bits and make a corrupt movie.
+      {{"swf", "--width", "200000000", "--height", "10", out, frame}, 2, "from 1 to 2500"},
+      {{"swf", "--width", "16", "--height", "2501", out, frame}, 2, "from 1 to 2500"},
+      // The movie must not replace one of its own frames.
+      {{"swf", "--width", "16", "--height", "12", frame, frame}, 1, "its own frame"},
+      // A pipe is no frame, and must not hang the tool.
+      {{"swf", "--width", "16", "--height", "12", out, (dir / "pipe.jpg").string()}, 1, "cannot read frame"},
       {{"swf", "--width", "16", "--height", "12", out}, 2, "at least one frame"},
       {{"swf", "--width", "16", "--height", "12", out, (dir / "nope.jpg").string()}, 1, "cannot read frame"},
       {{"swf", "--width", "16", "--height", "12", out, (dir / "prog.jpg").string()}, 1, "baseline"},
@@ -204,6 +214,7 @@ TEST_F(SwfMovie, CommandLineWritesMoviesAndRejectsBadInput) {
   std::string error;
   ASSERT_TRUE(ReadSwfFile(out, swf, error)) << error;
   EXPECT_EQ(swf.frameCount, 2);
+  EXPECT_EQ(test::ReadBytes(frame), frameBytes);  // the frame is still the photo it was
 
   std::vector<std::string> many{"swf", "--width", "16", "--height", "12", (dir / "many.swf").string()};
   for (int i = 0; i < 1001; ++i) many.push_back(frame);

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/TestSupport.h"
+#include "swf/SwfReader.h"
+#include "tools/CliCommands.h"
+
+namespace kav {
+
+TEST(CliExport, WritesTheDataFileOfASavedProject) {
+  test::TempDir dir;
+  std::string text = "[project]\r\nitemCount=3\r\nitemRotate=9000\r\n";
+  for (int i = 0; i < 3; ++i) {
+    const auto photo = dir / ("p" + std::to_string(i) + ".jpg");
+    test::SaveJpeg(photo, test::PatternBitmap(320, 240), 90);
+    text += "[projectItem" + std::to_string(i) + "]\r\nname=" + photo.string() + "\r\nx=" + std::to_string(i) + "\r\n";
+  }
+  test::WriteText(dir / "p.kvj", text + "[trimBox]\r\np1x=0.1\r\np1y=0.1\r\np2x=0.9\r\np2y=0.9\r\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"export", "swf", (dir / "p.kvj").string(), (dir / "o u t.swf").string(), "--width", "150"}, out,
+                   err),
+            0)
+      << err.str();
+  EXPECT_NE(err.str().find("frame 3 of 3"), std::string::npos);
+  SwfFile movie;
+  std::string error;
+  ASSERT_TRUE(ReadSwfFile((dir / "o u t.swf").string(), movie, error)) << error;
+  EXPECT_EQ(movie.frameCount, 3);
+  EXPECT_EQ(movie.frameSize.xMax, 150 * 20);
+  EXPECT_EQ(movie.frameSize.yMax, 200 * 20);  // turned upright: 240 × 320 photos, the box 80 % of each side
+  EXPECT_NE(out.str().find("3 frames, 150 x 200"), std::string::npos);
+}
+
+TEST(CliExport, RefusesAndWritesNothing) {
+  test::TempDir dir;
+  test::SaveJpeg(dir / "a.jpg", test::PatternBitmap(64, 48), 90);
+  test::WriteText(dir / "ok.kvj", "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=" + (dir / "a.jpg").string() + "\r\n");
+  test::WriteText(dir / "gone.kvj", "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=/no/such/photo.jpg\r\n");
+  test::WriteText(dir / "bad.jpg", "\xFF\xD8 broken");
+  test::WriteText(dir / "broken.kvj", "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=" + (dir / "bad.jpg").string() + "\r\n");
+  const std::string out = (dir / "out.swf").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"export", "swf", (dir / "ok.kvj").string(), out, "--width", "0"}, 2, "from 1 to 2500"},
+      {{"export", "swf", (dir / "ok.kvj").string(), out, "--width", "200000000"}, 2, "from 1 to 2500"},
+      {{"export", "swf", (dir / "ok.kvj").string(), out}, 2, "--width"},
+      {{"export", "mp4", (dir / "ok.kvj").string(), out, "--width", "100"}, 2, "Only 'swf'"},
+      {{"export", "swf", (dir / "none.kvj").string(), out, "--width", "100"}, 1, "cannot read the project file"},
+      {{"export", "swf", (dir / "gone.kvj").string(), out, "--width", "100"}, 1, "photo not found: /no/such/photo.jpg"},
+      {{"export", "swf", (dir / "broken.kvj").string(), out, "--width", "100"}, 1, "photo cannot be read"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream o, e;
+    EXPECT_EQ(RunCli(c.args, o, e), c.status) << e.str();
+    EXPECT_NE(e.str().find(c.says), std::string::npos) << e.str();
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+}  // namespace kav

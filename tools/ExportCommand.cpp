@@ -1,0 +1,99 @@
+#include "tools/ExportCommand.h"
+
+#include <atomic>
+#include <charconv>
+#include <mutex>
+
+#include "editor/export/LayerToSwf.h"
+#include "editor/export/SwfList.h"
+#include "editor/project/PrjLoad.h"
+#include "editor/project/Project.h"
+
+namespace kav {
+
+namespace {
+
+constexpr const char* Usage = "usage: kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n";
+
+const char* KindText(TExportFailure::Kind kind) {
+  switch (kind) {
+    case TExportFailure::Photo: return "cannot read the photo";
+    case TExportFailure::Frame: return "cannot write the frame";
+    case TExportFailure::Movie: return "cannot write the data file";
+    case TExportFailure::TooManyFrames: return "too many photos";
+    case TExportFailure::WorkFolder: return "no work folder";
+    case TExportFailure::NotReady: return "nothing to export";
+    default: return "export failed";
+  }
+}
+
+}  // namespace
+
+int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2 || args[1] != "swf") {
+    err << "kavelin-cli: export what? Only 'swf' is known\n" << Usage;
+    return 2;
+  }
+  int width = 0;
+  std::vector<std::string> files;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--width") {
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      const auto r = std::from_chars(value.data(), value.data() + value.size(), width);
+      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || width < 1 || width > TSwfList::MaxSide) {
+        err << "kavelin-cli: --width must be a whole number from 1 to " << TSwfList::MaxSide << ", not '" << value
+            << "'\n";
+        return 2;
+      }
+    } else if (args[i].starts_with("--")) {
+      err << "kavelin-cli: unknown option " << args[i] << "\n" << Usage;
+      return 2;
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2 || width == 0) {
+    err << "kavelin-cli: give the project, the output file and --width\n" << Usage;
+    return 2;
+  }
+  TProjectFile file;
+  std::string error;
+  if (!ReadProjectFile(files[0], file, error)) {
+    err << "kavelin-cli: cannot read the project file: " << error << "\n";
+    return 1;
+  }
+  TProject project;
+  Bitmap24 work;
+  project.Layers().SetDrawTarget(&work);
+  if (!LoadProject(file, project, error, [&](int done, int total) {
+        err << "\rloading photo " << done << " of " << total << std::flush;
+      })) {
+    err << "\nkavelin-cli: " << error << "\n";
+    return 1;
+  }
+  err << "\n";
+  TLayerToSwf driver;
+  driver.SetProject(&project);
+  const TWorkSize size = project.Layers().WorkSize();
+  driver.SetWorkBitmapSize(size.width, size.height);
+  driver.SetOutputWidth(width);
+  TExportFailure failure;
+  std::atomic<bool> cancel{false};
+  const int total = project.Layers().Count();
+  std::mutex progressLock;  // frames finish on two threads
+  auto progress = [&](int done) {
+    std::lock_guard lock(progressLock);
+    err << "\rframe " << done << " of " << total << std::flush;
+  };
+  if (!driver.Run(files[1], progress, cancel, failure)) {
+    err << "\nkavelin-cli: " << KindText(failure.kind) << (failure.file.empty() ? "" : " " + failure.file) << ": "
+        << failure.detail << "\n";
+    return 1;
+  }
+  err << "\n";
+  out << "wrote " << files[1] << " (" << total << " frames, " << driver.MovieWidth() << " x "
+      << driver.MovieHeight() << ")\n";
+  return 0;
+}
+
+}  // namespace kav
