@@ -1,6 +1,7 @@
 #include "common/ImageKit7.h"
 
 #include <cmath>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,9 @@ namespace {
 void InitVips() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Decoding threads would each keep a malloc arena full of freed photo
+    // memory; two arenas keep the editor's size close to what it holds.
+    mallopt(M_ARENA_MAX, 2);
     if (VIPS_INIT("kavelin") != 0) return;
     // Files are rewritten under the same names (frames, batch output): a cache
     // keyed by name would hand back stale pictures.
@@ -152,6 +156,8 @@ IKImage::IKImage(IKImage&&) noexcept = default;
 IKImage& IKImage::operator=(IKImage&&) noexcept = default;
 int IKImage::Width() const { return impl_ ? impl_->image.width() : 0; }
 int IKImage::Height() const { return impl_ ? impl_->image.height() : 0; }
+
+void IKReleaseFreedMemory() { malloc_trim(0); }
 
 int DetectFormatCode(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -93,6 +93,10 @@ bool IKPngFileSave(const std::filesystem::path& path, const IKImage& image);
 Bitmap24 IKBitmapFromDib(const IKImage& image);
 IKImage IKDibFromBitmap(const Bitmap24& bitmap);
 
+// Hands memory that decoded pictures left behind back to the system (after
+// many photos were removed).
+void IKReleaseFreedMemory();
+
 // The format code from a file's first bytes; FormatNone when it is none of the table's.
 int DetectFormatCode(const std::filesystem::path& path);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "common/ImageKit7.h"
 #include "common/Rounding.h"
 
 namespace kav {
@@ -86,6 +87,7 @@ void TLayerManagement::Clear() {
   if (!ready_) return;
   items_.clear();
   Changed();
+  IKReleaseFreedMemory();  // a whole project's pictures are a lot to keep reserved
 }
 
 void TLayerManagement::MoveItem(int position, int direction) {

@@ -1,0 +1,163 @@
+// The PC export on realistic photos, for scripts/bench export. Modes:
+//   make DIR N         N photos of 6000 × 4000 with sensor-like noise (JPEG
+//                      quality 92) and a project of them (rotation 9000, varied
+//                      offsets), made once
+//   ours DIR OUT W     the editor's export of that project at width W: wall
+//                      time, time per photo and peak resident memory
+//   plan DIR W         per photo: path, rotation, crop and frame size, for the
+//                      peer commands of the script
+//   mae A B            mean absolute difference of two pictures, in levels of 255
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vips/vips8>
+
+#include "common/ImageKit7.h"
+#include "common/IniFile.h"
+#include "editor/export/LayerToSwf.h"
+#include "editor/project/PrjLoad.h"
+#include "editor/project/Project.h"
+
+namespace fs = std::filesystem;
+using namespace kav;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+int Make(const fs::path& dir, int count) {
+  fs::create_directories(dir);
+  const fs::path project = dir / "bench.kvj";
+  if (fs::exists(project)) return 0;
+  IKReleaseFreedMemory();  // starts the imaging library
+  TIniFile ini;
+  ini.WriteInteger("project", "itemCount", count);
+  ini.WriteInteger("project", "itemRotate", 9000);
+  for (int i = 0; i < count; ++i) {
+    const fs::path photo = dir / ("photo" + std::to_string(i) + ".jpg");
+    // An object on a graded backdrop that moves a little from photo to photo, with grain.
+    const double angle = i * 2 * M_PI / count;
+    vips::VImage xy = vips::VImage::xyz(6000, 4000);
+    vips::VImage x = xy[0], y = xy[1];
+    vips::VImage dx = x - (3000 + 600 * std::sin(angle)), dy = y - 2000;
+    vips::VImage inside = (dx * dx / (900.0 * 900.0) + dy * dy / (1500.0 * 1500.0)) < 1.0;
+    vips::VImage backdrop = y * (60.0 / 4000) + 150;
+    vips::VImage r = inside.ifthenelse(130 + x * (40.0 / 6000), backdrop + 20);
+    vips::VImage g = inside.ifthenelse(50 + y * (30.0 / 4000), backdrop + 15);
+    vips::VImage b = inside.ifthenelse(vips::VImage::black(6000, 4000) + 40, backdrop);
+    vips::VImage noise = vips::VImage::gaussnoise(6000, 4000, vips::VImage::option()->set("sigma", 6.0));
+    vips::VImage rgb = vips::VImage::bandjoin({r + noise, g + noise * 0.8, b + noise * 1.2})
+                           .cast(VIPS_FORMAT_UCHAR)
+                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    rgb.jpegsave(photo.c_str(), vips::VImage::option()->set("Q", 92));
+    const std::string section = "projectItem" + std::to_string(i);
+    ini.WriteString(section, "name", photo.string());
+    ini.WriteInteger(section, "x", (i % 7) - 3);
+    ini.WriteInteger(section, "y", (i % 5) - 2);
+    std::cerr << "\rmade photo " << i + 1 << " of " << count << std::flush;
+  }
+  ini.WriteFloat("trimBox", "p1x", 0.15);
+  ini.WriteFloat("trimBox", "p1y", 0.1);
+  ini.WriteFloat("trimBox", "p2x", 0.85);
+  ini.WriteFloat("trimBox", "p2y", 0.9);
+  std::string error;
+  if (!ini.SaveToFile(project, error)) {
+    std::cerr << "\n" << error << "\n";
+    return 1;
+  }
+  std::cerr << "\n";
+  return 0;
+}
+
+bool Load(const fs::path& dir, TProject& project, Bitmap24& work) {
+  TProjectFile file;
+  std::string error;
+  project.Layers().SetDrawTarget(&work);
+  if (!ReadProjectFile(dir / "bench.kvj", file, error) || !LoadProject(file, project, error)) {
+    std::cerr << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+TLayerToSwf Driver(const TProject& project, int width) {
+  TLayerToSwf driver;
+  driver.SetProject(&project);
+  const TWorkSize size = project.Layers().WorkSize();
+  driver.SetWorkBitmapSize(size.width, size.height);
+  driver.SetOutputWidth(width);
+  return driver;
+}
+
+int Ours(const fs::path& dir, const fs::path& out, int width) {
+  TProject project;
+  Bitmap24 work;
+  auto start = std::chrono::steady_clock::now();
+  if (!Load(dir, project, work)) return 1;
+  const double load = Seconds(start);
+  const long loadPeak = PeakKb();
+  TLayerToSwf driver = Driver(project, width);
+  std::atomic<bool> cancel{false};
+  TExportFailure failure;
+  start = std::chrono::steady_clock::now();
+  if (!driver.Run(out, nullptr, cancel, failure)) {
+    std::cerr << failure.file << ": " << failure.detail << "\n";
+    return 1;
+  }
+  const double exportTime = Seconds(start);
+  const int n = project.Layers().Count();
+  std::printf("photos %d\nload_s %.3f\nexport_s %.3f\nexport_ms_per_photo %.1f\npeak_mb_after_load %.1f\npeak_mb %.1f\n",
+              n, load, exportTime, exportTime * 1000 / n, loadPeak / 1024.0, PeakKb() / 1024.0);
+  return 0;
+}
+
+int Plan(const fs::path& dir, int width) {
+  TProject project;
+  Bitmap24 work;
+  if (!Load(dir, project, work)) return 1;
+  TLayerToSwf driver = Driver(project, width);
+  TExportFailure failure;
+  if (!driver.Plan(failure)) return 1;
+  for (const TFrameJob& job : driver.Frames())
+    std::printf("%s %d %d %d %d %d %d %d %s\n", job.photo.c_str(), driver.Rotation(), job.crop.left, job.crop.top,
+                job.crop.Width(), job.crop.Height(), job.width, job.height, job.frame.c_str());
+  return 0;
+}
+
+int Mae(const fs::path& a, const fs::path& b) {
+  const Bitmap24 x = IKBitmapFromDib(IKFileLoad(a)), y = IKBitmapFromDib(IKFileLoad(b));
+  if (x.Empty() || x.Width() != y.Width() || x.Height() != y.Height()) {
+    std::printf("nan\n");
+    return 1;
+  }
+  double sum = 0;
+  for (int row = 0; row < x.Height(); ++row)
+    for (int i = 0; i < x.Width() * 3; ++i) sum += std::abs(int(x.Row(row)[i]) - int(y.Row(row)[i]));
+  std::printf("%.3f\n", sum / (3.0 * x.Width() * x.Height()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "make" && argc == 4) return Make(argv[2], std::stoi(argv[3]));
+  if (mode == "ours" && argc == 5) return Ours(argv[2], argv[3], std::stoi(argv[4]));
+  if (mode == "plan" && argc == 4) return Plan(argv[2], std::stoi(argv[3]));
+  if (mode == "mae" && argc == 4) return Mae(argv[2], argv[3]);
+  std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | mae A B\n";
+  return 2;
+}
