@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "batch/ImageChange.h"
+#include "batch/PixlotteModel.h"
+#include "batch/PixlotteRun.h"
+#include "common/ImageKit7.h"
+#include "support/TestSupport.h"
+
+namespace kav {
+
+TEST(Pixlotte, FittedSizes) {
+  struct Case {
+    int w, h, size;
+    bool fitWidth, skip;
+    std::optional<TNewSize> expected;
+  };
+  const Case cases[] = {
+      {1024, 768, 800, true, true, TNewSize{800, 600}},
+      {1024, 768, 500, false, true, TNewSize{667, 500}},
+      {640, 480, 1000, true, true, std::nullopt},  // would be enlarged: skipped
+      {640, 480, 1000, true, false, TNewSize{1000, 750}},
+      {640, 480, 640, true, true, TNewSize{640, 480}},  // the same size is converted
+      {3, 2, 10, true, false, TNewSize{10, 7}},         // 6.67
+      {4, 2, 10, false, false, TNewSize{20, 10}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FittedSize(c.w, c.h, c.size, c.fitWidth, c.skip), c.expected) << c.w;
+}
+
+TEST(Pixlotte, SizeTextNormalisation) {
+  const std::pair<const char*, int> cases[] = {{"0123", 10}, {"-50", 10},    {"+700", 700}, {"12+3", 12},
+                                               {"12.5-3", 12}, {"+1.5", 10}, {"99999", 4000}, {"", 10},
+                                               {"+", 10},     {"-5-5", 10},  {".5", 10},     {"1000", 1000},
+                                               {"1x", 10},    {"99999999999999999999", 4000}};
+  for (const auto& [text, size] : cases) EXPECT_EQ(NormaliseSize(text), size) << text;
+}
+
+TEST(Pixlotte, ListPreviewAndSettingsRules) {
+  std::vector<std::string> list;
+  EXPECT_EQ(AddFiles(list, {"/a/x.jpg", "/b/x.jpg"}), 0);  // an empty list takes the batch whole
+  EXPECT_EQ(AddFiles(list, {"/c/x.jpg", "/c/X.jpg", "/c/y.png", "/d/y.png"}), 3);
+  EXPECT_EQ(list, (std::vector<std::string>{"/a/x.jpg", "/b/x.jpg", "/c/X.jpg", "/c/y.png"}));
+
+  EXPECT_EQ(PreviewRect(174, 131, 1600, 1200), (TFitRect{0, 0, 174, 130}));  // 130.5 → 130, top 0.5 → 0
+  EXPECT_EQ(PreviewRect(174, 131, 100, 400), (TFitRect{70, 0, 103, 131}));    // 32.75 wide, left 70.5: enlarged
+
+  TPixlotteSettings defaults = ReadPixlotteSettings(TIniFile{});
+  EXPECT_TRUE(defaults.fitWidth && defaults.saveOver && defaults.skipEnlarging);
+  EXPECT_EQ(defaults.scale, 1000);
+  EXPECT_FALSE(ReadPixlotteSettings(TIniFile::FromText("[History]\nrbtnHeight=1\n")).fitWidth);
+  TIniFile ini;
+  TPixlotteSettings s;
+  s.scale = 640;
+  s.fitWidth = false;
+  s.left = 30;
+  WritePixlotteSettings(ini, s);
+  const TPixlotteSettings back = ReadPixlotteSettings(ini);
+  EXPECT_EQ(back.scale, 640);
+  EXPECT_FALSE(back.fitWidth);
+  EXPECT_EQ(back.left, 30);
+  EXPECT_EQ(ini.ReadString("History", "rbtnWidth", ""), "0");
+}
+
+TEST(Pixlotte, EachFormatIsWrittenInItsOwnFormat) {
+  test::TempDir dir;
+  const Bitmap24 picture = test::PatternBitmap(400, 300);
+  struct Case {
+    std::string name;
+    bool (*save)(const std::filesystem::path&, const IKImage&);
+    int format;
+  };
+  const Case cases[] = {
+      {"a.jpg", [](const std::filesystem::path& p, const IKImage& i) { return IKJpegFileSave(p, i, 92); }, FormatJpeg},
+      {"b.png", &IKPngFileSave, FormatPng},
+      {"c.tif", &IKTiffFileSave, FormatTiff},
+      {"d.bmp", &IKBmpFileSave, FormatBmp},
+      {"e.gif", &IKGifFileSave, FormatGif89},
+      {"f.png", [](const std::filesystem::path& p, const IKImage& i) { return IKJpegFileSave(p, i, 92); }, FormatJpeg},
+  };
+  std::filesystem::create_directory(dir / "out");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.save(dir / c.name, IKDibFromBitmap(picture)));
+    TImageChange change;
+    change.SetSize(200);
+    ASSERT_EQ(change.Convert(dir / c.name, dir / "out" / c.name, true, true, false), TImageChange::Outcome::Written)
+        << c.name;
+    ImageFileInfo info;
+    ASSERT_TRUE(IKFileType(dir / "out" / c.name, info));
+    EXPECT_EQ(info.width, 200);
+    EXPECT_EQ(info.height, 150);
+    EXPECT_EQ(info.format == FormatGif87 ? FormatGif89 : info.format, c.format) << c.name;  // by content, not name
+  }
+}
+
+TEST(Pixlotte, SkipsRefusalsAndReplacingItsOwnSource) {
+  test::TempDir dir;
+  ASSERT_TRUE(IKJpegFileSave(dir / "a.jpg", IKDibFromBitmap(test::PatternBitmap(640, 480)), 90));
+  TImageChange change;
+  change.SetSize(1000);
+  EXPECT_EQ(change.Convert(dir / "a.jpg", dir / "o.jpg", true, true, true), TImageChange::Outcome::Skipped);
+  EXPECT_FALSE(std::filesystem::exists(dir / "o.jpg"));
+  change.SetSize(320);
+  test::WriteText(dir / "taken.jpg", "keep");
+  EXPECT_EQ(change.Convert(dir / "a.jpg", dir / "taken.jpg", true, true, false), TImageChange::Outcome::Exists);
+  const auto kept = test::ReadBytes(dir / "taken.jpg");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
+  // Output folder = source folder, overwrite on: the source becomes its resized self.
+  EXPECT_EQ(change.Convert(dir / "a.jpg", dir / "a.jpg", true, true, true), TImageChange::Outcome::Written);
+  ImageFileInfo info;
+  ASSERT_TRUE(IKFileType(dir / "a.jpg", info));
+  EXPECT_EQ(info.width, 320);
+  EXPECT_TRUE(IKBitmapFromDib(IKFileLoad(dir / "a.jpg")).Width() == 320);  // complete, not half-written
+  // A pipe is counted as failed, never waited on; a readable but foreign format is unsupported.
+  ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+  EXPECT_EQ(change.Convert(dir / "pipe.jpg", dir / "p.jpg", true, false, true), TImageChange::Outcome::Missing);
+  test::WriteText(dir / "x.pcx", "P3\n2 2\n255\n0 0 0 255 255 255 0 0 0 255 255 255\n");  // a netpbm picture
+  ImageFileInfo foreign;
+  if (IKFileType(dir / "x.pcx", foreign)) {
+    EXPECT_EQ(change.Convert(dir / "x.pcx", dir / "y.pcx", true, false, true), TImageChange::Outcome::Unsupported);
+  }
+}
+
+TEST(Pixlotte, CommandLineConvertsAndReportsFailures) {
+  test::TempDir dir;
+  ASSERT_TRUE(IKJpegFileSave(dir / "a.jpg", IKDibFromBitmap(test::PatternBitmap(800, 600)), 90));
+  ASSERT_TRUE(IKPngFileSave(dir / "b.png", IKDibFromBitmap(test::PatternBitmap(300, 200))));
+  test::WriteText(dir / "c.jpg", "not a picture");
+  const std::string out = (dir / "new folder" / "out").string();
+  std::ostringstream o, e;
+  EXPECT_EQ(PixlotteCommandLine({"--width", "400", "--no-enlarge", "-o", out, (dir / "a.jpg").string(),
+                                 (dir / "b.png").string(), (dir / "c.jpg").string()},
+                                o, e),
+            1);
+  EXPECT_NE(e.str().find("b.png: smaller than the size"), std::string::npos);
+  EXPECT_NE(e.str().find("c.jpg: not a picture"), std::string::npos);
+  EXPECT_EQ(o.str(), "1 converted, 2 failed or skipped\n");
+  ImageFileInfo info;
+  ASSERT_TRUE(IKFileType(std::filesystem::path(out) / "a.jpg", info));
+  EXPECT_EQ(info.width, 400);
+  std::ostringstream o2, e2;
+  EXPECT_EQ(PixlotteCommandLine({"--width", "5", "-o", out, "x.jpg"}, o2, e2), 2);
+  EXPECT_EQ(PixlotteCommandLine({"--width", "500", "x.jpg"}, o2, e2), 2);
+  EXPECT_NE(e2.str().find("-o OUTDIR"), std::string::npos);
+}
+
+}  // namespace kav
