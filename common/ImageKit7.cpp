@@ -241,6 +241,30 @@ double ResampleOffset(int length, double scale, bool horizontal) {
   return value - middle / scale;
 }
 
+// The rectangle [x0, x1) × [y0, y1) of the picture turned by a quarter turn,
+// black outside it: only the photo's pixels under the rectangle are read and turned.
+VImage TurnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int y1) {
+  const bool sideways = turn == 9000 || turn == 27000;
+  const int turnedWidth = sideways ? picture.height() : picture.width();
+  const int turnedHeight = sideways ? picture.width() : picture.height();
+  const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
+  const int cx1 = std::min(x1, turnedWidth), cy1 = std::min(y1, turnedHeight);
+  const auto black = VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0);
+  if (cx0 >= cx1 || cy0 >= cy1)
+    return picture.extract_area(0, 0, 1, 1).embed(-1, -1, x1 - x0, y1 - y0, black);
+  // The same pixels before the turn (x' = y, y' = W-1-x for a quarter to the left).
+  const int w = picture.width(), h = picture.height();
+  int ux0 = cx0, uy0 = cy0, ux1 = cx1, uy1 = cy1;
+  switch (turn) {
+    case 9000: ux0 = w - cy1, ux1 = w - cy0, uy0 = cx0, uy1 = cx1; break;
+    case 18000: ux0 = w - cx1, ux1 = w - cx0, uy0 = h - cy1, uy1 = h - cy0; break;
+    case 27000: ux0 = cy0, ux1 = cy1, uy0 = h - cx1, uy1 = h - cx0; break;
+    default: break;
+  }
+  const VImage cut = picture.extract_area(ux0, uy0, ux1 - ux0, uy1 - uy0).copy_memory();
+  return Turned(cut, turn).embed(cx0 - x0, cy0 - y0, x1 - x0, y1 - y0, black);
+}
+
 // The largest power of two (at most 8) that leaves the decoded crop at least
 // twice the frame in both directions.
 int FrameShrink(const IKRect& crop, int width, int height) {
@@ -265,6 +289,11 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
       fullHeight = header.height();
       options->set("shrink", k);
     }
+    const int turn = QuarterTurn(rotation);
+    const bool quarter = turn % 9000 == 0;
+    // A quarter turn is applied to the cut rectangle only, so the photo can be
+    // read top to bottom and never held whole.
+    if (quarter) options->set("access", VIPS_ACCESS_SEQUENTIAL);
     VImage decoded = ToRgb8(OpenLazy(path, options));
     if (k > 1 && (k * decoded.width() < fullWidth || k * decoded.height() < fullHeight)) {
       // The decoder drops a partly covered last column or row; its edge stands in for it.
@@ -272,7 +301,6 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
                               decoded.height() + (k * decoded.height() < fullHeight ? 1 : 0),
                               VImage::option()->set("extend", VIPS_EXTEND_COPY));
     }
-    const VImage photo = Turned(decoded, rotation);
     // Where the crop lies in the decoded picture. A shrunk side is not always an
     // exact k-th of the photo's: the difference sits at the right and bottom,
     // which a turn may bring in front of the crop.
@@ -302,9 +330,10 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
     const int ix1 = static_cast<int>(std::ceil(left + cropWidth)), iy1 = static_cast<int>(std::ceil(top + cropHeight));
     constexpr int Margin = 4;
     const VImage region =
-        photo
-            .embed(-ix0, -iy0, ix1 - ix0, iy1 - iy0,
-                   VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0))
+        (quarter ? TurnedCut(decoded, turn, ix0, iy0, ix1, iy1)
+                 : Turned(decoded, rotation)
+                       .embed(-ix0, -iy0, ix1 - ix0, iy1 - iy0,
+                              VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0)))
             .embed(Margin, Margin, ix1 - ix0 + 2 * Margin, iy1 - iy0 + 2 * Margin,
                    VImage::option()->set("extend", VIPS_EXTEND_COPY));
     const int areaWidth = static_cast<int>(std::ceil(cropWidth)) + 3;

@@ -252,6 +252,21 @@ TEST(ImageKitFrame, ShrinkOnLoadMatchesAFullDecode) {
   }
 }
 
+// Cutting before turning must give what turning the whole photo first gives.
+TEST(ImageKitFrame, TurnsMatchTurningTheWholePhoto) {
+  test::TempDir dir;
+  const auto photo = dir / "photo.jpg";
+  test::SaveJpeg(photo, NoisyPhoto(803, 601, 3), 92);
+  const IKRect crop{40, 100, 440, 500};
+  for (int rotation : {0, 9000, 18000, 27000}) {
+    const Bitmap24 frame = IKBitmapFromDib(IKTrimFrame(photo, rotation, crop, 100, 100, false));
+    const Bitmap24 whole =
+        IKBitmapFromDib(IKResize(IKCutRectImage(IKRotation(IKFileLoad(photo), rotation), crop), 100, 100));
+    ASSERT_EQ(frame.Width(), 100);
+    EXPECT_LT(MeanAbsoluteError(frame, whole), 1.5) << rotation;
+  }
+}
+
 TEST(ImageKitFrame, OutsideThePhotoIsBlackAndBrokenFilesGiveNothing) {
   test::TempDir dir;
   const auto photo = dir / "white.png";
