@@ -48,7 +48,10 @@ QValidator::State TSpinEdit::validate(QString& input, int&) const {
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
-  SetValue(Clamped(Value()));
+  if (OnLeave)
+    OnLeave();
+  else
+    SetValue(Clamped(Value()));
   QAbstractSpinBox::focusOutEvent(event);
 }
 

@@ -20,6 +20,8 @@ class TSpinEdit : public QAbstractSpinBox {
   int Value() const;
   void SetValue(int value);
   std::function<void()> OnEnter;
+  // Leaving the field: when set, it decides instead of the range clamp.
+  std::function<void()> OnLeave;
 
  protected:
   void stepBy(int steps) override;

@@ -1,0 +1,86 @@
+#include "batch/ui/PixlotteThread.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include "common/appUtil.h"
+#include "editor/ui/ExecProgress.h"
+#include "editor/ui/UserInteraction.h"
+#include "editor/ui/ufrmProgressDialog.h"
+
+namespace kav {
+
+TProgBarCtl::TProgBarCtl(QWidget* owner) : progress_(std::make_unique<TExecProgress>(owner)) {}
+
+TProgBarCtl::~TProgBarCtl() = default;
+
+void TProgBarCtl::Init(const QString& caption, const QString& message, int minimum, int maximum) {
+  progress_->Setup(caption, message, maximum, minimum);
+}
+
+void TProgBarCtl::Show(std::function<void()> onCancel) {
+  progress_->OnCancel = [onCancel](TExecProgress&) { onCancel(); };
+  progress_->Start();
+}
+
+void TProgBarCtl::SetPosition(int position) { progress_->SetPosition(position); }
+
+void TProgBarCtl::Close() { progress_->Finish(); }
+
+TPixlotteThread::TPixlotteThread(QWidget* owner, QStringList files, TBatchOptions options)
+    : owner_(owner), files_(std::move(files)), options_(std::move(options)) {}
+
+TPixlotteThread::~TPixlotteThread() { wait(); }
+
+void TPixlotteThread::OnGuiThread(const std::function<void()>& work) {
+  QMetaObject::invokeMethod(owner_, work, Qt::BlockingQueuedConnection);
+}
+
+void TPixlotteThread::run() {
+  if (options_.outputFolder.empty() || files_.isEmpty()) return;
+  OnGuiThread([&] {
+    progress_ = std::make_unique<TProgBarCtl>(owner_);
+    progress_->Init(QStringLiteral("処理中です　しばらくお待ちください"), QStringLiteral("画像処理中..."), 0,
+                    static_cast<int>(files_.size()));
+    progress_->Show([this] { RequestCancel(); });
+  });
+  done_ = failCount_ = 0;
+  completed_ = true;
+  for (const QString& file : files_) {
+    OnGuiThread([&] { progress_->SetPosition(++done_); });
+    msleep(PauseMs);
+    // Read once per file, after the pause: the file being converted finishes first.
+    if (cancelRequested_) {
+      completed_ = false;
+      break;
+    }
+    const std::string source = file.toStdString();
+    const auto output = OutputPathFor(options_.outputFolder, source);
+    std::error_code ec;
+    if (!options_.overwrite && std::filesystem::exists(output, ec)) {
+      ++failCount_;
+      continue;
+    }
+    TImageChange change;
+    change.SetSize(options_.size);
+    const auto outcome =
+        change.Convert(source, output, options_.fitWidth, options_.skipEnlarging, options_.overwrite);
+    if (outcome == TImageChange::Outcome::Unsupported) {
+      const QString name = QString::fromStdString(output.filename().string());
+      const int dot = name.lastIndexOf('.');
+      const QString ext = dot >= 0 ? name.mid(dot) : QString();
+      OnGuiThread([&] {
+        UserInteraction().Message(progress_->Progress().Dialog(),
+                                  QStringLiteral("拡張子%1は未対応です。").arg(ext), QStringLiteral("エラー"),
+                                  QMessageBox::Critical, QMessageBox::Ok);
+      });
+    }
+    if (outcome != TImageChange::Outcome::Written) ++failCount_;
+  }
+  OnGuiThread([&] {
+    progress_->Close();
+    progress_.reset();
+  });
+}
+
+}  // namespace kav

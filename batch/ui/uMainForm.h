@@ -1,0 +1,71 @@
+#pragma once
+// Pixlotte's main window: the file list with its preview, the size and fit
+// settings, the output folder, and the start of a conversion.
+#include <QMainWindow>
+#include <QPointer>
+
+#include "batch/PixlotteModel.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace kav {
+
+class TPixlotteThread;
+class TSpinEdit;
+class TfrmAbortWindow;
+
+class TfrmMainPixlotte : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TfrmMainPixlotte(QWidget* parent = nullptr);
+  ~TfrmMainPixlotte() override;
+
+  QListWidget* lboxSelectFile;
+  QPushButton *btnFileSelectDelete, *btnFileSelect, *btnFolderSelect, *btnGo, *btnClose;
+  QLabel *imgFilePreview, *lblImgResolution, *imgSampleImage;
+  QRadioButton *rbtnImgWidth, *rbtnImgHeight;
+  TSpinEdit* seditChangeValue;
+  QCheckBox *cboxSizeGoCheck, *cboxSaveOver;
+  QLineEdit* edtSaveFolder;
+  QAction *M_FileSelect, *M_FolderSelect, *M_Go, *M_Close, *N1, *N5;
+  TfrmAbortWindow* frmAbort;
+
+  void AddFiles(const QStringList& paths);
+  void imagePreview(const QString& path);
+  void btnFileSelectClick();
+  void btnFileSelectDeleteClick();
+  void lboxSelectFileClick();
+  void btnFolderSelectClick();
+  void seditChangeValueExit();
+  void seditChangeValueKeyDown();
+  void btnGoClick();
+  void imgRsizeThreadDone();
+  void btnCloseClick() { close(); }
+  void N5Click();
+  void FilesDropped(const QStringList& paths);
+
+  TPixlotteSettings CurrentSettings() const;
+
+ signals:
+  void conversionDone();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildUi();
+  void ApplySettings(const TPixlotteSettings& s);
+  void ClearPreview();
+
+  QPointer<TPixlotteThread> worker_;
+};
+
+}  // namespace kav

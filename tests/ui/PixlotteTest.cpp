@@ -1,0 +1,169 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ScriptedInteraction.h"
+#include "batch/ui/uMainForm.h"
+#include "common/ImageKit7.h"
+#include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "editor/ui/ufrmProgressDialog.h"
+
+using namespace kav;
+using namespace kav::test;
+
+class PixlotteTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir temp_;  // the temporary folder, where the settings live
+
+  static QString Photo(const QString& folder, const QString& name, int w, int h) {
+    Bitmap24 bmp(w, h);
+    bmp.Fill(90, 140, 200);
+    const QString path = folder + "/" + name;
+    IKJpegFileSave(path.toStdString(), IKDibFromBitmap(bmp), 90);
+    return path;
+  }
+
+  static bool Convert(TfrmMainPixlotte& w, TScriptedInteraction& user, const QString& folder) {
+    user.fileAnswers = {folder};
+    w.btnFolderSelectClick();
+    user.answers.push_front(QMessageBox::Ok);
+    QSignalSpy done(&w, &TfrmMainPixlotte::conversionDone);
+    w.btnGoClick();
+    return done.wait(30000);
+  }
+
+ private slots:
+  void initTestCase() { qputenv("TMPDIR", temp_.path().toUtf8()); }
+
+  void theListRefusesSameNamesAndPreviewsTheFirst() {
+    QTemporaryDir a, b;
+    TScriptedUser user;
+    TfrmMainPixlotte w;
+    QCOMPARE(w.windowTitle(), QStringLiteral("画像ファイル一括変換ツール"));
+    QVERIFY(!w.btnGo->isEnabled() && !w.lboxSelectFile->isEnabled());
+    w.AddFiles({Photo(a.path(), "x.jpg", 1600, 1200), Photo(b.path(), "x.jpg", 40, 30)});  // empty list: both kept
+    QCOMPARE(w.lboxSelectFile->count(), 2);
+    QVERIFY(user->messages.empty());
+    QCOMPARE(w.lblImgResolution->text(), QStringLiteral("幅1600 × 高さ1200"));
+    w.AddFiles({Photo(b.path(), "y.jpg", 40, 30), b.path() + "/x.jpg"});
+    QCOMPARE(w.lboxSelectFile->count(), 3);
+    QCOMPARE(user->messages.back().text,
+             QStringLiteral("登録できないファイルが2個ありました。同じ名前のファイルは登録できません。"));
+    // Drops keep only the image extensions.
+    QFile::copy(b.path() + "/y.jpg", b.path() + "/z.jpeg");
+    w.FilesDropped({b.path() + "/z.jpeg", b.path() + "/notes.txt"});
+    QCOMPARE(w.lboxSelectFile->count(), 3);
+
+    // Deleting asks; the last entry gone leaves the size label as it was.
+    user->answers = {QMessageBox::Cancel, QMessageBox::Ok};
+    w.lboxSelectFile->selectAll();
+    w.btnFileSelectDeleteClick();
+    QCOMPARE(w.lboxSelectFile->count(), 3);
+    w.lboxSelectFile->selectAll();
+    w.btnFileSelectDeleteClick();
+    QCOMPARE(w.lboxSelectFile->count(), 0);
+    QVERIFY(!w.lboxSelectFile->isEnabled() && !w.btnFileSelectDelete->isEnabled());
+    QCOMPARE(w.lblImgResolution->text(), QStringLiteral("幅1600 × 高さ1200"));
+  }
+
+  void theSizeFieldIsNormalisedWhenLeftOrEntered() {
+    TScriptedUser user;
+    TfrmMainPixlotte w;
+    w.seditChangeValue->SetValue(0);
+    w.seditChangeValue->findChild<QLineEdit*>()->setText("12+3");
+    w.seditChangeValueExit();
+    QCOMPARE(w.seditChangeValue->text(), QStringLiteral("12"));
+    w.seditChangeValue->findChild<QLineEdit*>()->setText("99999");
+    w.seditChangeValueKeyDown();  // normalised, then the start: no files yet
+    QCOMPARE(w.seditChangeValue->text(), QStringLiteral("4000"));
+    QCOMPARE(user->messages.back().text, QStringLiteral("変換する対象ファイルを選択してください。"));
+  }
+
+  void aRunConvertsAndReportsWhatFailed() {
+    QTemporaryDir in, out;
+    TScriptedUser user;
+    TfrmMainPixlotte w;
+    w.show();
+    w.AddFiles({Photo(in.path(), "big.jpg", 1024, 768), Photo(in.path(), "small.jpg", 200, 150)});
+    w.seditChangeValue->SetValue(800);
+    w.cboxSizeGoCheck->setChecked(true);
+    QVERIFY(Convert(w, *user, out.path()));
+    QCOMPARE(user->messages.back().text, QStringLiteral("1ファイルの処理を失敗\n又は処理しませんでした"));
+    ImageFileInfo info;
+    QVERIFY(IKFileType((out.path() + "/big.jpg").toStdString(), info));
+    QCOMPARE(info.width, 800);
+    QCOMPARE(info.height, 600);
+    QVERIFY(!QFile::exists(out.path() + "/small.jpg"));
+    QVERIFY(w.isVisible());
+
+    w.rbtnImgHeight->setChecked(true);
+    w.seditChangeValue->SetValue(500);
+    w.cboxSaveOver->setChecked(true);
+    QVERIFY(Convert(w, *user, out.path()));
+    QCOMPARE(user->messages.back().text, QStringLiteral("1ファイルの処理を失敗\n又は処理しませんでした"));
+    QVERIFY(IKFileType((out.path() + "/big.jpg").toStdString(), info));
+    QCOMPARE(info.width, 667);
+    w.cboxSizeGoCheck->setChecked(false);
+    QVERIFY(Convert(w, *user, out.path()));
+    QCOMPARE(user->messages.back().text, QStringLiteral("処理を完了しました"));
+    QCOMPARE(user->messages.back().caption, QStringLiteral("完了"));
+  }
+
+  void cancelFinishesTheCurrentFileAndSaysNothing() {
+    QTemporaryDir in, out;
+    TScriptedUser user;
+    TfrmMainPixlotte w;
+    w.show();
+    QStringList files;
+    for (int i = 0; i < 10; ++i) files << Photo(in.path(), QStringLiteral("f%1.jpg").arg(i), 300, 200);
+    w.AddFiles(files);
+    w.seditChangeValue->SetValue(100);
+    // The user presses cancel as the third file ends: the fourth is not converted.
+    // Hooked to the bar itself, which the worker moves while it waits: deterministic.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TfrmProgressDialog*>(top); d && d->isVisible()) {
+          connect(d->pbarMain, &QProgressBar::valueChanged, d, [d](int value) {
+            if (value == 4) QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+          });
+          poll.stop();
+        }
+    });
+    poll.start(1);
+    const int before = int(user->messages.size());
+    QVERIFY(Convert(w, *user, out.path()));
+    QCOMPARE(int(user->messages.size()), before + 1);  // the start question only
+    QVERIFY(QFile::exists(out.path() + "/f2.jpg"));
+    QVERIFY(!QFile::exists(out.path() + "/f3.jpg"));
+    QVERIFY(w.isVisible());
+  }
+
+  void settingsAreReadAtCreationAndWrittenAtTheEnd() {
+    TScriptedUser user;
+    {
+      TfrmMainPixlotte w;
+      w.rbtnImgHeight->setChecked(true);
+      w.seditChangeValue->SetValue(640);
+      w.cboxSaveOver->setChecked(false);
+    }
+    TfrmMainPixlotte again;
+    QVERIFY(again.rbtnImgHeight->isChecked());
+    QCOMPARE(again.seditChangeValue->text(), QStringLiteral("640"));
+    QVERIFY(!again.cboxSaveOver->isChecked());
+  }
+};
+
+QTEST_MAIN(PixlotteTest)
+#include "PixlotteTest.moc"
