@@ -7,6 +7,7 @@
 //   plan DIR W         per photo: path, rotation, crop and frame size, for the
 //                      peer commands of the script
 //   mae A B            mean absolute difference of two pictures, in levels of 255
+//   photos DIR N W H   N photos of W × H with grain (JPEG quality 92), made once
 #include <sys/resource.h>
 
 #include <atomic>
@@ -38,6 +39,35 @@ long PeakKb() {
   return usage.ru_maxrss;
 }
 
+// One photo-like picture with grain: an object on a graded backdrop.
+vips::VImage PhotoLike(int width, int height, double angle) {
+  vips::VImage xy = vips::VImage::xyz(width, height);
+  vips::VImage x = xy[0], y = xy[1];
+  vips::VImage dx = x - (width / 2.0 + width / 10.0 * std::sin(angle)), dy = y - height / 2.0;
+  const double rx = width * 0.15, ry = height * 0.375;
+  vips::VImage inside = (dx * dx / (rx * rx) + dy * dy / (ry * ry)) < 1.0;
+  vips::VImage backdrop = y * (60.0 / height) + 150;
+  vips::VImage r = inside.ifthenelse(130 + x * (40.0 / width), backdrop + 20);
+  vips::VImage g = inside.ifthenelse(50 + y * (30.0 / height), backdrop + 15);
+  vips::VImage b = inside.ifthenelse(vips::VImage::black(width, height) + 40, backdrop);
+  vips::VImage noise = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 6.0));
+  return vips::VImage::bandjoin({r + noise, g + noise * 0.8, b + noise * 1.2})
+      .cast(VIPS_FORMAT_UCHAR)
+      .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// N photos of W × H as JPEG quality 92, for the Pixlotte benchmark.
+int Photos(const fs::path& dir, int count, int width, int height) {
+  fs::create_directories(dir);
+  IKReleaseFreedMemory();  // starts the imaging library
+  for (int i = 0; i < count; ++i) {
+    const fs::path photo = dir / ("photo" + std::to_string(i) + ".jpg");
+    if (!fs::exists(photo))
+      PhotoLike(width, height, i * 0.3).jpegsave(photo.c_str(), vips::VImage::option()->set("Q", 92));
+  }
+  return 0;
+}
+
 int Make(const fs::path& dir, int count) {
   fs::create_directories(dir);
   const fs::path project = dir / "bench.kvj";
@@ -49,19 +79,7 @@ int Make(const fs::path& dir, int count) {
   for (int i = 0; i < count; ++i) {
     const fs::path photo = dir / ("photo" + std::to_string(i) + ".jpg");
     // An object on a graded backdrop that moves a little from photo to photo, with grain.
-    const double angle = i * 2 * M_PI / count;
-    vips::VImage xy = vips::VImage::xyz(6000, 4000);
-    vips::VImage x = xy[0], y = xy[1];
-    vips::VImage dx = x - (3000 + 600 * std::sin(angle)), dy = y - 2000;
-    vips::VImage inside = (dx * dx / (900.0 * 900.0) + dy * dy / (1500.0 * 1500.0)) < 1.0;
-    vips::VImage backdrop = y * (60.0 / 4000) + 150;
-    vips::VImage r = inside.ifthenelse(130 + x * (40.0 / 6000), backdrop + 20);
-    vips::VImage g = inside.ifthenelse(50 + y * (30.0 / 4000), backdrop + 15);
-    vips::VImage b = inside.ifthenelse(vips::VImage::black(6000, 4000) + 40, backdrop);
-    vips::VImage noise = vips::VImage::gaussnoise(6000, 4000, vips::VImage::option()->set("sigma", 6.0));
-    vips::VImage rgb = vips::VImage::bandjoin({r + noise, g + noise * 0.8, b + noise * 1.2})
-                           .cast(VIPS_FORMAT_UCHAR)
-                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    const vips::VImage rgb = PhotoLike(6000, 4000, i * 2 * M_PI / count);
     rgb.jpegsave(photo.c_str(), vips::VImage::option()->set("Q", 92));
     const std::string section = "projectItem" + std::to_string(i);
     ini.WriteString(section, "name", photo.string());
@@ -158,6 +176,7 @@ int main(int argc, char** argv) {
   if (mode == "ours" && argc == 5) return Ours(argv[2], argv[3], std::stoi(argv[4]));
   if (mode == "plan" && argc == 4) return Plan(argv[2], std::stoi(argv[3]));
   if (mode == "mae" && argc == 4) return Mae(argv[2], argv[3]);
-  std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | mae A B\n";
+  if (mode == "photos" && argc == 6) return Photos(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
+  std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | mae A B | photos DIR N W H\n";
   return 2;
 }
