@@ -1,0 +1,16 @@
+// Regwell: registers the project file type for this user and resets the
+// editor's start state. Run once after installing.
+#include <QApplication>
+
+#include "common/appUtil.h"
+#include "setup/ui/SetupHelpers.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Regwell"));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const kav::TRegwellPlaces places = kav::RegwellPlacesFromEnvironment(kav::GetExeDir());
+  std::string error;
+  const kav::TRegwellOutcome outcome = kav::RunRegwell(args, places, error);
+  return kav::FinishRegwell(outcome, places, error);
+}

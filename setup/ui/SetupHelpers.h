@@ -1,0 +1,18 @@
+#pragma once
+// The windowless setup helpers' hand-offs to the desktop.
+#include <filesystem>
+#include <string>
+
+#include "setup/RegwellCore.h"
+
+namespace kav {
+
+// Folderpop: opens `samples` beside the program with the file manager; nothing
+// when it is missing. True when something was handed to the desktop.
+bool OpenSamplesFolder(const std::filesystem::path& programFolder);
+
+// Regwell after its files: refreshes the desktop's databases where their tools
+// exist, then tells the user the outcome. Returns the exit status.
+int FinishRegwell(TRegwellOutcome outcome, const TRegwellPlaces& places, const std::string& error);
+
+}  // namespace kav

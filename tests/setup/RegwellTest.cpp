@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "common/appUtil.h"
+#include "setup/RegwellCore.h"
+#include "support/TestSupport.h"
+
+namespace kav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const fs::path& p) {
+  const auto bytes = test::ReadBytes(p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Machine {
+  test::TempDir dir;
+  TRegwellPlaces places;
+  Machine() {
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    places = {dir / "program", dir / "data", dir / "config"};
+    fs::create_directories(places.programFolder);
+    test::WriteText(GetSettingsPath(), "[main]\r\nLeft=1\r\n");
+    test::WriteText(GetFirstRunMarkerPath(), "install\r\n");
+  }
+  void WithEditor() { test::WriteText(places.programFolder / "kavelin", "#!/bin/sh\n"); }
+  fs::path Desktop() const { return places.dataHome / "applications" / "kavelin.desktop"; }
+  fs::path Mime() const { return places.dataHome / "mime" / "packages" / "kavelin.xml"; }
+};
+
+}  // namespace
+
+TEST(Regwell, WithoutTheEditorOnlyTheSettingsGo) {
+  Machine m;
+  std::string error;
+  EXPECT_EQ(RunRegwell({}, m.places, error), TRegwellOutcome::EditorMissing);
+  EXPECT_FALSE(fs::exists(GetSettingsPath()));
+  EXPECT_TRUE(fs::exists(GetFirstRunMarkerPath()));
+  EXPECT_FALSE(fs::exists(m.places.dataHome));
+}
+
+TEST(Regwell, LiteRegistersNothingButOnlyExactly) {
+  Machine m;
+  m.WithEditor();
+  std::string error;
+  EXPECT_EQ(RunRegwell({"-lite"}, m.places, error), TRegwellOutcome::LiteOnly);
+  EXPECT_FALSE(fs::exists(GetSettingsPath()));
+  EXPECT_TRUE(fs::exists(GetFirstRunMarkerPath()));
+  EXPECT_FALSE(fs::exists(m.Desktop()));
+  EXPECT_EQ(RunRegwell({"-LITE"}, m.places, error), TRegwellOutcome::Registered);  // case matters
+  EXPECT_TRUE(fs::exists(m.Desktop()));
+  EXPECT_FALSE(fs::exists(GetFirstRunMarkerPath()));
+}
+
+TEST(Regwell, RegistersTheTypeForThisUserTheSameEachTime) {
+  Machine m;
+  m.WithEditor();
+  test::WriteText(m.places.configHome / "mimeapps.list",
+                  "[Default Applications]\ntext/plain=gedit.desktop\napplication/x-kavelin-project=old.desktop\n"
+                  "[Added Associations]\nimage/png=gimp.desktop;\n");
+  std::string error;
+  ASSERT_EQ(RunRegwell({}, m.places, error), TRegwellOutcome::Registered) << error;
+  const std::string desktop = Text(m.Desktop());
+  EXPECT_NE(desktop.find("Exec=\"" + (m.places.programFolder / "kavelin").string() + "\" %f\n"), std::string::npos);
+  EXPECT_NE(desktop.find("MimeType=application/x-kavelin-project;\n"), std::string::npos);
+  EXPECT_NE(desktop.find("Name[ja]=カベリン\n"), std::string::npos);
+  EXPECT_NE(Text(m.Mime()).find("<glob pattern=\"*.kvj\"/>"), std::string::npos);
+  const std::string list = Text(m.places.configHome / "mimeapps.list");
+  EXPECT_EQ(list,
+            "[Default Applications]\ntext/plain=gedit.desktop\napplication/x-kavelin-project=kavelin.desktop\n"
+            "[Added Associations]\nimage/png=gimp.desktop;\n");
+  ASSERT_EQ(RunRegwell({}, m.places, error), TRegwellOutcome::Registered);
+  EXPECT_EQ(Text(m.Desktop()), desktop);
+  EXPECT_EQ(Text(m.places.configHome / "mimeapps.list"), list);
+}
+
+TEST(Regwell, AFolderThatCannotBeWrittenIsAFailure) {
+  Machine m;
+  m.WithEditor();
+  fs::create_directories(m.places.dataHome);
+  test::WriteText(m.places.dataHome / "applications", "a file where the folder belongs");
+  std::string error;
+  EXPECT_EQ(RunRegwell({}, m.places, error), TRegwellOutcome::Failed);
+  EXPECT_NE(error.find("applications"), std::string::npos);
+}
+
+TEST(Regwell, DesktopEntryQuotesTheEditorsPath) {
+  const std::string entry = KavelinDesktopEntry("/opt/my \"apps\"/$x/kavelin");
+  EXPECT_NE(entry.find("Exec=\"/opt/my \\\"apps\\\"/\\$x/kavelin\" %f\n"), std::string::npos);
+}
+
+}  // namespace kav
