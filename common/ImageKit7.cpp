@@ -352,6 +352,24 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
   });
 }
 
+IKImage IKFileThumbnail(const fs::path& path, int width, int height) {
+  if (width <= 0 || height <= 0) return IKImage();
+  // Formats the library reads only through ImageMagick (BMP) have no streaming loader.
+  if (DetectFormatCode(path) == FormatBmp) return IKFileLoadScaled(path, width, height);
+  return Guarded([&] {
+    // The library's own fastest path: shrink-on-load where the format has it,
+    // a streaming decode on every core, one high-quality resample.
+    VImage img = VImage::thumbnail_source(vips::VSource::new_from_file(path.c_str()), width,
+                                          VImage::option()
+                                              ->set("height", height)
+                                              ->set("size", VIPS_SIZE_FORCE)
+                                              ->set("option_string", "fail_on=truncated"));
+    img = ToRgb8(img);
+    if (img.width() != width || img.height() != height) img = ResizeExact(img, width, height);
+    return Wrap(img);  // still lazy: the saver pulls it through
+  });
+}
+
 IKImage IKResize(const IKImage& image, int width, int height) {
   if (image.Empty() || width <= 0 || height <= 0) return IKImage();
   return Guarded([&] { return Wrap(ResizeExact(image.impl()->image, width, height).copy_memory()); });

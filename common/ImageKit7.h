@@ -73,6 +73,11 @@ IKImage IKFileLoadScaled(const std::filesystem::path& path, int width, int heigh
 IKImage IKTrimFrame(const std::filesystem::path& path, int rotation, const IKRect& crop, int width, int height,
                     bool shrinkOnLoad = true);
 
+// The file resized to exactly width × height by the library's thumbnail path.
+// The picture is computed only when it is saved or drawn: a saver reads the
+// whole file before it writes anything.
+IKImage IKFileThumbnail(const std::filesystem::path& path, int width, int height);
+
 IKImage IKResize(const IKImage& image, int width, int height);
 // Hundredths of a degree, positive counter-clockwise. Quarter turns are exact;
 // other angles turn about the centre on an enlarged white canvas.
