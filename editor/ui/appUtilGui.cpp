@@ -12,11 +12,24 @@ bool BrowseForFolder(const QString& title, const QString& initialFolder, QString
   return !chosen.isEmpty();
 }
 
-void OpenInBrowser(const QString& address) {
-  const QUrl url = address.startsWith('/') ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address);
-  UserInteraction().OpenUrl(url);
+namespace {
+
+// A desktop without a browser or file manager: say so, naming the address.
+void OpenOrSay(const QUrl& url) {
+  if (UserInteraction().OpenUrl(url)) return;
+  UserInteraction().Beep();
+  UserInteraction().Message(QApplication::activeWindow(),
+                            QStringLiteral("次の場所を開けませんでした。ブラウザまたはファイルマネージャーが設定されているか確認してください。\n%1")
+                                .arg(url.isLocalFile() ? url.toLocalFile() : url.toString()),
+                            QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
 }
 
-void OpenDocument(const QString& path) { UserInteraction().OpenUrl(QUrl::fromLocalFile(path)); }
+}  // namespace
+
+void OpenInBrowser(const QString& address) {
+  OpenOrSay(address.startsWith('/') ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address));
+}
+
+void OpenDocument(const QString& path) { OpenOrSay(QUrl::fromLocalFile(path)); }
 
 }  // namespace kav

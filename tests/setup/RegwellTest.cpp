@@ -88,6 +88,10 @@ TEST(Regwell, AFolderThatCannotBeWrittenIsAFailure) {
   EXPECT_NE(error.find("applications"), std::string::npos);
 }
 
+TEST(Regwell, ThePackageInstallsTheSameFileType) {
+  EXPECT_EQ(Text(fs::path(KAV_SOURCE_DIR) / "packaging" / "kavelin.xml"), KavelinMimePackage());
+}
+
 TEST(Regwell, DesktopEntryQuotesTheEditorsPath) {
   const std::string entry = KavelinDesktopEntry("/opt/my \"apps\"/$x/kavelin");
   EXPECT_NE(entry.find("Exec=\"/opt/my \\\"apps\\\"/\\$x/kavelin\" %f\n"), std::string::npos);
