@@ -168,7 +168,7 @@ bool WriteProjects(const fs::path& out, const fs::path& root) {
     TProjectData project;
     for (int view = 0; view < Views; ++view) project.items.push_back({PhotoPath(root, sample, view).string(), {0, 0}});
     project.guides = {{GuideVertical, 0.5}, {GuideHorizontal, 0.79}};
-    project.corners = {0.25, 0.08, 0.75, 0.9};
+    project.corners = {0.14, 0.06, 0.86, 0.94};
     std::string error;
     if (!WriteProjectFile(out / (std::string(Names[sample]) + ".kvj"), project, error)) {
       std::cerr << "kavelin-samples: " << error << "\n";
