@@ -113,10 +113,7 @@ bool Load(const fs::path& dir, TProject& project, Bitmap24& work) {
 
 TLayerToSwf Driver(const TProject& project, int width) {
   TLayerToSwf driver;
-  driver.SetProject(&project);
-  const TWorkSize size = project.Layers().WorkSize();
-  driver.SetWorkBitmapSize(size.width, size.height);
-  driver.SetOutputWidth(width);
+  driver.SetHeadless(project, width);
   return driver;
 }
 

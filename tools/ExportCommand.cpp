@@ -73,10 +73,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   }
   err << "\n";
   TLayerToSwf driver;
-  driver.SetProject(&project);
-  const TWorkSize size = project.Layers().WorkSize();
-  driver.SetWorkBitmapSize(size.width, size.height);
-  driver.SetOutputWidth(width);
+  driver.SetHeadless(project, width);
   TExportFailure failure;
   std::atomic<bool> cancel{false};
   const int total = project.Layers().Count();

@@ -35,6 +35,13 @@ IKRect CropForItem(const TPhotoBox& box, TPoint offset, double workScale) {
           RoundLong(box.bottom - offset.y / s)};
 }
 
+void TLayerToSwf::SetHeadless(const TProject& project, int32_t outputWidth) {
+  SetProject(&project);
+  const TWorkSize size = project.Layers().WorkSize();
+  SetWorkBitmapSize(size.width, size.height);
+  SetOutputWidth(outputWidth);
+}
+
 bool TLayerToSwf::IsReady() const {
   return project_ && workWidth_ > 0 && workHeight_ > 0 && outputWidth_ > 0 && project_->Layers().Count() > 0;
 }

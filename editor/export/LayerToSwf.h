@@ -51,6 +51,9 @@ class TLayerToSwf {
   void SetProject(const TProject* project) {
     if (project) project_ = project;
   }
+  // Without a window: the project, its work bitmap's size taken from its
+  // photos, and the frame width.
+  void SetHeadless(const TProject& project, int32_t outputWidth);
   void SetWorkBitmapSize(int32_t width, int32_t height) {
     if (width > 0 && height > 0) workWidth_ = width, workHeight_ = height;
   }

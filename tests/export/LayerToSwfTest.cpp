@@ -35,10 +35,7 @@ struct Fixture {
   }
   TLayerToSwf Driver(int width) {
     TLayerToSwf driver;
-    driver.SetProject(&project);
-    const TWorkSize size = project.Layers().WorkSize();
-    driver.SetWorkBitmapSize(size.width, size.height);
-    driver.SetOutputWidth(width);
+    driver.SetHeadless(project, width);
     driver.SetFolder(dir / "frames");
     std::filesystem::create_directory(dir / "frames");
     return driver;

@@ -34,6 +34,17 @@ class ProjectLoadTest : public QObject {
     f.write(bytes);
   }
 
+  // p.kvj in `folder`, naming `count` photos of w × h made there.
+  static void WriteProjectOfPhotos(const QString& folder, int count, int w, int h) {
+    QByteArray text = "[project]\r\nitemCount=" + QByteArray::number(count) + "\r\n";
+    for (int i = 0; i < count; ++i)
+      text += QStringLiteral("[projectItem%1]\r\nname=%2\r\n")
+                  .arg(i)
+                  .arg(MakePhoto(folder, QStringLiteral("f%1.png").arg(i), w, h))
+                  .toUtf8();
+    WriteFile(folder + "/p.kvj", text);
+  }
+
  private slots:
   void initTestCase() { QVERIFY(IsolateUserFolder()); }
 
@@ -162,13 +173,7 @@ class ProjectLoadTest : public QObject {
   void cancellingTheProgressLeavesANewProject() {
     QTemporaryDir dir;
     TScriptedUser user;
-    QByteArray text = "[project]\r\nitemCount=8\r\n";
-    for (int i = 0; i < 8; ++i)
-      text += QStringLiteral("[projectItem%1]\r\nname=%2\r\n")
-                  .arg(i)
-                  .arg(MakePhoto(dir.path(), QStringLiteral("f%1.png").arg(i), 20, 20))
-                  .toUtf8();
-    WriteFile(dir.path() + "/p.kvj", text);
+    WriteProjectOfPhotos(dir.path(), 8, 20, 20);
     TfrmMain w(QuietOptions());
     QSignalSpy done(&w, &TfrmMain::projectLoadDone);
     user->fileAnswers = {dir.path() + "/p.kvj"};
@@ -187,13 +192,7 @@ class ProjectLoadTest : public QObject {
   void destroyingTheWindowDuringALoadEndsItFirst() {
     QTemporaryDir dir;
     TScriptedUser user;
-    QByteArray text = "[project]\r\nitemCount=20\r\n";
-    for (int i = 0; i < 20; ++i)
-      text += QStringLiteral("[projectItem%1]\r\nname=%2\r\n")
-                  .arg(i)
-                  .arg(MakePhoto(dir.path(), QStringLiteral("f%1.png").arg(i), 400, 300))
-                  .toUtf8();
-    WriteFile(dir.path() + "/p.kvj", text);
+    WriteProjectOfPhotos(dir.path(), 20, 400, 300);
     auto* w = new TfrmMain(QuietOptions());
     w->show();
     user->fileAnswers = {dir.path() + "/p.kvj"};
