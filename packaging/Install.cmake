@@ -42,6 +42,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turntable (pseudo-3D) web content from ph
 set(CPACK_PACKAGE_DESCRIPTION "Kavelin turns photos of an object taken from many angles into spinning web content: align the photos, preview the spin and export a data file and page set. Includes Pixlotte, a batch image resizer.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the linker cannot see: the Japanese font and the toolkit's Japanese texts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n")
 # The desktop learns of the file type and the entries through these packages' triggers.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, xdg-utils")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
