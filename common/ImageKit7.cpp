@@ -1,6 +1,8 @@
 #include "common/ImageKit7.h"
 
 #include <cmath>
+#include <optional>
+#include <vector>
 #include <malloc.h>
 
 #include <algorithm>
@@ -52,8 +54,54 @@ VImage ToRgb8(VImage img) {
   return img;
 }
 
+uint32_t GetLe(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+// The common Windows bitmap (uncompressed, 24 or 32 bits per pixel) read
+// directly: the library would go through ImageMagick, many times slower.
+// Anything else is left to that route.
+std::optional<VImage> DecodePlainBmp(const std::string& b) {
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return std::nullopt;
+  const uint32_t offset = GetLe(b, 10, 4), headerSize = GetLe(b, 14, 4);
+  const int32_t width = static_cast<int32_t>(GetLe(b, 18, 4)), rawHeight = static_cast<int32_t>(GetLe(b, 22, 4));
+  const uint32_t bits = GetLe(b, 28, 2), compression = GetLe(b, 30, 4);
+  if (headerSize < 40 || compression != 0 || (bits != 24 && bits != 32) || width <= 0 || width > 100000 ||
+      rawHeight == 0 || rawHeight < -100000 || rawHeight > 100000)
+    return std::nullopt;
+  const bool bottomUp = rawHeight > 0;
+  const int64_t height = bottomUp ? rawHeight : -static_cast<int64_t>(rawHeight);
+  const int64_t step = bits / 8;
+  const int64_t rowBytes = (width * step + 3) & ~int64_t{3};
+  if (offset > b.size() || static_cast<int64_t>(b.size() - offset) < rowBytes * height) return std::nullopt;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width * height * 3));
+  for (int64_t y = 0; y < height; ++y) {
+    const auto* src = reinterpret_cast<const uint8_t*>(b.data()) + offset + (bottomUp ? height - 1 - y : y) * rowBytes;
+    uint8_t* dst = rgb.data() + y * width * 3;
+    for (int64_t x = 0; x < width; ++x, src += step, dst += 3) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+    }
+  }
+  // The picture takes its own copy before `rgb` goes.
+  VipsImage* copy = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), width, static_cast<int>(height), 3,
+                                                    VIPS_FORMAT_UCHAR);
+  if (!copy) return std::nullopt;
+  copy->Type = VIPS_INTERPRETATION_sRGB;
+  return VImage(copy);
+}
+
 // Opens a file without letting its name carry loader options ("a.jpg[shrink=2]").
+
 VImage OpenLazy(const fs::path& path, VOption* options) {
+  if (DetectFormatCode(path) == FormatBmp) {
+    std::string bytes, error;
+    if (ReadWholeFile(path, bytes, error))
+      if (auto plain = DecodePlainBmp(bytes)) return *plain;
+  }
   try {
     return VImage::new_from_source(vips::VSource::new_from_file(path.c_str()), "", options);
   } catch (const vips::VError&) {
@@ -179,6 +227,18 @@ int DetectFormatCode(const fs::path& path) {
 
 bool IKFileType(const fs::path& path, ImageFileInfo& info) {
   info = ImageFileInfo{};
+  if (DetectFormatCode(path) == FormatBmp) {
+    // The size is in the header; decoding the whole picture for it would be a waste.
+    std::ifstream in(path, std::ios::binary);
+    std::string header(54, '\0');
+    if (in.read(header.data(), 54)) {
+      const auto w = static_cast<int32_t>(GetLe(header, 18, 4)), h = static_cast<int32_t>(GetLe(header, 22, 4));
+      if (GetLe(header, 14, 4) >= 40 && w > 0 && h != 0) {
+        info = {w, h < 0 ? -h : h, FormatBmp};
+        return true;
+      }
+    }
+  }
   return GuardedBool([&] {
     VImage img = OpenLazy(path, nullptr);
     if (img.width() <= 0 || img.height() <= 0) return false;
