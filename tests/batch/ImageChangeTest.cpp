@@ -91,6 +91,14 @@ TEST(Pixlotte, EachFormatIsWrittenInItsOwnFormat) {
     EXPECT_EQ(info.width, 200);
     EXPECT_EQ(info.height, 150);
     EXPECT_EQ(info.format == FormatGif87 ? FormatGif89 : info.format, c.format) << c.name;  // by content, not name
+    if (c.format == FormatJpeg) {
+      // Quality 75: the first entry of the standard luminance table (16) scaled by 50 %.
+      const auto bytes = test::ReadBytes(dir / "out" / c.name);
+      size_t dqt = 2;
+      while (dqt + 5 < bytes.size() && !(bytes[dqt] == 0xFF && bytes[dqt + 1] == 0xDB)) ++dqt;
+      ASSERT_LT(dqt + 5, bytes.size()) << c.name;
+      EXPECT_EQ(bytes[dqt + 5], 8) << c.name;
+    }
   }
 }
 
