@@ -31,7 +31,7 @@ bool TSwfList::WritePcMovie(const std::filesystem::path& target, std::string& er
     }
   }
   try {
-    TFlashMovie movie(0, 0, width_ * 20, height_ * 20, 1.0, false);
+    TFlashMovie movie(0, 0, width_ * 20, height_ * 20, frameRate_, false);
     movie.SetVersion(6);
     movie.SetPixelUnits(true);
     for (const auto& frame : frames_) {

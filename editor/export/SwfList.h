@@ -25,6 +25,10 @@ class TSwfList {
   void SetHeight(int32_t h) {
     if (h > 0) height_ = h;
   }
+  // Frames per second of the movie; 1 unless set (1 to 120).
+  void SetFrameRate(double rate) {
+    if (rate >= 1 && rate <= 120) frameRate_ = rate;
+  }
 
   // The PC data file: one JPEG picture per frame, each shown over the last.
   // Returns false with `error` when nothing was written: an empty list, more
@@ -36,6 +40,7 @@ class TSwfList {
   std::vector<std::string> frames_;
   int32_t width_ = 300;
   int32_t height_ = 300;
+  double frameRate_ = 1.0;
 };
 
 }  // namespace kav
