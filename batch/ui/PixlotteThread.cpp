@@ -27,13 +27,13 @@ void TProgBarCtl::SetPosition(int position) { progress_->SetPosition(position); 
 
 void TProgBarCtl::Close() { progress_->Finish(); }
 
-TPixlotteThread::TPixlotteThread(QWidget* owner, QStringList files, TBatchOptions options)
-    : owner_(owner), files_(std::move(files)), options_(std::move(options)) {}
+TPixlotteThread::TPixlotteThread(QWidget* owner, QObject* gateway, QStringList files, TBatchOptions options)
+    : owner_(owner), gateway_(gateway), files_(std::move(files)), options_(std::move(options)) {}
 
 TPixlotteThread::~TPixlotteThread() { wait(); }
 
 void TPixlotteThread::OnGuiThread(const std::function<void()>& work) {
-  QMetaObject::invokeMethod(owner_, work, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(gateway_, work, Qt::BlockingQueuedConnection);
 }
 
 void TPixlotteThread::run() {

@@ -36,7 +36,8 @@ class TPixlotteThread : public QThread {
  public:
   static constexpr int PauseMs = 30;
 
-  TPixlotteThread(QWidget* owner, QStringList files, TBatchOptions options);
+  // `gateway` (on the GUI thread) runs the worker's calls there.
+  TPixlotteThread(QWidget* owner, QObject* gateway, QStringList files, TBatchOptions options);
   ~TPixlotteThread() override;
 
   void RequestCancel() { cancelRequested_ = true; }
@@ -50,6 +51,7 @@ class TPixlotteThread : public QThread {
   void OnGuiThread(const std::function<void()>& work);
 
   QWidget* owner_;
+  QObject* gateway_;
   QStringList files_;
   TBatchOptions options_;
   std::atomic<bool> cancelRequested_{false};

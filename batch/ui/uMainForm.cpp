@@ -27,9 +27,10 @@
 #include "batch/ui/uAbortWindow.h"
 #include "common/ImageKit7.h"
 #include "common/appUtil.h"
-#include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "editor/ui/SpinEdit.h"
 #include "editor/ui/Resources.h"
 #include "editor/ui/UserInteraction.h"
+#include "editor/ui/appUtilGui.h"
 
 namespace kav {
 
@@ -72,11 +73,10 @@ TfrmMainPixlotte::TfrmMainPixlotte(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMainPixlotte::~TfrmMainPixlotte() {
-  if (worker_) {
-    worker_->RequestCancel();
-    // The worker calls onto this thread while it runs: serve those calls.
-    while (!worker_->wait(5)) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    delete worker_.data();
+  if (TPixlotteThread* worker = Worker()) {
+    worker->RequestCancel();
+    disconnect(worker, nullptr, this, nullptr);
+    conversion_.Drain();
   }
   const auto path = PixlotteSettingsPath();
   if (path.empty()) return;
@@ -333,8 +333,10 @@ void TfrmMainPixlotte::seditChangeValueKeyDown() {
   btnGoClick();
 }
 
+TPixlotteThread* TfrmMainPixlotte::Worker() const { return static_cast<TPixlotteThread*>(conversion_.Worker()); }
+
 void TfrmMainPixlotte::btnGoClick() {
-  if (worker_) return;
+  if (conversion_.Running()) return;
   if (lboxSelectFile->count() == 0) {
     UserInteraction().Message(this, QStringLiteral("変換する対象ファイルを選択してください。"), QStringLiteral("エラー"),
                               QMessageBox::Critical, QMessageBox::Ok);
@@ -362,16 +364,16 @@ void TfrmMainPixlotte::btnGoClick() {
   options.skipEnlarging = cboxSizeGoCheck->isChecked();
   options.outputFolder = edtSaveFolder->text().toStdString();
   hide();
-  auto* worker = new TPixlotteThread(this, files, options);
+  auto* worker = new TPixlotteThread(this, conversion_.Gateway(), files, options);
   connect(worker, &QThread::finished, this, &TfrmMainPixlotte::imgRsizeThreadDone);
-  worker_ = worker;
+  conversion_.Track(worker);
   worker->start();
 }
 
 void TfrmMainPixlotte::imgRsizeThreadDone() {
-  TPixlotteThread* worker = worker_.data();
+  TPixlotteThread* worker = Worker();
   if (!worker) return;
-  worker->wait();
+  worker->wait();  // it deletes itself once this has run
   if (worker->Completed()) {
     UserInteraction().Beep();
     if (worker->FailCount() > 0)
@@ -382,7 +384,6 @@ void TfrmMainPixlotte::imgRsizeThreadDone() {
       UserInteraction().Message(this, QStringLiteral("処理を完了しました"), QStringLiteral("完了"),
                                 QMessageBox::Information, QMessageBox::Ok);
   }
-  delete worker;
   show();
   emit conversionDone();
 }
@@ -403,11 +404,8 @@ void TfrmMainPixlotte::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TfrmMainPixlotte::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
   event->acceptProposedAction();
-  FilesDropped(paths);
+  FilesDropped(DroppedLocalFiles(event->mimeData()));
 }
 
 bool TfrmMainPixlotte::eventFilter(QObject* watched, QEvent* event) {

@@ -2,9 +2,8 @@
 // Pixlotte's main window: the file list with its preview, the size and fit
 // settings, the output folder, and the start of a conversion.
 #include <QMainWindow>
-#include <QPointer>
-
 #include "batch/PixlotteModel.h"
+#include "editor/ui/WorkerGate.h"
 
 class QAction;
 class QCheckBox;
@@ -65,7 +64,8 @@ class TfrmMainPixlotte : public QMainWindow {
   void ApplySettings(const TPixlotteSettings& s);
   void ClearPreview();
 
-  QPointer<TPixlotteThread> worker_;
+  TPixlotteThread* Worker() const;
+  TWorkerGate conversion_;
 };
 
 }  // namespace kav

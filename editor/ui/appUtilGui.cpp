@@ -1,6 +1,7 @@
 #include "editor/ui/appUtilGui.h"
 
 #include <QApplication>
+#include <QMimeData>
 #include <QUrl>
 
 #include "editor/ui/UserInteraction.h"
@@ -28,6 +29,14 @@ void OpenOrSay(const QUrl& url) {
 
 void OpenInBrowser(const QString& address) {
   OpenOrSay(address.startsWith('/') ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address));
+}
+
+QStringList DroppedLocalFiles(const QMimeData* data) {
+  QStringList paths;
+  if (!data) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  return paths;
 }
 
 void OpenDocument(const QString& path) { OpenOrSay(QUrl::fromLocalFile(path)); }

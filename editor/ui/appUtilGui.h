@@ -1,6 +1,9 @@
 #pragma once
 // The desktop side of the application utilities: folder picker, browser, documents.
 #include <QString>
+#include <QStringList>
+
+class QMimeData;
 
 namespace kav {
 
@@ -8,6 +11,8 @@ namespace kav {
 bool BrowseForFolder(const QString& title, const QString& initialFolder, QString& chosen, int x = 0, int y = 0);
 // Opens the address in the desktop's web browser.
 void OpenInBrowser(const QString& address);
+// The local files of a drop, in drop order.
+QStringList DroppedLocalFiles(const QMimeData* data);
 // Opens the file with the program the desktop associates with it.
 void OpenDocument(const QString& path);
 

@@ -430,11 +430,8 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TfrmMain::dropEvent(QDropEvent* event) {
-  QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls())
-    if (url.isLocalFile()) paths << url.toLocalFile();
   event->acceptProposedAction();
-  FilesDropped(paths);
+  FilesDropped(DroppedLocalFiles(event->mimeData()));
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {

@@ -15,7 +15,7 @@
 #include "ScriptedInteraction.h"
 #include "batch/ui/uMainForm.h"
 #include "common/ImageKit7.h"
-#include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "editor/ui/SpinEdit.h"
 #include "editor/ui/ufrmProgressDialog.h"
 
 using namespace kav;
