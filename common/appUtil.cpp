@@ -181,14 +181,24 @@ bool TurnOffViewerHelp(const Path& path, std::string& error) {
 
 std::string QuoteText(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+std::string ShellQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
 int64_t GetFileSize(const Path& path) {
   std::error_code ec;
   auto size = fs::file_size(path, ec);
   return ec ? -1 : static_cast<int64_t>(size);
 }
 
-bool MobileToolsPresent() {
-  const Path exe = GetExeDir();
+bool MobileToolsPresent() { return MobileToolsPresent(GetExeDir()); }
+
+bool MobileToolsPresent(const Path& exe) {
   std::error_code ec;
   return fs::exists(exe / "swfcombine", ec) && fs::exists(exe / "jpeg2swf", ec) &&
          IsDirectory(exe / "template_m") && fs::exists(exe / "template_m" / "kavmobile.swf", ec);

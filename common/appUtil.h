@@ -51,7 +51,11 @@ void ReverseStrings(std::vector<std::string>& list);
 // Returns false (with `error`) only when an existing file could not be rewritten.
 bool TurnOffViewerHelp(const Path& path, std::string& error);
 std::string QuoteText(std::string_view text);
+// The text as one word for /bin/sh: single-quoted, each ' written as '\''.
+// No character inside can expand, split or run anything.
+std::string ShellQuote(std::string_view text);
 int64_t GetFileSize(const Path& path);
 bool MobileToolsPresent();
+bool MobileToolsPresent(const Path& programFolder);
 
 }  // namespace kav

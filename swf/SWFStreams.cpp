@@ -107,9 +107,9 @@ void TBitsEngine::PutMatrix(bool hasScale, int32_t scaleX, int32_t scaleY, bool 
   FlushBits();
 }
 
-void WriteTagRecord(TBitsEngine& be, uint16_t code, const TByteStream& body) {
+void WriteTagRecord(TBitsEngine& be, uint16_t code, const TByteStream& body, bool forceLong) {
   const size_t length = body.size();
-  const bool alwaysLong = code == 20 || code == 36 || code == 60;
+  const bool alwaysLong = forceLong || code == 20 || code == 36 || code == 60;
   if (length <= 62 && !alwaysLong) {
     be.PutWord(static_cast<uint16_t>(code * 64 + length));
   } else {

@@ -50,7 +50,7 @@ class TBitsEngine {
 };
 
 // Writes the RECORDHEADER (short or long form) and the body of one tag.
-void WriteTagRecord(TBitsEngine& be, uint16_t code, const TByteStream& body);
+void WriteTagRecord(TBitsEngine& be, uint16_t code, const TByteStream& body, bool forceLong = false);
 
 class TBasedSWFStream {
  public:

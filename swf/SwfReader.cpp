@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <zlib.h>
+
 namespace kav {
 
 bool TBitReader::GetBits(int n, uint32_t& out) {
@@ -82,27 +84,40 @@ bool ReadMatrix(TBitReader& r, SwfMatrix& m) {
   return true;
 }
 
-bool ReadSwf(const std::vector<uint8_t>& bytes, SwfFile& out, std::string& error) {
-  out = SwfFile{};
-  if (bytes.size() < 8) {
-    error = "file too short";
+namespace {
+
+// Inflates a "CWS" file's body behind its 8 plain bytes, to the length the header gives.
+bool Inflate(const std::vector<uint8_t>& bytes, uint32_t fileLength, std::vector<uint8_t>& plain, std::string& error) {
+  if (fileLength < 8 || fileLength > MaxSwfLength) {
+    error = "compressed movie claims an impossible length";
     return false;
   }
-  out.signature.assign(bytes.begin(), bytes.begin() + 3);
-  if (out.signature != "FWS") {
-    error = "not an uncompressed SWF file";
+  plain.assign(bytes.begin(), bytes.begin() + 8);
+  plain.resize(fileLength);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) {
+    error = "cannot start decompression";
     return false;
   }
-  TBitReader r(bytes.data(), bytes.size());
-  uint8_t skip;
-  for (int i = 0; i < 3; ++i) r.GetU8(skip);
-  r.GetU8(out.version);
-  r.GetU32(out.fileLength);
-  if (!ReadRect(r, out.frameSize) || !r.GetU16(out.frameRate) || !r.GetU16(out.frameCount)) {
-    error = "truncated header";
+  z.next_in = const_cast<Bytef*>(bytes.data() + 8);
+  z.avail_in = static_cast<uInt>(bytes.size() - 8);
+  z.next_out = plain.data() + 8;
+  z.avail_out = fileLength - 8;
+  const int rc = inflate(&z, Z_FINISH);
+  const size_t produced = 8 + z.total_out;
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_out == 0)) {
+    error = "compressed data is damaged or truncated";
     return false;
   }
-  out.headerSize = r.Position();
+  plain.resize(produced);
+  return true;
+}
+
+}  // namespace
+
+bool ReadTags(const uint8_t* data, size_t size, size_t baseOffset, std::vector<SwfTag>& tags, std::string& error) {
+  TBitReader r(data, size);
   while (r.Remaining() > 0) {
     SwfTag tag;
     uint16_t codeAndLength;
@@ -119,19 +134,46 @@ bool ReadSwf(const std::vector<uint8_t>& bytes, SwfFile& out, std::string& error
         return false;
       }
     }
-    tag.offset = r.Position();
+    const size_t at = r.Position();
+    tag.offset = baseOffset + at;
     if (tag.length > r.Remaining()) {
-      error = "tag " + std::to_string(tag.code) + " runs past the end of the file";
+      error = "tag " + std::to_string(tag.code) + " runs past the end of the data";
       return false;
     }
-    tag.body.assign(bytes.begin() + static_cast<std::ptrdiff_t>(tag.offset),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(tag.offset + tag.length));
-    for (uint32_t i = 0; i < tag.length; ++i) r.GetU8(skip);
+    tag.body.assign(data + at, data + at + tag.length);
+    r.Skip(tag.length);
     const bool end = tag.code == 0;
-    out.tags.push_back(std::move(tag));
+    tags.push_back(std::move(tag));
     if (end) break;
   }
   return true;
+}
+
+bool ReadSwf(const std::vector<uint8_t>& input, SwfFile& out, std::string& error) {
+  out = SwfFile{};
+  if (input.size() < 8) {
+    error = "file too short";
+    return false;
+  }
+  out.signature.assign(input.begin(), input.begin() + 3);
+  if (out.signature != "FWS" && out.signature != "CWS") {
+    error = "not a SWF movie (plain or zlib-compressed)";
+    return false;
+  }
+  out.version = input[3];
+  out.fileLength = static_cast<uint32_t>(input[4] | (input[5] << 8) | (input[6] << 16)) |
+                   (static_cast<uint32_t>(input[7]) << 24);
+  std::vector<uint8_t> plain;
+  if (out.signature == "CWS" && !Inflate(input, out.fileLength, plain, error)) return false;
+  const std::vector<uint8_t>& bytes = out.signature == "CWS" ? plain : input;
+  TBitReader r(bytes.data(), bytes.size());
+  r.Skip(8);
+  if (!ReadRect(r, out.frameSize) || !r.GetU16(out.frameRate) || !r.GetU16(out.frameCount)) {
+    error = "truncated header";
+    return false;
+  }
+  out.headerSize = r.Position();
+  return ReadTags(bytes.data() + out.headerSize, bytes.size() - out.headerSize, out.headerSize, out.tags, error);
 }
 
 bool ReadSwfFile(const std::string& path, SwfFile& out, std::string& error) {
@@ -149,6 +191,17 @@ bool ParsePlaceObject2(const SwfTag& tag, SwfPlaceObject2& out) {
   if (!r.GetU8(out.flags) || !r.GetU16(out.depth)) return false;
   if ((out.flags & 0x02) && !r.GetU16(out.characterId)) return false;
   return true;
+}
+
+bool ParseDefineSprite(const SwfTag& tag, SwfSprite& out, std::string& error) {
+  if (tag.code != 39 || tag.body.size() < 4) {
+    error = "not a sprite definition";
+    return false;
+  }
+  out.spriteId = static_cast<uint16_t>(tag.body[0] | (tag.body[1] << 8));
+  out.frameCount = static_cast<uint16_t>(tag.body[2] | (tag.body[3] << 8));
+  out.tags.clear();
+  return ReadTags(tag.body.data() + 4, tag.body.size() - 4, tag.offset + 4, out.tags, error);
 }
 
 bool ParseDefineShape(const SwfTag& tag, SwfDefineShape& out) {

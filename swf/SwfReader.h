@@ -1,7 +1,8 @@
 #pragma once
-// Reads uncompressed SWF files: the header, the tag list, and the bodies of the
-// tags this program writes. Used to check written movies; every malformed input
-// gives `false` with a reason, never a read past the end.
+// Reads SWF files (plain, or zlib-compressed "CWS"): the header, the tag list,
+// sprites' own tag lists, and the bodies of the tags this program writes or
+// combines. Every malformed input gives `false` with a reason, never a read
+// past the end.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ class TBitReader {
   bool GetU16(uint16_t& v);
   bool GetU32(uint32_t& v);
   size_t Position() const { return pos_ + (bitPending_ ? 1 : 0); }
+  // Moves to byte `n` past the current byte boundary, no further than the end.
+  void Skip(size_t n) {
+    Align();
+    pos_ = n > size_ - pos_ ? size_ : pos_ + n;
+  }
   size_t Remaining() const { return size_ > Position() ? size_ - Position() : 0; }
 
  private:
@@ -57,7 +63,13 @@ struct SwfFile {
   std::vector<SwfTag> tags;
 };
 
+// The largest movie the reader inflates; a compressed file claiming more is refused.
+constexpr uint32_t MaxSwfLength = 256u << 20;
+
 bool ReadSwf(const std::vector<uint8_t>& bytes, SwfFile& out, std::string& error);
+// Reads records up to the End tag or the end of the data; `baseOffset` is added
+// to each tag's offset.
+bool ReadTags(const uint8_t* data, size_t size, size_t baseOffset, std::vector<SwfTag>& tags, std::string& error);
 bool ReadSwfFile(const std::string& path, SwfFile& out, std::string& error);
 
 bool ReadRect(TBitReader& r, SwfRect& rect);
@@ -69,6 +81,13 @@ struct SwfPlaceObject2 {
   uint16_t characterId = 0;
 };
 bool ParsePlaceObject2(const SwfTag& tag, SwfPlaceObject2& out);
+
+struct SwfSprite {
+  uint16_t spriteId = 0;
+  uint16_t frameCount = 0;
+  std::vector<SwfTag> tags;
+};
+bool ParseDefineSprite(const SwfTag& tag, SwfSprite& out, std::string& error);
 
 struct SwfShapeEdge {
   int32_t dx = 0, dy = 0;

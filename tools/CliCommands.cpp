@@ -18,7 +18,9 @@ constexpr const char* Usage =
     "       kavelin-cli project [--json] FILE.kvj\n"
     "  Prints the project file as the editor reads it: photos, rotation, guides, trimming box.\n"
     "       kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n"
-    "  Writes the PC data file of a saved project, W (1 to 2500) pixels wide.\n";
+    "  Writes the PC data file of a saved project, W (1 to 2500) pixels wide.\n"
+    "       kavelin-cli export mobile PROJECT.kvj OUT.swf\n"
+    "  Writes the mobile data file: 160-pixel frames in the mobile template, 3 per second.\n";
 
 bool ParsePositive(const std::string& text, int& value) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), value);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "common/appUtil.h"
 #include "editor/export/LayerToSwf.h"
 #include "editor/export/SwfList.h"
 #include "editor/project/PrjLoad.h"
@@ -13,7 +14,12 @@ namespace kav {
 
 namespace {
 
-constexpr const char* Usage = "usage: kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n";
+constexpr const char* Usage =
+    "usage: kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n"
+    "       kavelin-cli export mobile PROJECT.kvj OUT.swf\n";
+
+// Phones of the time could not show larger movies.
+constexpr int64_t MobileBudget = 100000;
 
 const char* KindText(TExportFailure::Kind kind) {
   switch (kind) {
@@ -23,6 +29,9 @@ const char* KindText(TExportFailure::Kind kind) {
     case TExportFailure::TooManyFrames: return "too many photos";
     case TExportFailure::WorkFolder: return "no work folder";
     case TExportFailure::NotReady: return "nothing to export";
+    case TExportFailure::ToolMissing: return "missing tool or template";
+    case TExportFailure::Tool: return "a mobile tool failed";
+    case TExportFailure::TimedOut: return "the mobile tools did not finish in time";
     default: return "export failed";
   }
 }
@@ -30,14 +39,15 @@ const char* KindText(TExportFailure::Kind kind) {
 }  // namespace
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 2 || args[1] != "swf") {
-    err << "kavelin-cli: export what? Only 'swf' is known\n" << Usage;
+  const bool mobile = args.size() >= 2 && args[1] == "mobile";
+  if (args.size() < 2 || (args[1] != "swf" && !mobile)) {
+    err << "kavelin-cli: export what? 'swf' or 'mobile'\n" << Usage;
     return 2;
   }
   int width = 0;
   std::vector<std::string> files;
   for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--width") {
+    if (args[i] == "--width" && !mobile) {
       const std::string value = i + 1 < args.size() ? args[++i] : "";
       const auto r = std::from_chars(value.data(), value.data() + value.size(), width);
       if (r.ec != std::errc() || r.ptr != value.data() + value.size() || width < 1 || width > TSwfList::MaxSide) {
@@ -52,8 +62,9 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
       files.push_back(args[i]);
     }
   }
+  if (mobile) width = TLayerToSwf::MobileFrameWidth;
   if (files.size() != 2 || width == 0) {
-    err << "kavelin-cli: give the project, the output file and --width\n" << Usage;
+    err << "kavelin-cli: give the project, the output file" << (mobile ? "" : " and --width") << "\n" << Usage;
     return 2;
   }
   TProjectFile file;
@@ -74,6 +85,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   err << "\n";
   TLayerToSwf driver;
   driver.SetHeadless(project, width);
+  driver.SetMobile(mobile);
   TExportFailure failure;
   std::atomic<bool> cancel{false};
   const int total = project.Layers().Count();
@@ -88,6 +100,14 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return 1;
   }
   err << "\n";
+  if (mobile) {
+    const int64_t size = GetFileSize(files[1]);
+    out << "wrote " << files[1] << " (" << total << " frames, " << size << " bytes)\n";
+    if (size >= MobileBudget)
+      err << "kavelin-cli: the file is over 100 KB; some phones cannot show it. A lower trimming box or fewer "
+             "photos make it smaller.\n";
+    return 0;
+  }
   out << "wrote " << files[1] << " (" << total << " frames, " << driver.MovieWidth() << " x "
       << driver.MovieHeight() << ")\n";
   return 0;

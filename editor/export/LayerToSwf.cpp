@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/Rounding.h"
+#include "common/ScriptRun.h"
 #include "common/appUtil.h"
 #include "editor/export/ImageTrimToJpeg.h"
 #include "editor/export/SwfList.h"
@@ -53,7 +54,7 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
     return false;
   }
   const TLayerManagement& layers = project_->Layers();
-  if (!mobile_ && layers.Count() > TSwfList::MaxFrames) {
+  if (layers.Count() > TSwfList::MaxFrames) {
     failure = {TExportFailure::TooManyFrames, {},
                std::to_string(layers.Count()) + " photos; a data file holds at most " +
                    std::to_string(TSwfList::MaxFrames)};
@@ -68,6 +69,7 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
       return false;
     }
   }
+  workFolder_ = folder;
   const double s = layers.GetWorkScale();
   rotation_ = layers.GetRotation();
   const TPhotoBox box = BoxToPhotoPixels(project_->Corners(), s, workWidth_, workHeight_);
@@ -168,9 +170,51 @@ bool TLayerToSwf::WritePcMovie(const std::filesystem::path& target, TExportFailu
   return true;
 }
 
+bool TLayerToSwf::WriteMobileMovie(const std::filesystem::path& target, const std::atomic<bool>& cancel,
+                                   TExportFailure& failure) const {
+  TSwfList list;
+  for (const TFrameJob& job : frames_) list.Add(job.frame.string());
+  const TMobileFolders folders{programFolder_.empty() ? GetExeDir() : programFolder_, workFolder_};
+  std::string error;
+  const std::filesystem::path script = list.WriteMobileMovie(target, folders, error);
+  if (script.empty()) {
+    const bool missing = error.starts_with("missing ");
+    failure = {missing ? TExportFailure::ToolMissing : TExportFailure::Movie,
+               missing ? error.substr(8) : target.string(), missing ? "not found" : error};
+    return false;
+  }
+  const TScriptResult run = RunShellScript(script, scriptLimit_, &cancel);
+  std::string output = run.output;
+  while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+  switch (run.kind) {
+    case TScriptResult::CannotStart:
+      failure = {TExportFailure::Tool, "/bin/sh", output};
+      return false;
+    case TScriptResult::TimedOut:
+      failure = {TExportFailure::TimedOut, target.string(), output};
+      return false;
+    case TScriptResult::Cancelled:
+      failure = {TExportFailure::Cancelled, {}, "cancelled"};
+      return false;
+    case TScriptResult::Exited:
+      break;
+  }
+  if (run.exitCode != 0) {
+    failure = {TExportFailure::Tool, script.string(),
+               output.empty() ? "ended with status " + std::to_string(run.exitCode) : output};
+    return false;
+  }
+  if (GetFileSize(target) <= 0) {
+    failure = {TExportFailure::Movie, target.string(), "the tools ended without writing it"};
+    return false;
+  }
+  return true;
+}
+
 bool TLayerToSwf::Run(const std::filesystem::path& target, const std::function<void(int done)>& progress,
                       const std::atomic<bool>& cancel, TExportFailure& failure) {
-  return Plan(failure) && MakeFrames(progress, cancel, failure) && WritePcMovie(target, failure);
+  if (!Plan(failure) || !MakeFrames(progress, cancel, failure)) return false;
+  return mobile_ ? WriteMobileMovie(target, cancel, failure) : WritePcMovie(target, failure);
 }
 
 }  // namespace kav

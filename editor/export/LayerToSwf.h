@@ -4,6 +4,7 @@
 // frame size) is read from the project at once, on the thread that owns it;
 // the frames are then made off that thread, two photos at a time.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,7 +39,7 @@ struct TFrameJob {
 };
 
 struct TExportFailure {
-  enum Kind { None, NotReady, TooManyFrames, WorkFolder, Photo, Frame, Movie, Cancelled };
+  enum Kind { None, NotReady, TooManyFrames, WorkFolder, Photo, Frame, Movie, Cancelled, ToolMissing, Tool, TimedOut };
   Kind kind = None;
   std::string file;    // the photo, frame or data file concerned
   std::string detail;  // why, in a few words
@@ -47,6 +48,8 @@ struct TExportFailure {
 class TLayerToSwf {
  public:
   static constexpr int32_t MaxFrameSide = 2500;
+  // Frames of the mobile data file are always this wide.
+  static constexpr int32_t MobileFrameWidth = 160;
 
   void SetProject(const TProject* project) {
     if (project) project_ = project;
@@ -81,6 +84,16 @@ class TLayerToSwf {
   // A failure leaves an existing file at `target` as it was.
   bool WritePcMovie(const std::filesystem::path& target, TExportFailure& failure) const;
 
+  // Writes the mobile script for the made frames and runs it, at most for the
+  // time limit: true only when the tools ended well and the file is there.
+  // An existing file at `target` stays until the tools replace it.
+  bool WriteMobileMovie(const std::filesystem::path& target, const std::atomic<bool>& cancel,
+                        TExportFailure& failure) const;
+  // Where jpeg2swf, swfcombine and template_m are; the program folder when not set.
+  void SetProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
+  void SetScriptTimeLimit(std::chrono::milliseconds limit) { scriptLimit_ = limit; }
+  static constexpr std::chrono::seconds MobileScriptLimit{30};
+
   // Plan, frames and movie in one call, for callers without a window.
   bool Run(const std::filesystem::path& target, const std::function<void(int done)>& progress,
            const std::atomic<bool>& cancel, TExportFailure& failure);
@@ -91,6 +104,9 @@ class TLayerToSwf {
   int32_t outputWidth_ = 0;
   bool mobile_ = false;
   std::filesystem::path folder_;
+  std::filesystem::path workFolder_;  // where the plan put the frames
+  std::filesystem::path programFolder_;
+  std::chrono::milliseconds scriptLimit_ = MobileScriptLimit;
   std::vector<TFrameJob> frames_;
   int32_t rotation_ = 0;
   int32_t movieWidth_ = 0, movieHeight_ = 0;

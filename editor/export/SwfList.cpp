@@ -1,5 +1,7 @@
 #include "editor/export/SwfList.h"
 
+#include "common/AtomicFile.h"
+#include "common/appUtil.h"
 #include "swf/FlashObjects.h"
 
 namespace kav {
@@ -51,6 +53,36 @@ bool TSwfList::WritePcMovie(const std::filesystem::path& target, std::string& er
     return false;
   }
   return true;
+}
+
+std::filesystem::path TSwfList::WriteMobileMovie(const std::filesystem::path& target, const TMobileFolders& folders,
+                                                 std::string& error) const {
+  namespace fs = std::filesystem;
+  if (frames_.empty() || Count() > MaxFrames) {
+    error = frames_.empty() ? "no frames to write"
+                            : "too many frames: " + std::to_string(Count()) + " (at most " +
+                                  std::to_string(MaxFrames) + ")";
+    return {};
+  }
+  const fs::path jpeg2swf = folders.program / "jpeg2swf", swfcombine = folders.program / "swfcombine",
+                 templ = folders.program / "template_m" / "kavmobile.swf";
+  std::error_code ec;
+  for (const fs::path& needed : {jpeg2swf, swfcombine, templ})
+    if (!fs::is_regular_file(needed, ec)) {
+      error = "missing " + needed.string();
+      return {};
+    }
+  const fs::path movie = folders.work / "motmp1.swf", script = folders.work / "motmp.sh";
+  fs::remove(movie, ec);
+  fs::remove(script, ec);
+  // Every path is one quoted word: nothing in a file name can reach the shell.
+  const std::string m = ShellQuote(movie.string());
+  std::string line1 = ShellQuote(jpeg2swf.string()) + " " + "-r 3 -q " + "72" + " -o " + m + " ";
+  for (const std::string& frame : frames_) line1 += " " + ShellQuote(frame);
+  const std::string line2 = ShellQuote(swfcombine.string()) + " -o " + ShellQuote(target.string()) + " " +
+                            ShellQuote(templ.string()) + " loadRect_mc=" + m;
+  if (!WriteFileAtomic(script, {line1, "\n", line2, "\n"}, error)) return {};
+  return script;
 }
 
 }  // namespace kav

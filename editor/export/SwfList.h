@@ -8,6 +8,12 @@
 
 namespace kav {
 
+// Where the mobile tools and template are, and where the intermediate files go.
+struct TMobileFolders {
+  std::filesystem::path program;
+  std::filesystem::path work;
+};
+
 class TSwfList {
  public:
   static constexpr int MaxFrames = 1000;
@@ -35,6 +41,15 @@ class TSwfList {
   // than MaxFrames frames, a size outside 1..MaxSide, a frame that is no plain
   // file or no baseline JPEG, a target that is one of the frames, or a failed write.
   bool WritePcMovie(const std::filesystem::path& target, std::string& error) const;
+
+  // The script that makes the mobile data file at `target`: jpeg2swf turns the
+  // frames into motmp1.swf, swfcombine puts that into the template's
+  // loadRect_mc. Written as motmp.sh in the work folder, replacing the earlier
+  // script and intermediate movie. Returns the script's path, or an empty path
+  // with `error` when nothing was written (no frames, too many, a tool or the
+  // template missing, a failed write).
+  std::filesystem::path WriteMobileMovie(const std::filesystem::path& target, const TMobileFolders& folders,
+                                         std::string& error) const;
 
  private:
   std::vector<std::string> frames_;

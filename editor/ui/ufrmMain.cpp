@@ -127,6 +127,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {FM3, btnSave, nullptr, &TfrmMain::btnSaveClick},
       {FM4, btnSaveAs, nullptr, &TfrmMain::btnSaveAsClick},
       {FM5, btnFlashExport, nullptr, &TfrmMain::btnFlashExportClick},
+      {FM9, btnMFlashExport, nullptr, &TfrmMain::btnMFlashExportClick},
       {FM6, nullptr, nullptr, &TfrmMain::FM6Click},
       {LM1, btnLayerNew, nullptr, &TfrmMain::btnLayerNewClick},
       {LM2, btnLayerTrash, nullptr, &TfrmMain::btnLayerTrashClick},
@@ -381,6 +382,8 @@ void TfrmMain::cmbFrameRateChange() {
 
 void TfrmMain::btnFlashExportClick() { exports_->ExportPcCommand(); }
 void TfrmMain::FM5Click() { btnFlashExportClick(); }
+void TfrmMain::btnMFlashExportClick() { exports_->ExportMobileCommand(); }
+void TfrmMain::FM9Click() { btnMFlashExportClick(); }
 bool TfrmMain::ExportPcDataFile(const QString& path) { return exports_->ExportPcDataFile(path); }
 
 // Window events.

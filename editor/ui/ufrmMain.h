@@ -142,6 +142,8 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   // The exports.
   void btnFlashExportClick();
   void FM5Click();
+  void btnMFlashExportClick();
+  void FM9Click();
   // The PC data file at `path` after the size dialog; true when it was written.
   bool ExportPcDataFile(const QString& path);
 

@@ -134,6 +134,68 @@ class ExportTest : public QObject {
     QVERIFY(!w.ExportPcDataFile(dir.path() + "/x.swf"));
   }
 
+  void mobileExportRunsTheToolsAndReportsWhatCameOut() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png", "c.png"});
+    QVERIFY(w);
+    w->Exports().SetProgramFolder(KAV_PROGRAM_DIR);
+    const QString target = dir.path() + "/携帯 'm' $(x).swf";
+    user->fileAnswers = {target};
+    QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+    w->FM9->trigger();
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done[0][0].toBool(), true);
+    QVERIFY(user->dialogs.empty());  // no width to ask: always 160
+    QCOMPARE(user->fileRequests.back().fileName, QStringLiteral("kavmobile.swf"));
+    QCOMPARE(user->fileRequests.back().filter, QStringLiteral("swfファイル(*.swf)"));
+    QCOMPARE(int(user->messages.size()), 1);
+    QCOMPARE(user->messages[0].text, MobileCompletionText(QFileInfo(target).size()));
+    QCOMPARE(user->messages[0].caption, QStringLiteral("処理完了"));
+    QCOMPARE(user->beeps, 1);
+    SwfFile movie;
+    std::string error;
+    QVERIFY(ReadSwfFile(target.toStdString(), movie, error));
+    QCOMPARE(movie.frameSize.xMax, 240 * 20);
+
+    // Without its tools the command says which file is missing, and the file stays.
+    QTemporaryDir empty;
+    w->Exports().SetProgramFolder(empty.path());
+    const qint64 size = QFileInfo(target).size();
+    user->fileAnswers = {target};
+    w->btnMFlashExportClick();
+    QVERIFY(done.wait(60000));
+    QCOMPARE(done[1][0].toBool(), false);
+    QCOMPARE(user->messages.back().icon, QMessageBox::Critical);
+    QVERIFY(user->messages.back().text.startsWith(QStringLiteral("携帯用データファイルを書き出せませんでした。")));
+    QVERIFY(user->messages.back().text.contains(empty.path() + "/jpeg2swf"));
+    QCOMPARE(QFileInfo(target).size(), size);
+  }
+
+  void mobileCompletionTextFollowsTheHundredThousandByteRule() {
+    QCOMPARE(MobileCompletionText(99999), QStringLiteral("携帯端末用データファイルの書き出しが完了しました"));
+    QCOMPARE(MobileCompletionText(0), QStringLiteral("携帯端末用データファイルの書き出しが完了しました"));
+    const QString over = MobileCompletionText(100000);
+    QVERIFY(over.startsWith(QStringLiteral("携帯端末用SWFコンテンツの書き出しが完了しました\r\r※コンテンツのデータサイズが")));
+    QVERIFY(over.endsWith(QStringLiteral("\r　「写真の枚数を減らしてみる」\rなどで100KB以内に収まるよう調整して下さい")));
+    QCOMPARE(MobileCompletionText(102400), over);
+  }
+
+  void mobileExportRefusesAThousandAndOnePhotos() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TfrmMain w(QuietOptions());
+    AddBareItem(w, dir.path(), "a.jpg");
+    w.flmLayer->SetAutoRefresh(false);
+    for (int i = 0; i < 1000; ++i)
+      w.Layers().Add(std::to_string(i) + ".jpg", (dir.path() + "/a.jpg").toStdString(),
+                     TDecodedPhoto{Bitmap24(4, 3), Bitmap24(4, 3)});
+    w.btnMFlashExportClick();
+    QVERIFY(user->fileRequests.empty());
+    QCOMPARE(user->messages.back().text,
+             QStringLiteral("写真が1001枚あります。\n携帯用データファイルに入れられるのは1000枚までです。"));
+  }
+
   void destroyingTheWindowDuringAnExportLeavesNoHalfFile() {
     TScriptedUser user;
     QTemporaryDir dir;

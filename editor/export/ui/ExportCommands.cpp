@@ -1,6 +1,7 @@
 #include "editor/export/ui/ExportCommands.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -33,13 +34,14 @@ void TExportCommands::CancelExport() { cancel_ = true; }
 
 bool TExportCommands::AskWidth() { return UserInteraction().RunDialog(*sizeDialog_) && sizeDialog_->IsAccepted(); }
 
-bool TExportCommands::Exportable() {
+bool TExportCommands::Exportable(bool mobile) {
   const int count = project_.Layers().Count();
   if (count <= TSwfList::MaxFrames) return true;
   UserInteraction().Beep();
   UserInteraction().Message(window_,
-                            QStringLiteral("写真が%1枚あります。\nPC用データファイルに入れられるのは%2枚までです。")
+                            QStringLiteral("写真が%1枚あります。\n%2に入れられるのは%3枚までです。")
                                 .arg(count)
+                                .arg(mobile ? QStringLiteral("携帯用データファイル") : QStringLiteral("PC用データファイル"))
                                 .arg(TSwfList::MaxFrames),
                             QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
   return false;
@@ -54,7 +56,7 @@ void TExportCommands::ExportPcCommand() {
   const QString path = UserInteraction().SaveFileName(window_, request);
   if (path.isEmpty()) return;
   window_->repaint();
-  StartExport(path, [this, path](bool written, const TExportFailure& failure) {
+  StartExport(path, false, [this, path](bool written, const TExportFailure& failure) {
     if (!written) {
       ReportFailure(failure, path);
       return;
@@ -70,7 +72,7 @@ bool TExportCommands::ExportPcDataFile(const QString& path) {
   window_->repaint();
   bool result = false;
   QEventLoop wait;
-  StartExport(path, [&](bool written, const TExportFailure& failure) {
+  StartExport(path, false, [&](bool written, const TExportFailure& failure) {
     result = written;
     if (!written) ReportFailure(failure, path);
     wait.quit();
@@ -79,14 +81,43 @@ bool TExportCommands::ExportPcDataFile(const QString& path) {
   return result;
 }
 
-void TExportCommands::StartExport(const QString& path,
+QString MobileCompletionText(qint64 size) {
+  if (size < 100000) return QStringLiteral("携帯端末用データファイルの書き出しが完了しました");
+  return QStringLiteral(
+      "携帯端末用SWFコンテンツの書き出しが完了しました\r\r※コンテンツのデータサイズが100KB以内に収まっていません。\r"
+      "100KBを超えるSWFファイルは一部機種によって閲覧出来なくなる可能性があります\rデータサイズは\r"
+      "　「写真のトリミングボックス高さを縮める」\r　「写真の枚数を減らしてみる」\rなどで100KB以内に収まるよう調整して下さい");
+}
+
+void TExportCommands::ExportMobileCommand() {
+  if (ExportRunning() || !project_.HasItems() || !Exportable(true)) return;
+  TFileDialogRequest request;  // dlgMSwfSave
+  request.filter = QStringLiteral("swfファイル(*.swf)");
+  request.defaultSuffix = QStringLiteral("swf");
+  request.fileName = QStringLiteral("kavmobile.swf");
+  const QString path = UserInteraction().SaveFileName(window_, request);
+  if (path.isEmpty()) return;
+  window_->repaint();
+  StartExport(path, true, [this, path](bool written, const TExportFailure& failure) {
+    if (!written) {
+      ReportFailure(failure, path, true);
+      return;
+    }
+    UserInteraction().Beep();
+    UserInteraction().Message(window_, MobileCompletionText(QFileInfo(path).size()), QStringLiteral("処理完了"),
+                              QMessageBox::Information, QMessageBox::Ok);
+  });
+}
+
+void TExportCommands::StartExport(const QString& path, bool mobile,
                                   std::function<void(bool written, const TExportFailure&)> done) {
   // Everything the export needs is read from the project here, on its own thread.
   driver_ = std::make_unique<TLayerToSwf>();
   driver_->SetProject(&project_);
   driver_->SetWorkBitmapSize(workArea_.WorkBitmap.Width(), workArea_.WorkBitmap.Height());
-  driver_->SetOutputWidth(sizeDialog_->GetSwfWidth());
-  driver_->SetMobile(false);
+  driver_->SetOutputWidth(mobile ? TLayerToSwf::MobileFrameWidth : sizeDialog_->GetSwfWidth());
+  driver_->SetMobile(mobile);
+  if (!programFolder_.isEmpty()) driver_->SetProgramFolder(programFolder_.toStdString());
   TExportFailure planFailure;
   if (!driver_->Plan(planFailure)) {
     driver_.reset();
@@ -98,12 +129,14 @@ void TExportCommands::StartExport(const QString& path,
   progress_ = std::make_unique<TExecProgress>(window_);
   progress_->SetCancelable(false);
   const int frames = static_cast<int>(driver_->Frames().size());
-  progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("コンテンツデータ作成中..."), frames, 0);
+  // The mobile tools' run counts as one more step after the frames.
+  progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("コンテンツデータ作成中..."),
+                   frames + (mobile ? 1 : 0), 0);
   progress_->Start();
   auto outcome = std::make_shared<TExportFailure>();
   auto written = std::make_shared<bool>(false);
   const std::filesystem::path target = path.toStdString();
-  worker_ = QThread::create([this, target, outcome, written] {
+  worker_ = QThread::create([this, target, outcome, written, mobile] {
     *written = driver_->MakeFrames(
                    [this](int done) {
                      QMetaObject::invokeMethod(this, [this, done] {
@@ -111,7 +144,7 @@ void TExportCommands::StartExport(const QString& path,
                      }, Qt::QueuedConnection);
                    },
                    cancel_, *outcome) &&
-               driver_->WritePcMovie(target, *outcome);
+               (mobile ? driver_->WriteMobileMovie(target, cancel_, *outcome) : driver_->WritePcMovie(target, *outcome));
   });
   connect(worker_, &QThread::finished, this, [this, done, outcome, written] {
     worker_->wait();
@@ -126,7 +159,7 @@ void TExportCommands::StartExport(const QString& path,
   worker_->start();
 }
 
-void TExportCommands::ReportFailure(const TExportFailure& failure, const QString& target) {
+void TExportCommands::ReportFailure(const TExportFailure& failure, const QString& target, bool mobile) {
   const QString file = QString::fromStdString(failure.file);
   const QString detail = QString::fromStdString(failure.detail);
   QString text;
@@ -143,6 +176,16 @@ void TExportCommands::ReportFailure(const TExportFailure& failure, const QString
     case TExportFailure::TooManyFrames:
       text = QStringLiteral("PC用データファイルに入れられる写真は%1枚までです。").arg(TSwfList::MaxFrames);
       break;
+    case TExportFailure::ToolMissing:
+      text = QStringLiteral("書き出しに必要なファイルが見つかりません。\n%1").arg(file);
+      break;
+    case TExportFailure::Tool:
+      text = QStringLiteral("変換ツールがエラーを返しました。\n%1").arg(detail);
+      break;
+    case TExportFailure::TimedOut:
+      text = QStringLiteral("変換ツールが%1秒以内に終わりませんでした。")
+                 .arg(std::chrono::seconds(TLayerToSwf::MobileScriptLimit).count());
+      break;
     case TExportFailure::Cancelled:
       return;  // the user asked for it
     default:
@@ -151,7 +194,9 @@ void TExportCommands::ReportFailure(const TExportFailure& failure, const QString
   }
   UserInteraction().Beep();
   UserInteraction().Message(window_,
-                            QStringLiteral("PC用データファイルを書き出せませんでした。\n\n") + text +
+                            (mobile ? QStringLiteral("携帯用データファイルを書き出せませんでした。\n\n")
+                                    : QStringLiteral("PC用データファイルを書き出せませんでした。\n\n")) +
+                                text +
                                 QStringLiteral("\n\n書き出し先のファイルは変更されていません。"),
                             QStringLiteral("エラー"), QMessageBox::Critical, QMessageBox::Ok);
 }

@@ -35,6 +35,12 @@ class TExportCommands : public QObject {
   // message; true only when the file was written. Returns once it has ended.
   bool ExportPcDataFile(const QString& path);
 
+  // The mobile export command: save dialog, 160-pixel frames, the tools' script
+  // run behind the progress window, and its outcome as it is.
+  void ExportMobileCommand();
+  // Where the mobile tools are looked for; the program folder unless set.
+  void SetProgramFolder(const QString& folder) { programFolder_ = folder; }
+
   bool ExportRunning() const;
   // Stops making frames; the earlier data file stays.
   void CancelExport();
@@ -46,10 +52,10 @@ class TExportCommands : public QObject {
   // Asks for the width; false when the dialog was cancelled.
   bool AskWidth();
   // Refuses what cannot be exported before any work; true when it may go on.
-  bool Exportable();
+  bool Exportable(bool mobile = false);
   // Plans and starts the export; `done` hears the outcome on the GUI thread.
-  void StartExport(const QString& path, std::function<void(bool written, const TExportFailure&)> done);
-  void ReportFailure(const TExportFailure& failure, const QString& target);
+  void StartExport(const QString& path, bool mobile, std::function<void(bool written, const TExportFailure&)> done);
+  void ReportFailure(const TExportFailure& failure, const QString& target, bool mobile = false);
 
   QWidget* window_;
   TProject& project_;
@@ -59,6 +65,11 @@ class TExportCommands : public QObject {
   std::unique_ptr<TExecProgress> progress_;
   std::atomic<bool> cancel_{false};
   QThread* worker_ = nullptr;
+  QString programFolder_;
 };
+
+// The completion text of the mobile export for a file of `size` bytes: at
+// 100000 bytes and above, the advice to make it smaller.
+QString MobileCompletionText(qint64 size);
 
 }  // namespace kav
