@@ -8,6 +8,7 @@ endif()
 install(TARGETS kavelin-cli jpeg2swf swfcombine RUNTIME DESTINATION ${KAV_INSTALL_DIR})
 install(FILES ${KAV_PROGRAM_DIR}/template_m/kavmobile.swf DESTINATION ${KAV_INSTALL_DIR}/template_m)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION ${KAV_INSTALL_DIR})
+install(DIRECTORY ${KAV_PROGRAM_DIR}/template ${KAV_PROGRAM_DIR}/kavzoom DESTINATION ${KAV_INSTALL_DIR})
 if(NOT KAV_SANITIZE)
   install(DIRECTORY ${KAV_PROGRAM_DIR}/samples/ DESTINATION ${KAV_INSTALL_DIR}/samples PATTERN "*.kvj" EXCLUDE)
   # The sample projects name their photos where they are installed.

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/appUtil.h"
+#include "editor/export/DesignExport.h"
 #include "editor/export/SwfList.h"
 #include "tools/ExportCommand.h"
 #include "tools/ProjectCommand.h"
@@ -20,7 +22,11 @@ constexpr const char* Usage =
     "       kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n"
     "  Writes the PC data file of a saved project, W (1 to 2500) pixels wide.\n"
     "       kavelin-cli export mobile PROJECT.kvj OUT.swf\n"
-    "  Writes the mobile data file: 160-pixel frames in the mobile template, 3 per second.\n";
+    "  Writes the mobile data file: 160-pixel frames in the mobile template, 3 per second.\n"
+    "       kavelin-cli export page PROJECT.kvj OUTDIR --theme T --design D --width W [--no-help]\n"
+    "  Writes a web page set: the design's files and the PC data file kavdata.swf.\n"
+    "       kavelin-cli designs\n"
+    "  Lists the installed themes and their designs.\n";
 
 bool ParsePositive(const std::string& text, int& value) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -86,6 +92,24 @@ int SwfCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   return 0;
 }
 
+int DesignsCommand(std::ostream& out, std::ostream& err) {
+  const std::filesystem::path templ = GetTemplateDir();
+  const auto themes = ListThemes(templ);
+  if (themes.empty()) {
+    err << "kavelin-cli: no designs are installed in " << templ.string() << "\n";
+    return 1;
+  }
+  for (const std::string& theme : themes) {
+    out << theme << "\n";
+    for (const std::string& design : ListDesigns(templ / theme)) {
+      std::error_code ec;
+      const bool whole = std::filesystem::is_regular_file(templ / theme / design / "prev.jpg", ec);
+      out << "  " << design << (whole ? "" : "  (not installed properly: no prev.jpg)") << "\n";
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -96,6 +120,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (args[0] == "swf") return SwfCommand(args, out, err);
   if (args[0] == "project") return ProjectCommand(args, out, err);
   if (args[0] == "export") return ExportCommand(args, out, err);
+  if (args[0] == "designs" && args.size() == 1) return DesignsCommand(out, err);
   err << "kavelin-cli: unknown command '" << args[0] << "'\n" << Usage;
   return 2;
 }

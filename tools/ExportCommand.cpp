@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/appUtil.h"
+#include "editor/export/DesignExport.h"
 #include "editor/export/LayerToSwf.h"
 #include "editor/export/SwfList.h"
 #include "editor/project/PrjLoad.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n"
-    "       kavelin-cli export mobile PROJECT.kvj OUT.swf\n";
+    "       kavelin-cli export mobile PROJECT.kvj OUT.swf\n"
+    "       kavelin-cli export page PROJECT.kvj OUTDIR --theme T --design D --width W [--no-help]\n";
 
 // Phones of the time could not show larger movies.
 constexpr int64_t MobileBudget = 100000;
@@ -40,14 +42,22 @@ const char* KindText(TExportFailure::Kind kind) {
 
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const bool mobile = args.size() >= 2 && args[1] == "mobile";
-  if (args.size() < 2 || (args[1] != "swf" && !mobile)) {
-    err << "kavelin-cli: export what? 'swf' or 'mobile'\n" << Usage;
+  const bool page = args.size() >= 2 && args[1] == "page";
+  if (args.size() < 2 || (args[1] != "swf" && !mobile && !page)) {
+    err << "kavelin-cli: export what? 'swf', 'mobile' or 'page'\n" << Usage;
     return 2;
   }
   int width = 0;
+  std::string theme, design;
+  bool useHelp = true;
   std::vector<std::string> files;
   for (size_t i = 2; i < args.size(); ++i) {
-    if (args[i] == "--width" && !mobile) {
+    if (page && (args[i] == "--theme" || args[i] == "--design") && i + 1 < args.size()) {
+      (args[i] == "--theme" ? theme : design) = args[i + 1];
+      ++i;
+    } else if (page && args[i] == "--no-help") {
+      useHelp = false;
+    } else if (args[i] == "--width" && !mobile) {
       const std::string value = i + 1 < args.size() ? args[++i] : "";
       const auto r = std::from_chars(value.data(), value.data() + value.size(), width);
       if (r.ec != std::errc() || r.ptr != value.data() + value.size() || width < 1 || width > TSwfList::MaxSide) {
@@ -63,9 +73,16 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     }
   }
   if (mobile) width = TLayerToSwf::MobileFrameWidth;
-  if (files.size() != 2 || width == 0) {
-    err << "kavelin-cli: give the project, the output file" << (mobile ? "" : " and --width") << "\n" << Usage;
+  if (files.size() != 2 || width == 0 || (page && (theme.empty() || design.empty()))) {
+    err << "kavelin-cli: give the project, the output " << (page ? "folder, --theme, --design" : "file")
+        << (mobile ? "" : " and --width") << "\n" << Usage;
     return 2;
+  }
+  std::filesystem::path designFolder;
+  std::string problem;
+  if (page && !FindDesign(GetTemplateDir(), theme, design, designFolder, problem)) {
+    err << "kavelin-cli: " << problem << "\n";
+    return 1;
   }
   TProjectFile file;
   std::string error;
@@ -83,6 +100,15 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return 1;
   }
   err << "\n";
+  std::filesystem::path target = files[1];
+  if (page) {
+    // The page set first, then its data file beside it.
+    if (!CopyDesign(designFolder, target, useHelp, error)) {
+      err << "kavelin-cli: cannot write the page set: " << error << "\n";
+      return 1;
+    }
+    target /= "kavdata.swf";
+  }
   TLayerToSwf driver;
   driver.SetHeadless(project, width);
   driver.SetMobile(mobile);
@@ -94,7 +120,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     std::lock_guard lock(progressLock);
     err << "\rframe " << done << " of " << total << std::flush;
   };
-  if (!driver.Run(files[1], progress, cancel, failure)) {
+  if (!driver.Run(target, progress, cancel, failure)) {
     err << "\nkavelin-cli: " << KindText(failure.kind) << (failure.file.empty() ? "" : " " + failure.file) << ": "
         << failure.detail << "\n";
     return 1;
@@ -108,7 +134,8 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
              "photos make it smaller.\n";
     return 0;
   }
-  out << "wrote " << files[1] << " (" << total << " frames, " << driver.MovieWidth() << " x "
+  if (page) out << "wrote the page set " << (std::filesystem::path(files[1]) / "kavzoom.html").string() << "\n";
+  out << "wrote " << target.string() << " (" << total << " frames, " << driver.MovieWidth() << " x "
       << driver.MovieHeight() << ")\n";
   return 0;
 }

@@ -4,6 +4,7 @@
 // pixels of wobble and drift a real tripod gives, and a little sensor grain.
 //   kavelin-samples render OUTDIR           photos (once) and projects
 //   kavelin-samples project OUTDIR ROOT     projects only, naming the photos under ROOT
+//   kavelin-samples designs WEBDIR PROGDIR  page designs, their tiles and the sample data file
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,6 +17,7 @@
 
 #include "common/ImageKit7.h"
 #include "editor/project/PrjSave.h"
+#include "tools/SampleRender.h"
 
 namespace fs = std::filesystem;
 using namespace kav;
@@ -114,10 +116,13 @@ bool HitCan(V3 o, V3 d, double angle, Hit& hit) {
   return true;
 }
 
-void Render(int sample, int view, const fs::path& path) {
+}  // namespace
+
+Bitmap24 RenderView(int sample, int view, int Width, int Height) {
   const double angle = view * 2 * M_PI / Views;
   // The tripod is not perfect: a small wobble and a slow drift, in pixels.
-  const double wobbleX = 3.0 * std::sin(view * 2.3) + view * 0.18, wobbleY = 2.0 * std::cos(view * 1.7) - view * 0.1;
+  const double k = Width / 1600.0;
+  const double wobbleX = k * (3.0 * std::sin(view * 2.3) + view * 0.18), wobbleY = k * (2.0 * std::cos(view * 1.7) - view * 0.1);
   const V3 eye{0, 0.45, 3.3};
   Bitmap24 bmp(Width, Height);
   uint32_t grain = 12345u + static_cast<uint32_t>(view * 7919 + sample * 104729);
@@ -152,7 +157,13 @@ void Render(int sample, int view, const fs::path& path) {
       row[x * 3 + 2] = static_cast<uint8_t>(std::clamp((colour.x + noise) * 255, 0.0, 255.0));
     }
   }
-  IKJpegFileSave(path, IKDibFromBitmap(bmp), 90);
+  return bmp;
+}
+
+namespace {
+
+void Render(int sample, int view, const fs::path& path) {
+  IKJpegFileSave(path, IKDibFromBitmap(RenderView(sample, view, Width, Height)), 90);
 }
 
 const char* Names[] = {"giftbox", "can"};
@@ -183,8 +194,9 @@ bool WriteProjects(const fs::path& out, const fs::path& root) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[1] : "";
   if (mode == "project" && argc == 4) return WriteProjects(argv[2], argv[3]) ? 0 : 1;
+  if (mode == "designs" && argc == 4) return MakeDesigns(argv[2], argv[3]);
   if (mode != "render" || argc != 3) {
-    std::cerr << "usage: kavelin-samples render OUTDIR | project OUTDIR ROOT\n";
+    std::cerr << "usage: kavelin-samples render OUTDIR | project OUTDIR ROOT | designs WEBDIR PROGRAMDIR\n";
     return 2;
   }
   const fs::path out = argv[2];

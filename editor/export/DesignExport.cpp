@@ -1,0 +1,96 @@
+#include "editor/export/DesignExport.h"
+
+#include <algorithm>
+
+#include "common/AtomicFile.h"
+#include "common/appUtil.h"
+
+namespace kav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ReplaceAll(std::string& line, std::string_view from, std::string_view to) {
+  for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+    line.replace(at, from.size(), to);
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+std::vector<std::string> ListThemes(const fs::path& templateDir) {
+  std::vector<std::string> themes = ListSubfolders(templateDir);
+  std::erase(themes, std::string("preview"));
+  return themes;
+}
+
+std::vector<std::string> ListDesigns(const fs::path& themeFolder) { return ListSubfolders(themeFolder); }
+
+std::string RewriteViewerScript(std::string_view script, bool useHelp) {
+  std::string out;
+  out.reserve(script.size() + script.size() / 16);
+  size_t start = 0;
+  while (start < script.size()) {
+    size_t end = script.find('\n', start);
+    std::string line(script.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    start = end == std::string_view::npos ? script.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ReplaceAll(line, "var themeColor = \"#", "var themeColor = \"");
+    ReplaceAll(line, "var bgcolor = \"#", "var bgcolor = \"");
+    if (!useHelp) ReplaceAll(line, "var help = \"true\";", "var help = \"false\";");
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool CopyDesign(const fs::path& design, const fs::path& output, bool useHelp, std::string& error) {
+  std::error_code ec;
+  if (SameFolder(design, output)) {
+    error = "the output folder is the design's own folder";
+    return false;
+  }
+  if (!fs::is_directory(output, ec)) {
+    error = output.string() + ": no such folder";
+    return false;
+  }
+  for (const std::string& name : ListFiles(design)) {
+    if (name == "prev.jpg" || name == "prev.html") continue;
+    const fs::path from = design / name, to = output / name;
+    if (!fs::is_regular_file(from, ec)) continue;  // a pipe or a socket is no page file
+    std::string text;
+    if (!ReadWholeFile(from, text, error)) return false;
+    if (name == "kavzoom.js") text = RewriteViewerScript(text, useHelp);
+    // Written beside and renamed: an older same-named file is replaced whole.
+    if (!WriteFileAtomic(to, text, error)) return false;
+  }
+  return true;
+}
+
+bool FindDesign(const fs::path& templateDir, const std::string& theme, const std::string& design, fs::path& folder,
+                std::string& error) {
+  const auto themes = ListThemes(templateDir);
+  if (std::find(themes.begin(), themes.end(), theme) == themes.end()) {
+    error = "no theme named '" + theme + "'";
+    return false;
+  }
+  const auto designs = ListDesigns(templateDir / theme);
+  if (std::find(designs.begin(), designs.end(), design) == designs.end()) {
+    error = "theme '" + theme + "' has no design named '" + design + "'";
+    return false;
+  }
+  folder = templateDir / theme / design;
+  std::error_code ec;
+  if (!fs::is_regular_file(folder / "prev.jpg", ec)) {
+    error = "design '" + design + "' is not installed properly (no prev.jpg)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kav

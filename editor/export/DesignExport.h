@@ -1,0 +1,34 @@
+#pragma once
+// The installed page designs and the copy of one into an output folder. The
+// template folder holds `preview/` and one folder per theme; a theme holds one
+// folder per design, each with `prev.jpg` (its tile), `prev.html` (its live
+// look) and the page set itself (`kavzoom.html`, `kavzoom.js`, ...).
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kav {
+
+// Theme names: the template folder's plain subfolders except `preview` (exact case).
+std::vector<std::string> ListThemes(const std::filesystem::path& templateDir);
+std::vector<std::string> ListDesigns(const std::filesystem::path& themeFolder);
+
+// The viewer script as the export writes it: the theme and background colours
+// lose their leading '#', `var help = "true";` turns off when `useHelp` is
+// false, and every line ends with CR LF.
+std::string RewriteViewerScript(std::string_view script, bool useHelp);
+
+// Copies every file of the design except prev.jpg and prev.html into `output`,
+// replacing same-named files and leaving others; kavzoom.js is rewritten as
+// above. Refuses an output folder that is the design's own folder. False with
+// `error` naming the first file that could not be copied.
+bool CopyDesign(const std::filesystem::path& design, const std::filesystem::path& output, bool useHelp,
+                std::string& error);
+
+// The design a theme and design name select, with the reason when there is none
+// (no such theme or design, or no prev.jpg).
+bool FindDesign(const std::filesystem::path& templateDir, const std::string& theme, const std::string& design,
+                std::filesystem::path& folder, std::string& error);
+
+}  // namespace kav

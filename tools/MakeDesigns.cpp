@@ -1,0 +1,175 @@
+// Writes the installed page designs from the sources in web/: for each line of
+// designs.txt a design folder with its page, stylesheet (the layout's, under
+// the design's colours), viewer script (with its colours), live preview page
+// and tile picture; the sample data file the previews show; and the HTML
+// preview's page set. Tiles are drawn from a rendered sample turntable.
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/AtomicFile.h"
+#include "common/ImageKit7.h"
+#include "editor/export/SwfList.h"
+#include "tools/SampleRender.h"
+
+namespace fs = std::filesystem;
+using namespace kav;
+
+namespace {
+
+constexpr int SampleWidth = 320, SampleHeight = 240, SampleViews = 36;
+constexpr int TileWidth = 200, TileHeight = 140;
+
+struct TRgb {
+  uint8_t r = 0, g = 0, b = 0;
+};
+
+struct TDesignLine {
+  std::string theme, design, layout, theme_colour, background, ink, panel;
+};
+
+bool ParseColour(const std::string& text, TRgb& c) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  try {
+    const unsigned long v = std::stoul(text.substr(1), nullptr, 16);
+    c = {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void FillRect(Bitmap24& b, int x, int y, int w, int h, TRgb c) {
+  for (int yy = std::max(0, y); yy < std::min(b.Height(), y + h); ++yy)
+    for (int xx = std::max(0, x); xx < std::min(b.Width(), x + w); ++xx) {
+      uint8_t* p = b.Row(yy) + xx * 3;
+      p[0] = c.b, p[1] = c.g, p[2] = c.r;
+    }
+}
+
+void Paste(Bitmap24& tile, const IKImage& frame, int x, int y, int w, int h) {
+  IKImageOut(tile, frame, {x, y, x + w, y + h});
+}
+
+// A small picture of the layout, with real frames of the sample turntable in it.
+Bitmap24 DrawTile(const TDesignLine& d, const std::vector<IKImage>& frames) {
+  TRgb theme, bg, ink, panel;
+  ParseColour(d.theme_colour, theme), ParseColour(d.background, bg), ParseColour(d.ink, ink),
+      ParseColour(d.panel, panel);
+  Bitmap24 tile(TileWidth, TileHeight);
+  FillRect(tile, 0, 0, TileWidth, TileHeight, panel);
+  const IKImage& front = frames[4];
+  if (d.layout == "card") {
+    FillRect(tile, 40, 8, 120, 124, bg);
+    Paste(tile, front, 40, 8, 120, 90);
+    FillRect(tile, 40, 98, 120, 3, theme);
+    FillRect(tile, 48, 108, 70, 5, ink);
+    FillRect(tile, 48, 118, 96, 3, ink);
+  } else if (d.layout == "stage") {
+    FillRect(tile, 0, 0, TileWidth, TileHeight, bg);
+    FillRect(tile, 0, 0, TileWidth, 16, panel);
+    FillRect(tile, 0, 16, TileWidth, 2, theme);
+    Paste(tile, front, 27, 22, 146, 110);
+  } else {
+    FillRect(tile, 24, 8, 4, 10, theme);
+    FillRect(tile, 32, 10, 60, 6, ink);
+    Paste(tile, front, 24, 22, 152, 86);
+    for (int i = 0; i < 5; ++i) Paste(tile, frames[static_cast<size_t>(i * 7) % frames.size()], 24 + i * 31, 114, 28, 21);
+  }
+  return tile;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+bool Read(const fs::path& p, std::string& text) {
+  std::string error;
+  if (ReadWholeFile(p, text, error)) return true;
+  std::cerr << "kavelin-samples: " << error << "\n";
+  return false;
+}
+
+bool Write(const fs::path& p, const std::string& text) {
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  std::string error;
+  if (WriteFileAtomic(p, text, error)) return true;
+  std::cerr << "kavelin-samples: " << error << "\n";
+  return false;
+}
+
+// The viewer with the design's colours in its settings lines.
+std::string ViewerFor(const std::string& viewer, const TDesignLine& d) {
+  std::string out = Replace(viewer, "var themeColor = \"#2f6fb0\";", "var themeColor = \"" + d.theme_colour + "\";");
+  return Replace(out, "var bgcolor = \"#ffffff\";", "var bgcolor = \"" + d.background + "\";");
+}
+
+bool WriteSampleMovie(const fs::path& target, std::vector<IKImage>& frames) {
+  const fs::path scratch = target.parent_path() / ".frames";
+  std::error_code ec;
+  fs::create_directories(scratch, ec);
+  TSwfList list;
+  for (int view = 0; view < SampleViews; ++view) {
+    IKImage frame = IKDibFromBitmap(RenderView(0, view, SampleWidth, SampleHeight));
+    const fs::path path = scratch / (std::to_string(view) + ".jpg");
+    if (!IKJpegFileSave(path, frame, 80)) return false;
+    list.Add(path.string());
+    frames.push_back(std::move(frame));
+  }
+  list.SetWidth(SampleWidth);
+  list.SetHeight(SampleHeight);
+  list.SetFrameRate(12);
+  std::string error;
+  const bool ok = list.WritePcMovie(target, error);
+  if (!ok) std::cerr << "kavelin-samples: " << error << "\n";
+  fs::remove_all(scratch, ec);
+  return ok;
+}
+
+}  // namespace
+
+int MakeDesigns(const fs::path& web, const fs::path& program) {
+  const fs::path templ = program / "template";
+  std::vector<IKImage> frames;
+  if (!WriteSampleMovie(templ / "preview" / "sample.swf", frames)) return 1;
+  std::string viewer, defaultPage, previewPage, list;
+  if (!Read(web / "kavzoom.js", viewer) || !Read(web / "preview" / "default.html", defaultPage) ||
+      !Read(web / "kavzoom" / "tmp.html", previewPage) || !Read(web / "designs.txt", list))
+    return 1;
+  if (!Write(templ / "preview" / "default.html", defaultPage) || !Write(program / "kavzoom" / "tmp.html", previewPage) ||
+      !Write(program / "kavzoom" / "kavzoom.js", viewer))
+    return 1;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    TDesignLine d;
+    TRgb check;
+    if (!(fields >> d.theme >> d.design >> d.layout >> d.theme_colour >> d.background >> d.ink >> d.panel) ||
+        !ParseColour(d.theme_colour, check) || !ParseColour(d.background, check)) {
+      std::cerr << "kavelin-samples: bad design line: " << line << "\n";
+      return 1;
+    }
+    const fs::path layout = web / "layouts" / d.layout, out = templ / d.theme / d.design;
+    std::string page, style;
+    if (!Read(layout / "kavzoom.html", page) || !Read(layout / "style.css", style)) return 1;
+    const std::string colours = ":root { --theme: " + d.theme_colour + "; --bg: " + d.background +
+                                "; --ink: " + d.ink + "; --panel: " + d.panel + "; }\n";
+    // The live preview shows the sample turntable from the shared preview folder.
+    const std::string preview = Replace(page, "data-src=\"kavdata.swf\"", "data-src=\"../../preview/sample.swf\"");
+    if (!Write(out / "kavzoom.html", page) || !Write(out / "prev.html", preview) ||
+        !Write(out / "style.css", colours + style) || !Write(out / "kavzoom.js", ViewerFor(viewer, d)))
+      return 1;
+    if (!IKJpegFileSave(out / "prev.jpg", IKDibFromBitmap(DrawTile(d, frames)), 90)) {
+      std::cerr << "kavelin-samples: cannot write " << (out / "prev.jpg") << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}
