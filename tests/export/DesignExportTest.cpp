@@ -1,0 +1,92 @@
+#include "editor/export/DesignExport.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace kav {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const fs::path& p) {
+  const auto bytes = test::ReadBytes(p);
+  return {bytes.begin(), bytes.end()};
+}
+
+const std::string Script =
+    "var themeColor = \"#2f6fb0\";\nvar bgcolor = \"#ffffff\";\nvar help = \"true\";\n"
+    "// var themeColor = \"#abc\"; twice on a line: var bgcolor = \"#000\";\nrun();";
+
+// A template folder: themes "Light" and "Preview", the preview folder, and designs.
+fs::path MakeTemplate(const test::TempDir& dir) {
+  const fs::path t = dir / "template";
+  fs::create_directories(t / "preview");
+  for (const char* design : {"Light/a", "Light/b", "Light/c", "Preview/x"}) {
+    fs::create_directories(t / design / "sub");
+    test::WriteText(t / design / "kavzoom.js", Script);
+    test::WriteText(t / design / "kavzoom.html", "<p>page</p>");
+    test::WriteText(t / design / "prev.html", "preview");
+    test::WriteText(t / design / "prev.jpg", "tile");
+    test::WriteText(t / design / "sub" / "inner.txt", "not part of the page set");
+  }
+  fs::remove(t / "Light/c/prev.jpg");
+  return t;
+}
+
+}  // namespace
+
+TEST(DesignList, ThemesAndDesigns) {
+  test::TempDir dir;
+  const fs::path t = MakeTemplate(dir);
+  // Only the folder named exactly "preview" is no theme.
+  EXPECT_EQ(ListThemes(t), (std::vector<std::string>{"Light", "Preview"}));
+  EXPECT_EQ(ListDesigns(t / "Light"), (std::vector<std::string>{"a", "b", "c"}));
+  fs::path folder;
+  std::string error;
+  EXPECT_TRUE(FindDesign(t, "Preview", "x", folder, error)) << error;
+  EXPECT_EQ(folder, t / "Preview" / "x");
+  struct Case {
+    std::string theme, design, says;
+  };
+  for (const Case& c : {Case{"Light", "c", "no prev.jpg"}, Case{"light", "a", "no theme named 'light'"},
+                        Case{"preview", "x", "no theme"}, Case{"Light", "z", "no design named 'z'"}}) {
+    EXPECT_FALSE(FindDesign(t, c.theme, c.design, folder, error)) << c.theme << "/" << c.design;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST(DesignExport, TheViewerScriptRewrites) {
+  EXPECT_EQ(RewriteViewerScript(Script, true),
+            "var themeColor = \"2f6fb0\";\r\nvar bgcolor = \"ffffff\";\r\nvar help = \"true\";\r\n"
+            "// var themeColor = \"abc\"; twice on a line: var bgcolor = \"000\";\r\nrun();\r\n");
+  EXPECT_EQ(RewriteViewerScript("var help = \"true\";\r\nvar Help = \"true\";", false),
+            "var help = \"false\";\r\nvar Help = \"true\";\r\n");  // exact case only
+  EXPECT_EQ(RewriteViewerScript("a\r\n\r\nb\n", true), "a\r\n\r\nb\r\n");
+}
+
+TEST(DesignExport, CopiesThePageSetAndLeavesTheDesignAlone) {
+  test::TempDir dir;
+  const fs::path t = MakeTemplate(dir), out = dir / "出力 'x'";
+  fs::create_directories(out);
+  test::WriteText(out / "kavzoom.html", "an older, longer page that must be replaced whole");
+  test::WriteText(out / "mine.txt", "the user's own file");
+  std::string error;
+  ASSERT_TRUE(CopyDesign(t / "Light" / "a", out, false, error)) << error;
+  EXPECT_EQ(Text(out / "kavzoom.html"), "<p>page</p>");
+  EXPECT_EQ(Text(out / "mine.txt"), "the user's own file");
+  EXPECT_EQ(Text(out / "kavzoom.js"), RewriteViewerScript(Script, false));
+  EXPECT_NE(Text(out / "kavzoom.js").find("var help = \"false\";"), std::string::npos);
+  for (const char* absent : {"prev.jpg", "prev.html", "sub", "inner.txt"}) EXPECT_FALSE(fs::exists(out / absent));
+  EXPECT_EQ(Text(t / "Light" / "a" / "kavzoom.js"), Script);
+
+  // The design's own folder, under another spelling, is refused and stays whole.
+  EXPECT_FALSE(CopyDesign(t / "Light" / "a", t / "Light" / "b" / ".." / "a", true, error));
+  EXPECT_NE(error.find("design's own folder"), std::string::npos) << error;
+  EXPECT_EQ(Text(t / "Light" / "a" / "kavzoom.js"), Script);
+  EXPECT_TRUE(fs::exists(t / "Light" / "a" / "prev.jpg"));
+  EXPECT_FALSE(CopyDesign(t / "Light" / "a", dir / "missing", true, error));
+}
+
+}  // namespace kav
