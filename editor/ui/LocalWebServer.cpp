@@ -1,0 +1,110 @@
+#include "editor/ui/LocalWebServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QRandomGenerator>
+
+#include "common/ServedPath.h"
+
+namespace kav {
+
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+QByteArray MimeType(const QString& name) {
+  static const QHash<QString, QByteArray> types = {
+      {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},
+      {"js", "text/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
+      {"swf", "application/x-shockwave-flash"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},
+      {"png", "image/png"}, {"gif", "image/gif"}, {"svg", "image/svg+xml"}, {"txt", "text/plain; charset=utf-8"}};
+  return types.value(QFileInfo(name).suffix().toLower(), "application/octet-stream");
+}
+
+QString NewPrefix() {
+  quint32 words[4];
+  QRandomGenerator::system()->fillRange(words);
+  QString prefix;
+  for (quint32 w : words) prefix += QString::number(w, 16).rightJustified(8, '0');
+  return prefix;
+}
+
+void Refuse(QHttpServerResponder& responder, Status status) {
+  responder.write(QByteArray(), "text/plain", status);
+}
+
+}  // namespace
+
+TLocalWebServer::TLocalWebServer(QObject* parent) : QObject(parent) {}
+
+TLocalWebServer::~TLocalWebServer() = default;
+
+bool TLocalWebServer::Start() {
+  if (server_) return port_ != 0;
+  server_ = std::make_unique<QHttpServer>();
+  // No routes: every request comes here and is judged in one place.
+  server_->setMissingHandler(
+      [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+        Answer(request, std::move(responder));
+      });
+  port_ = server_->listen(QHostAddress::LocalHost, 0);
+  return port_ != 0;
+}
+
+QUrl TLocalWebServer::Publish(const QString& folder, const QString& page) {
+  if (!Start()) return {};
+  const QString root = QDir(folder).absolutePath();
+  QString prefix = folders_.key(root);
+  if (prefix.isEmpty()) {
+    prefix = NewPrefix();
+    folders_.insert(prefix, root);
+  }
+  QUrl url;
+  url.setScheme("http");
+  url.setHost("127.0.0.1");
+  url.setPort(port_);
+  url.setPath("/" + prefix + "/" + page);
+  return url;
+}
+
+void TLocalWebServer::Answer(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+  const auto method = request.method();
+  if (method != QHttpServerRequest::Method::Get && method != QHttpServerRequest::Method::Head)
+    return Refuse(responder, Status::MethodNotAllowed);
+  // Only our own address: a page of another site renamed to 127.0.0.1 (DNS
+  // rebinding) sends its own name here.
+  const QByteArray host = request.value("Host");
+  const QByteArray port = QByteArray::number(port_);
+  if (host != "127.0.0.1:" + port && host != "localhost:" + port) return Refuse(responder, Status::Forbidden);
+  const QString path = request.url().path(QUrl::FullyDecoded);
+  const qsizetype slash = path.indexOf('/', 1);
+  if (!path.startsWith('/') || slash < 0) return Refuse(responder, Status::NotFound);
+  const QString root = folders_.value(path.mid(1, slash - 1));
+  if (root.isEmpty()) return Refuse(responder, Status::NotFound);
+  const std::filesystem::path file =
+      ResolveServedPath(QFile::encodeName(root).toStdString(), path.mid(slash + 1).toStdString());
+  QFile in(QString::fromStdString(file.string()));
+  if (file.empty() || !in.open(QIODevice::ReadOnly)) return Refuse(responder, Status::NotFound);
+  const bool head = method == QHttpServerRequest::Method::Head;
+  const QByteArray body = head ? QByteArray() : in.readAll();
+  responder.writeStatusLine(Status::Ok);
+  responder.writeHeaders({{"Content-Type", MimeType(in.fileName())},
+                          {"Content-Length", QByteArray::number(head ? in.size() : body.size())},
+                          {"Cache-Control", "no-store"},
+                          {"X-Content-Type-Options", "nosniff"}});
+  responder.writeBody(body);
+}
+
+TLocalWebServer& LocalWebServer() {
+  // Lives as long as the application: pages opened from it keep working.
+  static TLocalWebServer* server = new TLocalWebServer(QCoreApplication::instance());
+  return *server;
+}
+
+}  // namespace kav
