@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QProxyStyle>
 #include <QToolTip>
+#include <unistd.h>
 
 #include "editor/ui/ufrmMain.h"
 
@@ -33,6 +34,11 @@ class THintDuration : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The design dialog's browser engine shares its drawing contexts, set up before the application.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The engine's sandbox cannot start for the superuser; without this it would not start at all.
+  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QApplication app(argc, argv);
   QApplication::setStyle(new TKavelinStyle);  // the application takes ownership
   THintDuration hintDuration;

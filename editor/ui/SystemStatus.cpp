@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "common/appUtil.h"
+#include "editor/export/ui/ufrmTemplate.h"
 
 namespace kav {
 
@@ -39,8 +40,10 @@ void TSystemStatus::LoadSettings() {
   Restore(*main_, s.main);
   std::error_code ec;
   if (!std::filesystem::is_directory(GetTemplateDir(), ec)) return;
-  if (template_) Restore(*template_, s.templ);
   choices_ = s.choices;
+  if (!template_) return;
+  Restore(*template_, s.templ);
+  template_->ApplyChoices(choices_);
 }
 
 bool TSystemStatus::SaveSettings(std::string& error) {
@@ -51,7 +54,10 @@ bool TSystemStatus::SaveSettings(std::string& error) {
   const bool normal = !(main_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   const TWindowBounds main = BoundsOf(*main_);
   std::optional<TWindowBounds> templ;
-  if (template_) templ = BoundsOf(*template_);
+  if (template_) {
+    templ = BoundsOf(*template_);
+    choices_ = template_->Choices();
+  }
   WriteSettings(ini, normal ? &main : nullptr, templ ? &*templ : nullptr, choices_);
   return ini.SaveToFile(path_, error);
 }

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace kav {
 
+class TfrmTemplate;
+
 class TSystemStatus {
  public:
   TSystemStatus();
@@ -19,9 +21,10 @@ class TSystemStatus {
   void BindMainWindow(QWidget* window) {
     if (window) main_ = window;
   }
-  // The template design dialog, once it exists; until then its choices are
-  // kept as read (or their defaults) and written back as they are.
-  void BindTemplateDialog(QWidget* dialog) {
+  // The template design dialog: its place and choices are restored into it at
+  // load and read from it at save. Until one is bound, the choices are kept as
+  // read (or their defaults) and written back as they are.
+  void BindTemplateDialog(TfrmTemplate* dialog) {
     if (dialog) template_ = dialog;
   }
   TTemplateChoices& TemplateChoices() { return choices_; }
@@ -38,7 +41,7 @@ class TSystemStatus {
 
   std::filesystem::path path_;
   QWidget* main_ = nullptr;
-  QWidget* template_ = nullptr;
+  TfrmTemplate* template_ = nullptr;
   TTemplateChoices choices_;
 };
 

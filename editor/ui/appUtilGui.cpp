@@ -1,9 +1,11 @@
 #include "editor/ui/appUtilGui.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
+#include "editor/ui/LocalWebServer.h"
 #include "editor/ui/UserInteraction.h"
 
 namespace kav {
@@ -29,6 +31,19 @@ void OpenOrSay(const QUrl& url) {
 
 void OpenInBrowser(const QString& address) {
   OpenOrSay(address.startsWith('/') ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address));
+}
+
+void OpenPageInBrowser(const QString& folder, const QString& page) {
+  const QUrl url = LocalWebServer().Publish(folder, page);
+  if (url.isEmpty()) {
+    UserInteraction().Beep();
+    UserInteraction().Message(QApplication::activeWindow(),
+                              QStringLiteral("ページを表示するためのWebサーバーを起動できませんでした。\n%1")
+                                  .arg(QDir(folder).filePath(page)),
+                              QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    return;
+  }
+  OpenOrSay(url);
 }
 
 QStringList DroppedLocalFiles(const QMimeData* data) {

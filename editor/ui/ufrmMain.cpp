@@ -64,7 +64,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   WireWorkArea();
   preview_ = std::make_unique<TDataPreview>(this, *this, project_, *workArea_);
   workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
-  exports_ = std::make_unique<TExportCommands>(this, project_, *workArea_);
+  exports_ = std::make_unique<TExportCommands>(this, project_, *workArea_, options.embeddedBrowser);
   connect(exports_.get(), &TExportCommands::exportDone, this, &TfrmMain::CloseIfAsked);
   // The item collection renders into the work bitmap and tells the list and the window of every change.
   items_ = std::make_unique<TItemCommands>(this, *this, project_, *formManagement_);
@@ -85,9 +85,10 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   connect(projects_.get(), &TProjectCommands::loadDone, this, &TfrmMain::ProjectLoadDone);
   projects_->OnImportPhotos = [this](const QStringList& files) { items_->ImportSorted(files); };
   projects_->SetCaption(QString());
-  // The settings store, bound to the window; the template dialog binds itself once it exists.
+  // The settings store, bound to the window and the template dialog.
   systemStatus_ = std::make_unique<TSystemStatus>();
   systemStatus_->BindMainWindow(this);
+  systemStatus_->BindTemplateDialog(&exports_->TemplateDialog());
   tBarNoudo->setValue(RoundHalfEven(Layers().GetMonoDensity() * 100));
   if (options.arguments.size() == 1) projects_->StartupProjectPath = options.arguments.first();
   WireCommands();
@@ -128,6 +129,8 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {FM4, btnSaveAs, nullptr, &TfrmMain::btnSaveAsClick},
       {FM5, btnFlashExport, nullptr, &TfrmMain::btnFlashExportClick},
       {FM9, btnMFlashExport, nullptr, &TfrmMain::btnMFlashExportClick},
+      {OM1, btnHTMLPreview, nullptr, &TfrmMain::btnHTMLPreviewClick},
+      {FM7, btnDesignExport, nullptr, &TfrmMain::btnDesignExportClick},
       {FM6, nullptr, nullptr, &TfrmMain::FM6Click},
       {LM1, btnLayerNew, nullptr, &TfrmMain::btnLayerNewClick},
       {LM2, btnLayerTrash, nullptr, &TfrmMain::btnLayerTrashClick},
@@ -384,6 +387,10 @@ void TfrmMain::btnFlashExportClick() { exports_->ExportPcCommand(); }
 void TfrmMain::FM5Click() { btnFlashExportClick(); }
 void TfrmMain::btnMFlashExportClick() { exports_->ExportMobileCommand(); }
 void TfrmMain::FM9Click() { btnMFlashExportClick(); }
+void TfrmMain::btnHTMLPreviewClick() { exports_->HtmlPreviewCommand(); }
+void TfrmMain::OM1Click() { btnHTMLPreviewClick(); }
+void TfrmMain::btnDesignExportClick() { exports_->DesignExportCommand(); }
+void TfrmMain::FM7Click() { btnDesignExportClick(); }
 bool TfrmMain::ExportPcDataFile(const QString& path) { return exports_->ExportPcDataFile(path); }
 
 // Window events.

@@ -29,6 +29,7 @@ class TWorkAreaModel;
 struct TMainOptions {
   QStringList arguments;  // without the program name
   bool showSplash = true;
+  bool embeddedBrowser = true;  // the design dialog's live preview
 };
 
 class TfrmMain : public QMainWindow, public TfrmMainUi {
@@ -144,6 +145,10 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void FM5Click();
   void btnMFlashExportClick();
   void FM9Click();
+  void btnHTMLPreviewClick();
+  void btnDesignExportClick();
+  void FM7Click();
+  void OM1Click();
   // The PC data file at `path` after the size dialog; true when it was written.
   bool ExportPcDataFile(const QString& path);
 

@@ -49,7 +49,7 @@ TEST(CliExport, RefusesAndWritesNothing) {
       {{"export", "swf", (dir / "ok.kvj").string(), out, "--width", "0"}, 2, "from 1 to 2500"},
       {{"export", "swf", (dir / "ok.kvj").string(), out, "--width", "200000000"}, 2, "from 1 to 2500"},
       {{"export", "swf", (dir / "ok.kvj").string(), out}, 2, "--width"},
-      {{"export", "mp4", (dir / "ok.kvj").string(), out, "--width", "100"}, 2, "'swf' or 'mobile'"},
+      {{"export", "mp4", (dir / "ok.kvj").string(), out, "--width", "100"}, 2, "'swf', 'mobile' or 'page'"},
       {{"export", "swf", (dir / "none.kvj").string(), out, "--width", "100"}, 1, "cannot read the project file"},
       {{"export", "swf", (dir / "gone.kvj").string(), out, "--width", "100"}, 1, "photo not found: /no/such/photo.jpg"},
       {{"export", "swf", (dir / "broken.kvj").string(), out, "--width", "100"}, 1, "photo cannot be read"},

@@ -14,6 +14,7 @@ TMainOptions QuietOptions(QStringList args) {
   TMainOptions o;
   o.arguments = std::move(args);
   o.showSplash = false;
+  o.embeddedBrowser = false;
   return o;
 }
 

@@ -1,24 +1,32 @@
 #include "editor/export/ui/ExportCommands.h"
 
 #include <QEventLoop>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
 
+#include "common/appUtil.h"
 #include "editor/export/SwfList.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "editor/export/ui/ufrmTemplate.h"
 #include "editor/project/Project.h"
 #include "editor/ui/ExecProgress.h"
 #include "editor/ui/UserInteraction.h"
+#include "editor/ui/appUtilGui.h"
 #include "editor/ui/ufrmProgressDialog.h"
 #include "editor/workarea/ui/WorkAreaController.h"
 
 namespace kav {
 
-TExportCommands::TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea)
+TExportCommands::TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea,
+                                 bool embeddedBrowser)
     : window_(window), project_(project), workArea_(workArea),
-      sizeDialog_(std::make_unique<TfrmSwfExportDialog>(window)) {}
+      sizeDialog_(std::make_unique<TfrmSwfExportDialog>(window)),
+      templateDialog_(std::make_unique<TfrmTemplate>(window, QString::fromStdString(GetTemplateDir().string()),
+                                                     embeddedBrowser)) {}
 
 TExportCommands::~TExportCommands() {
   if (!worker_) return;
@@ -106,6 +114,62 @@ void TExportCommands::ExportMobileCommand() {
     UserInteraction().Beep();
     UserInteraction().Message(window_, MobileCompletionText(QFileInfo(path).size()), QStringLiteral("処理完了"),
                               QMessageBox::Information, QMessageBox::Ok);
+  });
+}
+
+void TExportCommands::DesignExportCommand() {
+  if (ExportRunning()) return;
+  UserInteraction().RunDialog(*templateDialog_);
+  QString folder;
+  bool open = false;
+  templateDialog_->GetResult(folder, open);
+  window_->repaint();
+  if (folder.isEmpty()) return;
+  if (!ExportPcDataFile(QDir(folder).filePath("kavdata.swf"))) return;
+  if (open) {
+    OpenPageInBrowser(folder, QStringLiteral("kavzoom.html"));
+    return;
+  }
+  UserInteraction().Beep();
+  UserInteraction().Message(window_, QStringLiteral("テンプレートデザインデータの書き出しが完了しました"),
+                            QStringLiteral("処理完了"), QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TExportCommands::HtmlPreviewCommand() {
+  if (ExportRunning() || !project_.HasItems() || !Exportable() || !AskWidth()) return;
+  window_->repaint();
+  std::string error;
+  const std::filesystem::path work = GetWorkTempDir(error);
+  const QDir prev(QString::fromStdString((work / "prev").string()));
+  if (work.empty() || !prev.mkpath(".")) {
+    UserInteraction().Beep();
+    UserInteraction().Message(window_, QString::fromStdString(error), QStringLiteral("エラー"), QMessageBox::Critical,
+                              QMessageBox::Ok);
+    return;
+  }
+  const QDir source(programFolder_.isEmpty() ? QString::fromStdString(GetExeDir().string()) : programFolder_);
+  QStringList missing;
+  for (const char* name : {"tmp.html", "kavzoom.swf", "kavzoom.js"}) {
+    QFile::remove(prev.filePath(name));
+    // The old player movie is not needed by our page; its absence is fine.
+    if (!QFile::copy(source.filePath(QStringLiteral("kavzoom/") + name), prev.filePath(name)) &&
+        QString(name) != "kavzoom.swf")
+      missing << source.filePath(QStringLiteral("kavzoom/") + name);
+  }
+  StartExport(prev.filePath("tmp.swf"), false, [this, prev, missing](bool written, const TExportFailure& failure) {
+    if (!written) {
+      ReportFailure(failure, prev.filePath("tmp.swf"));
+      return;
+    }
+    if (!missing.isEmpty()) {
+      // Without its page the browser would only show an empty error.
+      UserInteraction().Beep();
+      UserInteraction().Message(window_,
+                                QStringLiteral("プレビュー用のページが見つかりません。\n%1").arg(missing.join('\n')),
+                                QStringLiteral("エラー"), QMessageBox::Critical, QMessageBox::Ok);
+      return;
+    }
+    OpenPageInBrowser(prev.path(), QStringLiteral("tmp.html"));
   });
 }
 

@@ -19,15 +19,22 @@ class TExecProgress;
 class TProject;
 class TWorkAreaController;
 class TfrmSwfExportDialog;
+class TfrmTemplate;
 
 class TExportCommands : public QObject {
   Q_OBJECT
  public:
-  TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea);
+  // Without `embeddedBrowser` the design dialog shows no live preview (tests).
+  TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea, bool embeddedBrowser = true);
   // A running export is stopped and has ended before the commands go.
   ~TExportCommands() override;
 
   TfrmSwfExportDialog& SizeDialog() { return *sizeDialog_; }
+  TfrmTemplate& TemplateDialog() { return *templateDialog_; }
+
+  // The design export: the design dialog copies the chosen page set into a
+  // folder, then the PC data file is written beside it as kavdata.swf.
+  void DesignExportCommand();
 
   // The PC export command: size dialog, save dialog, export, and its outcome.
   void ExportPcCommand();
@@ -38,7 +45,12 @@ class TExportCommands : public QObject {
   // The mobile export command: save dialog, 160-pixel frames, the tools' script
   // run behind the progress window, and its outcome as it is.
   void ExportMobileCommand();
-  // Where the mobile tools are looked for; the program folder unless set.
+  // The HTML preview: the width dialog, the preview page set copied into the
+  // work folder's prev/, its data file tmp.swf, and the page in the browser.
+  void HtmlPreviewCommand();
+
+  // Where the mobile tools and the preview page set are looked for; the
+  // program folder unless set.
   void SetProgramFolder(const QString& folder) { programFolder_ = folder; }
 
   bool ExportRunning() const;
@@ -61,6 +73,7 @@ class TExportCommands : public QObject {
   TProject& project_;
   TWorkAreaController& workArea_;
   std::unique_ptr<TfrmSwfExportDialog> sizeDialog_;
+  std::unique_ptr<TfrmTemplate> templateDialog_;
   std::unique_ptr<TLayerToSwf> driver_;
   std::unique_ptr<TExecProgress> progress_;
   std::atomic<bool> cancel_{false};

@@ -1,0 +1,250 @@
+#include "editor/export/ui/ufrmTemplate.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "editor/export/DesignExport.h"
+#include "editor/export/ui/uflmDesignItem.h"
+#include "editor/ui/UserInteraction.h"
+
+namespace kav {
+
+namespace {
+
+QString WithSeparator(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+}  // namespace
+
+TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embeddedBrowser)
+    : QDialog(owner), templateDir_(WithSeparator(templateDir)), lastOutputFolder_(QDir::homePath()),
+      embeddedBrowser_(embeddedBrowser) {
+  setObjectName("frmTemplate");
+  setWindowTitle(QStringLiteral("テンプレートデザインの選択"));
+  resize(642, 416);
+  setMinimumSize(550, 400);
+
+  auto* themeGroup = new QGroupBox(QStringLiteral("テーマを選択"), this);
+  lboxTheme = new QListWidget(themeGroup);
+  lboxTheme->setObjectName("lboxTheme");
+  lboxTheme->setToolTip(QStringLiteral("デザインテーマを選択"));
+  (new QVBoxLayout(themeGroup))->addWidget(lboxTheme);
+  connect(lboxTheme, &QListWidget::itemClicked, this, [this] { lboxThemeClick(); });
+
+  auto* designGroup = new QGroupBox(QStringLiteral("デザインを選択"), this);
+  sboxDesignList = new QScrollArea(designGroup);
+  sboxDesignList->setObjectName("sboxDesignList");
+  sboxDesignList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sboxDesignList->setFocusPolicy(Qt::StrongFocus);
+  sboxDesignList->setFixedWidth(TflmDesignIem::TileWidth + sboxDesignList->verticalScrollBar()->sizeHint().width() + 4);
+  tileBox_ = new QWidget;
+  tileBox_->setAutoFillBackground(true);
+  sboxDesignList->setWidget(tileBox_);
+  sboxDesignList->verticalScrollBar()->setSingleStep(TflmDesignIem::TileHeight / 3);
+  (new QVBoxLayout(designGroup))->addWidget(sboxDesignList);
+
+  auto* previewGroup = new QGroupBox(QStringLiteral("デザイン プレビュー"), this);
+  if (embeddedBrowser_) {
+    auto* view = new QWebEngineView(previewGroup);
+    // Preview pages read their sample data file beside them on disk.
+    view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    wBrows = view;
+  } else {
+    auto* label = new QLabel(previewGroup);
+    label->setWordWrap(true);
+    wBrows = label;
+  }
+  wBrows->setObjectName("wBrows");
+  (new QVBoxLayout(previewGroup))->addWidget(wBrows);
+
+  chkAfterOpen = new QCheckBox(QStringLiteral("データ作成後ブラウザで開く"), this);
+  chkAfterOpen->setObjectName("chkAfterOpen");
+  chkAfterOpen->setChecked(true);
+  chkUseHelp = new QCheckBox(QStringLiteral("ビューワーで操作ヘルプ機能を使う"), this);
+  chkUseHelp->setObjectName("chkUseHelp");
+  chkUseHelp->setChecked(true);
+  btnCreate = new QPushButton(QStringLiteral("このデザインで作成"), this);
+  btnCreate->setObjectName("btnCreate");
+  btnCreate->setDefault(true);
+  btnCreate->setEnabled(false);
+  btnCencel = new QPushButton(QStringLiteral("キャンセル"), this);
+  btnCencel->setObjectName("btnCencel");
+  connect(btnCreate, &QPushButton::clicked, this, [this] { btnCreateClick(); });
+  connect(btnCencel, &QPushButton::clicked, this, [this] { btnCencelClick(); });
+  statusBar = new QStatusBar(this);
+  statusBar->setSizeGripEnabled(true);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(themeGroup, 1);
+  left->addWidget(designGroup, 3);
+  auto* right = new QVBoxLayout;
+  right->addWidget(previewGroup, 1);
+  auto* options = new QHBoxLayout;
+  auto* checks = new QVBoxLayout;
+  checks->addWidget(chkAfterOpen);
+  checks->addWidget(chkUseHelp);
+  options->addLayout(checks);
+  options->addStretch();
+  options->addWidget(btnCreate);
+  options->addWidget(btnCencel);
+  right->addLayout(options);
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(left);
+  columns->addLayout(right, 1);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(8, 8, 8, 0);
+  outer->addLayout(columns, 1);
+  outer->addWidget(statusBar);
+
+  ShowDefaultPreview();
+  for (const std::string& theme : ListThemes(templateDir_.toStdString())) lboxTheme->addItem(QString::fromStdString(theme));
+  ClearTiles();
+  if (lboxTheme->count() > 0) {
+    lboxTheme->setCurrentRow(0);
+    lboxThemeClick();
+  }
+}
+
+TfrmTemplate::~TfrmTemplate() = default;
+
+void TfrmTemplate::showEvent(QShowEvent* event) {
+  resultFolder_.clear();
+  resultOpen_ = false;
+  QDialog::showEvent(event);
+}
+
+void TfrmTemplate::Notice(const QString& text) {
+  if (!isVisible()) return;  // restoring choices before the first show stays silent
+  UserInteraction().Message(this, text, QStringLiteral("確認"), QMessageBox::Information, QMessageBox::Ok);
+}
+
+void TfrmTemplate::Navigate(const QString& file) {
+  previewUrl_ = QUrl::fromLocalFile(file);
+  if (auto* view = qobject_cast<QWebEngineView*>(wBrows))
+    view->setUrl(previewUrl_);
+  else if (auto* label = qobject_cast<QLabel*>(wBrows))
+    label->setText(file);
+}
+
+void TfrmTemplate::ShowDefaultPreview() {
+  const QString page = templateDir_ + "preview/default.html";
+  if (QFileInfo::exists(page)) Navigate(page);
+}
+
+void TfrmTemplate::lboxThemeClick() {
+  QListWidgetItem* item = lboxTheme->currentItem();
+  if (!item) return;
+  const QString themeFolder = templateDir_ + item->text() + '/';
+  if (!QFileInfo(themeFolder).isDir()) return;
+  const auto designs = ListDesigns(themeFolder.toStdString());
+  BuildTiles(themeFolder, designs);
+  ShowDefaultPreview();
+  if (designs.empty()) Notice(QStringLiteral("テーマの中にデザインがありません (Theme Select)"));
+}
+
+void TfrmTemplate::ClearTiles() {
+  for (TflmDesignIem* tile : tiles_) delete tile;
+  tiles_.clear();
+  selectedIndex_ = -1;
+  selectedFolder_.clear();
+  btnCreate->setEnabled(false);
+}
+
+void TfrmTemplate::BuildTiles(const QString& themeFolder, const std::vector<std::string>& designs) {
+  tileBox_->hide();
+  ClearTiles();
+  bool broken = false;
+  for (size_t n = 0; n < designs.size(); ++n) {
+    const QString name = QString::fromStdString(designs[n]);
+    const QString folder = themeFolder + name + '/';
+    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(folder + "prev.jpg")) {
+      broken = true;
+      break;
+    }
+    auto* tile = new TflmDesignIem(tileBox_);
+    tile->setObjectName(QStringLiteral("item%1").arg(n));
+    tile->lblCaption->setText(name);
+    tile->SetIndex(static_cast<int>(n));
+    tile->Folder = folder;
+    tile->OnSelect = [this](TflmDesignIem& t) { SelectTile(t); };
+    tile->move(0, static_cast<int>(n) * TflmDesignIem::TileHeight);
+    tile->SetPicture(folder + "prev.jpg");
+    tile->show();
+    tiles_.push_back(tile);
+  }
+  tileBox_->resize(TflmDesignIem::TileWidth, static_cast<int>(tiles_.size()) * TflmDesignIem::TileHeight);
+  tileBox_->show();
+  if (broken) Notice(QStringLiteral("テーマ又はテーマファイルが正しくインストールされていません (Update List)"));
+}
+
+void TfrmTemplate::SelectTile(TflmDesignIem& tile) {
+  for (TflmDesignIem* t : tiles_) t->SetSelected(t == &tile);
+  selectedIndex_ = tile.Index();
+  selectedFolder_ = tile.Folder;
+  Navigate(tile.Folder + "prev.html");
+  btnCreate->setEnabled(true);
+  sboxDesignList->setFocus();
+  sboxDesignList->ensureWidgetVisible(&tile);
+}
+
+void TfrmTemplate::SelectDesign(int index) {
+  if (index < 0 || index >= static_cast<int>(tiles_.size())) return;
+  SelectTile(*tiles_[static_cast<size_t>(index)]);
+}
+
+void TfrmTemplate::btnCreateClick() {
+  resultFolder_.clear();
+  resultOpen_ = false;
+  if (selectedIndex_ < 0) return;
+  const QString chosen =
+      UserInteraction().BrowseForFolder(this, QStringLiteral("出力先フォルダを選択してください"), lastOutputFolder_, 0, 0);
+  if (chosen.isEmpty()) return;  // the dialog stays open with its selection
+  lastOutputFolder_ = chosen;
+  const QString output = WithSeparator(chosen);
+  std::string error;
+  if (QFileInfo(output).canonicalFilePath() == QFileInfo(selectedFolder_).canonicalFilePath()) {
+    UserInteraction().Beep();
+    UserInteraction().Message(this,
+                              QStringLiteral("デザインのフォルダーには書き出せません。別のフォルダーを選んでください。\n%1")
+                                  .arg(chosen),
+                              QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    return;
+  }
+  if (!CopyDesign(selectedFolder_.toStdString(), output.toStdString(), chkUseHelp->isChecked(), error)) {
+    UserInteraction().Beep();
+    UserInteraction().Message(this,
+                              QStringLiteral("デザインのファイルを書き出せませんでした。\n%1")
+                                  .arg(QString::fromStdString(error)),
+                              QStringLiteral("エラー"), QMessageBox::Critical, QMessageBox::Ok);
+    return;
+  }
+  resultFolder_ = output;
+  resultOpen_ = chkAfterOpen->isChecked();
+  accept();
+}
+
+TTemplateChoices TfrmTemplate::Choices() const {
+  return {chkAfterOpen->isChecked(), chkUseHelp->isChecked(), lboxTheme->currentRow(), selectedIndex_};
+}
+
+void TfrmTemplate::ApplyChoices(const TTemplateChoices& choices) {
+  chkUseHelp->setChecked(choices.useHelp);
+  chkAfterOpen->setChecked(choices.afterOpen);
+  if (choices.selectTheme >= 0 && choices.selectTheme < lboxTheme->count()) lboxTheme->setCurrentRow(choices.selectTheme);
+  lboxThemeClick();
+  SelectDesign(choices.selectItem);
+}
+
+}  // namespace kav

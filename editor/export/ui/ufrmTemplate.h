@@ -1,0 +1,79 @@
+#pragma once
+// The template design dialog: the installed themes, each theme's designs as
+// tiles, a live preview of the chosen design, and the copy of its page set into
+// a folder the user picks. One instance lives as long as the main window.
+#include <QDialog>
+#include <QString>
+#include <QUrl>
+#include <vector>
+
+#include "editor/SettingsFile.h"
+
+class QCheckBox;
+class QGroupBox;
+class QListWidget;
+class QPushButton;
+class QScrollArea;
+class QStatusBar;
+
+namespace kav {
+
+class TflmDesignIem;
+
+class TfrmTemplate : public QDialog {
+  Q_OBJECT
+ public:
+  // Without `embeddedBrowser` the preview pane only names the page it would
+  // show (for tests, which run without a browser engine).
+  TfrmTemplate(QWidget* owner, const QString& templateDir, bool embeddedBrowser = true);
+  ~TfrmTemplate() override;
+
+  QListWidget* lboxTheme;
+  QScrollArea* sboxDesignList;
+  QWidget* wBrows;
+  QCheckBox *chkAfterOpen, *chkUseHelp;
+  QPushButton *btnCreate, *btnCencel;
+  QStatusBar* statusBar;
+
+  void lboxThemeClick();
+  void SelectDesign(int index);
+  int SelectedIndex() const { return selectedIndex_; }
+  const QString& SelectedFolder() const { return selectedFolder_; }
+  const std::vector<TflmDesignIem*>& Tiles() const { return tiles_; }
+  void GetResult(QString& folder, bool& open) const {
+    folder = resultFolder_;
+    open = resultOpen_;
+  }
+  void btnCreateClick();
+  void btnCencelClick() { reject(); }
+  // The page the preview pane shows (or would show).
+  const QUrl& PreviewUrl() const { return previewUrl_; }
+
+  // The choices the settings store keeps, and their restoring.
+  TTemplateChoices Choices() const;
+  void ApplyChoices(const TTemplateChoices& choices);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void ShowDefaultPreview();
+  void Navigate(const QString& file);
+  void ClearTiles();
+  void BuildTiles(const QString& themeFolder, const std::vector<std::string>& designs);
+  void SelectTile(TflmDesignIem& tile);
+  void Notice(const QString& text);
+
+  QString templateDir_;
+  int selectedIndex_ = -1;
+  QString selectedFolder_;
+  QString lastOutputFolder_;
+  QString resultFolder_;
+  bool resultOpen_ = false;
+  std::vector<TflmDesignIem*> tiles_;  // owned by the tile box
+  QWidget* tileBox_;
+  QUrl previewUrl_;
+  bool embeddedBrowser_;
+};
+
+}  // namespace kav
