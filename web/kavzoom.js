@@ -12,7 +12,7 @@ var help = "true";
   var TEXT = {
     label: "ターンテーブル ビューワー",
     loading: "読み込み中…",
-    hint: "ドラッグで回転 ・ Ctrl+ホイールまたはピンチで拡大 ・ ← → キーでも回転",
+    hint: "ドラッグで回転 ・ ピンチまたはCtrl+ホイールで拡大",
     zoomIn: "拡大",
     zoomOut: "縮小",
     reset: "元の大きさ",

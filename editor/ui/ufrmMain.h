@@ -30,6 +30,7 @@ struct TMainOptions {
   QStringList arguments;  // without the program name
   bool showSplash = true;
   bool embeddedBrowser = true;  // the design dialog's live preview
+  QString programFolder;        // designs, preview pages, mobile tools; empty: the program's own
 };
 
 class TfrmMain : public QMainWindow, public TfrmMainUi {

@@ -50,8 +50,9 @@ bool ImportAndWait(TfrmMain& window, const QStringList& files) {
   return done.wait(30000);
 }
 
-std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QStringList& names) {
-  auto w = std::make_unique<TfrmMain>(QuietOptions());
+std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QStringList& names,
+                                                const TMainOptions& options) {
+  auto w = std::make_unique<TfrmMain>(options);
   w->show();
   w->activateWindow();
   if (!QTest::qWaitForWindowActive(w.get())) {

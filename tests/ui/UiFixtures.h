@@ -27,6 +27,7 @@ QStringList ItemNames(TfrmMain& window);
 void AddBareItem(TfrmMain& window, const QString& folder, const QString& name);
 // A shown, active window holding 600 × 400 photos made in `folder`, named as
 // given; nothing (with the reason recorded as a failure) when that cannot be made.
-std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QStringList& names);
+std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QStringList& names,
+                                                const TMainOptions& options = QuietOptions());
 
 }  // namespace kav::test

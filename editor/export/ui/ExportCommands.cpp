@@ -22,11 +22,14 @@
 namespace kav {
 
 TExportCommands::TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea,
-                                 bool embeddedBrowser)
+                                 bool embeddedBrowser, const QString& programFolder)
     : window_(window), project_(project), workArea_(workArea),
       sizeDialog_(std::make_unique<TfrmSwfExportDialog>(window)),
-      templateDialog_(std::make_unique<TfrmTemplate>(window, QString::fromStdString(GetTemplateDir().string()),
-                                                     embeddedBrowser)) {}
+      templateDialog_(std::make_unique<TfrmTemplate>(
+          window,
+          programFolder.isEmpty() ? QString::fromStdString(GetTemplateDir().string()) : programFolder + "/template/",
+          embeddedBrowser)),
+      programFolder_(programFolder) {}
 
 TExportCommands::~TExportCommands() {
   if (!worker_) return;

@@ -25,7 +25,10 @@ class TExportCommands : public QObject {
   Q_OBJECT
  public:
   // Without `embeddedBrowser` the design dialog shows no live preview (tests).
-  TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea, bool embeddedBrowser = true);
+  // `programFolder` holds the designs, the preview page set and the mobile
+  // tools; the program's own folder when empty.
+  TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea, bool embeddedBrowser = true,
+                  const QString& programFolder = {});
   // A running export is stopped and has ended before the commands go.
   ~TExportCommands() override;
 

@@ -60,6 +60,8 @@ TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embe
     // Preview pages read their sample data file beside them on disk.
     view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // The pane shows the whole page the way a smaller window would.
+    view->setZoomFactor(0.7);
     wBrows = view;
   } else {
     auto* label = new QLabel(previewGroup);
@@ -91,15 +93,13 @@ TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embe
   left->addWidget(designGroup, 3);
   auto* right = new QVBoxLayout;
   right->addWidget(previewGroup, 1);
-  auto* options = new QHBoxLayout;
-  auto* checks = new QVBoxLayout;
-  checks->addWidget(chkAfterOpen);
-  checks->addWidget(chkUseHelp);
-  options->addLayout(checks);
-  options->addStretch();
-  options->addWidget(btnCreate);
-  options->addWidget(btnCencel);
-  right->addLayout(options);
+  right->addWidget(chkAfterOpen);
+  right->addWidget(chkUseHelp);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnCreate);
+  buttons->addWidget(btnCencel);
+  right->addLayout(buttons);
   auto* columns = new QHBoxLayout;
   columns->addLayout(left);
   columns->addLayout(right, 1);

@@ -1,0 +1,235 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ScriptedInteraction.h"
+#include "UiFixtures.h"
+#include "editor/export/ui/ExportCommands.h"
+#include "editor/export/ui/uflmDesignItem.h"
+#include "editor/export/ui/ufrmTemplate.h"
+#include "common/appUtil.h"
+#include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "swf/SwfReader.h"
+
+using namespace kav;
+using namespace kav::test;
+
+namespace {
+
+void Write(const QString& path, const QByteArray& text) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+QByteArray Read(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+const QByteArray Script = "var themeColor = \"#123456\";\nvar bgcolor = \"#fedcba\";\nvar help = \"true\";\n";
+
+// Themes "Light" (a, b, and c without its tile picture), "Empty" and "Preview".
+QString MakeTemplate(const QString& root) {
+  const QString t = root + "/template";
+  Write(t + "/preview/default.html", "default");
+  for (const char* d : {"Light/a", "Light/b", "Light/c", "Preview/x"}) {
+    const QString folder = t + "/" + d;
+    Write(folder + "/kavzoom.js", Script);
+    Write(folder + "/kavzoom.html", "page");
+    Write(folder + "/prev.html", "preview");
+    if (QString(d) != "Light/c") {
+      QImage tile(200, 140, QImage::Format_RGB32);
+      tile.fill(Qt::darkCyan);
+      tile.save(folder + "/prev.jpg", "JPG");
+    }
+  }
+  QDir().mkpath(t + "/Empty");
+  return t;
+}
+
+}  // namespace
+
+class TemplateTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QVERIFY(IsolateUserFolder()); }
+
+  void themesTilesAndSelection() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    const QString t = MakeTemplate(dir.path());
+    TfrmTemplate d(nullptr, t, false);
+    QCOMPARE(d.windowTitle(), QStringLiteral("テンプレートデザインの選択"));
+    QStringList themes;
+    for (int i = 0; i < d.lboxTheme->count(); ++i) themes << d.lboxTheme->item(i)->text();
+    QCOMPARE(themes, (QStringList{"Empty", "Light", "Preview"}));  // "preview" alone is not a theme
+    QVERIFY(!d.btnCreate->isEnabled());
+    QCOMPARE(d.PreviewUrl().toLocalFile(), t + "/preview/default.html");
+    QVERIFY(user->messages.empty());  // silent while the dialog is not shown
+
+    d.show();
+    d.lboxTheme->setCurrentRow(0);
+    d.lboxThemeClick();
+    QCOMPARE(user->messages.back().text, QStringLiteral("テーマの中にデザインがありません (Theme Select)"));
+    d.lboxTheme->setCurrentRow(1);
+    d.lboxThemeClick();
+    QCOMPARE(user->messages.back().text,
+             QStringLiteral("テーマ又はテーマファイルが正しくインストールされていません (Update List)"));
+    QCOMPARE(user->messages.back().caption, QStringLiteral("確認"));
+    QCOMPARE(int(d.Tiles().size()), 2);  // the tiles before the broken design stay
+    QCOMPARE(d.Tiles()[1]->objectName(), QStringLiteral("item1"));
+    QVERIFY(!d.Tiles()[0]->imgItem->pixmap().isNull());
+    QCOMPARE(d.Tiles()[0]->imgItem->pixmap().size(), QSize(100, 70));
+
+    // A press on the caption selects the tile.
+    QTest::mouseClick(d.Tiles()[1], Qt::LeftButton, {}, d.Tiles()[1]->lblCaption->geometry().center());
+    QCOMPARE(d.SelectedIndex(), 1);
+    QVERIFY(d.Tiles()[1]->Selected() && !d.Tiles()[0]->Selected());
+    QVERIFY(d.btnCreate->isEnabled());
+    QCOMPARE(d.PreviewUrl().toLocalFile(), t + "/Light/b/prev.html");
+    d.SelectDesign(5);  // outside the tiles: ignored
+    QCOMPARE(d.SelectedIndex(), 1);
+  }
+
+  void createCopiesThePageSetOrStaysOpen() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    const QString t = MakeTemplate(dir.path());
+    TfrmTemplate d(nullptr, t, false);
+    d.show();
+    d.lboxTheme->setCurrentRow(1);
+    d.lboxThemeClick();
+    d.SelectDesign(0);
+    d.chkUseHelp->setChecked(false);
+    d.chkAfterOpen->setChecked(false);
+
+    d.btnCreateClick();  // the folder picker is cancelled
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.SelectedIndex(), 0);
+    QCOMPARE(user->fileRequests.back().title, QStringLiteral("出力先フォルダを選択してください"));
+
+    user->fileAnswers = {t + "/Light/a"};  // the design's own folder
+    d.btnCreateClick();
+    QVERIFY(d.isVisible());
+    QCOMPARE(user->messages.back().icon, QMessageBox::Warning);
+    QCOMPARE(Read(t + "/Light/a/kavzoom.js"), Script);
+    QVERIFY(QFile::exists(t + "/Light/a/prev.jpg"));
+
+    const QString out = dir.path() + "/出力 $(x)";
+    QDir().mkpath(out);
+    Write(out + "/kavzoom.html", "an older page");
+    Write(out + "/other.txt", "stays");
+    user->fileAnswers = {out};
+    d.btnCreateClick();
+    QVERIFY(!d.isVisible());
+    QString folder;
+    bool open = true;
+    d.GetResult(folder, open);
+    QCOMPARE(folder, out + "/");
+    QVERIFY(!open);
+    QCOMPARE(Read(out + "/kavzoom.html"), QByteArray("page"));
+    QCOMPARE(Read(out + "/other.txt"), QByteArray("stays"));
+    QCOMPARE(Read(out + "/kavzoom.js"),
+             QByteArray("var themeColor = \"123456\";\r\nvar bgcolor = \"fedcba\";\r\nvar help = \"false\";\r\n"));
+    QVERIFY(!QFile::exists(out + "/prev.jpg") && !QFile::exists(out + "/prev.html"));
+    d.show();  // each showing starts without a result
+    d.GetResult(folder, open);
+    QVERIFY(folder.isEmpty());
+  }
+
+  void choicesAreKeptAndRestored() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    const QString t = MakeTemplate(dir.path());
+    TfrmTemplate d(nullptr, t, false);
+    d.ApplyChoices({false, false, 1, 1});
+    QVERIFY(!d.chkAfterOpen->isChecked() && !d.chkUseHelp->isChecked());
+    QCOMPARE(d.lboxTheme->currentRow(), 1);
+    QCOMPARE(d.SelectedIndex(), 1);
+    QVERIFY(user->messages.empty());  // the broken theme stays silent before the first show
+    QCOMPARE(d.Choices(), (TTemplateChoices{false, false, 1, 1}));
+    d.ApplyChoices({true, true, 9, 7});  // beyond the lists: nothing selected, nothing breaks
+    QCOMPARE(d.SelectedIndex(), -1);
+  }
+
+  void designExportWritesThePageSetAndOpensItThroughTheServer() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TMainOptions options = QuietOptions();
+    options.programFolder = KAV_PROGRAM_DIR;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"}, options);
+    QVERIFY(w);
+    const QString out = dir.path() + "/page";
+    QDir().mkpath(out);
+    user->fileAnswers = {out};
+    user->dialogScript = [](QDialog& d) {
+      if (auto* t = qobject_cast<TfrmTemplate*>(&d)) {
+        t->SelectDesign(0);
+        t->btnCreateClick();
+        return t->result() == QDialog::Accepted;
+      }
+      auto& size = static_cast<TfrmSwfExportDialog&>(d);
+      size.edtSwfWidth->SetValue(160);
+      size.btnOKClick();
+      return size.IsAccepted();
+    };
+    w->FM7->trigger();
+    QCOMPARE(user->dialogs, (QStringList{"frmTemplate", "frmSwfExportDialog"}));
+    SwfFile movie;
+    std::string error;
+    QVERIFY(ReadSwfFile((out + "/kavdata.swf").toStdString(), movie, error));
+    QCOMPARE(movie.frameSize.xMax, 160 * 20);
+    QVERIFY(QFile::exists(out + "/kavzoom.html") && QFile::exists(out + "/kavzoom.js"));
+    // "データ作成後ブラウザで開く" is on: the page opens from the local server, with no message.
+    QCOMPARE(int(user->opened.size()), 1);
+    QCOMPARE(user->opened[0].scheme(), QStringLiteral("http"));
+    QCOMPARE(user->opened[0].host(), QStringLiteral("127.0.0.1"));
+    QVERIFY(user->opened[0].path().endsWith("/kavzoom.html"));
+    QVERIFY(user->messages.empty());
+  }
+
+  void htmlPreviewWritesThePreviewSetAndOpensIt() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TMainOptions options = QuietOptions();
+    options.programFolder = KAV_PROGRAM_DIR;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"}, options);
+    QVERIFY(w);
+    int width = 120;
+    user->dialogScript = [&width](QDialog& d) {
+      auto& size = static_cast<TfrmSwfExportDialog&>(d);
+      size.edtSwfWidth->SetValue(width);
+      size.btnOKClick();
+      return size.IsAccepted();
+    };
+    std::string error;
+    const QString prev = QString::fromStdString((GetWorkTempDir(error) / "prev").string());
+    for (int pass = 0; pass < 2; ++pass, width = 200) {
+      QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+      w->OM1->trigger();
+      QVERIFY(done.wait(30000));
+      SwfFile movie;
+      QVERIFY(ReadSwfFile((prev + "/tmp.swf").toStdString(), movie, error));
+      QCOMPARE(movie.frameSize.xMax, width * 20);  // the second preview replaces the first
+      QVERIFY(QFile::exists(prev + "/tmp.html") && QFile::exists(prev + "/kavzoom.js"));
+      QCOMPARE(int(user->opened.size()), pass + 1);
+      QVERIFY(user->opened.back().path().endsWith("/tmp.html"));
+    }
+    QVERIFY(user->messages.empty());
+    // A cancelled width dialog leaves everything as it was.
+    user->dialogScript = nullptr;
+    w->btnHTMLPreviewClick();
+    QCOMPARE(int(user->opened.size()), 2);
+  }
+};
+
+QTEST_MAIN(TemplateTest)
+#include "TemplateTest.moc"
