@@ -39,7 +39,9 @@ void TSystemStatus::LoadSettings() {
   const TSettings s = ReadSettings(ini);
   Restore(*main_, s.main);
   std::error_code ec;
-  if (!std::filesystem::is_directory(GetTemplateDir(), ec)) return;
+  const std::filesystem::path templ =
+      template_ ? std::filesystem::path(template_->TemplateDir().toStdString()) : GetTemplateDir();
+  if (!std::filesystem::is_directory(templ, ec)) return;
   choices_ = s.choices;
   if (!template_) return;
   Restore(*template_, s.templ);

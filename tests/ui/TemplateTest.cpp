@@ -13,6 +13,7 @@
 #include "editor/export/ui/uflmDesignItem.h"
 #include "editor/export/ui/ufrmTemplate.h"
 #include "common/appUtil.h"
+#include "editor/ui/SystemStatus.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "swf/SwfReader.h"
 
@@ -160,6 +161,24 @@ class TemplateTest : public QObject {
     QCOMPARE(d.SelectedIndex(), -1);
   }
 
+  void theDialogsChoicesOutliveTheWindow() {
+    TScriptedUser user;
+    TMainOptions options = QuietOptions();
+    options.programFolder = KAV_PROGRAM_DIR;
+    {
+      TfrmMain w(options);
+      TfrmTemplate& d = w.Exports().TemplateDialog();
+      d.ApplyChoices({false, true, 1, 2});
+      std::string error;
+      QVERIFY(w.SystemStatus().SaveSettings(error));
+    }
+    TfrmMain again(options);
+    again.SystemStatus().LoadSettings();
+    const TTemplateChoices restored = again.Exports().TemplateDialog().Choices();
+    QCOMPARE(restored, (TTemplateChoices{false, true, 1, 2}));
+    QCOMPARE(again.Exports().TemplateDialog().SelectedFolder(), again.Exports().TemplateDialog().Tiles()[2]->Folder);
+  }
+
   void designExportWritesThePageSetAndOpensItThroughTheServer() {
     TScriptedUser user;
     QTemporaryDir dir;
@@ -172,6 +191,7 @@ class TemplateTest : public QObject {
     user->fileAnswers = {out};
     user->dialogScript = [](QDialog& d) {
       if (auto* t = qobject_cast<TfrmTemplate*>(&d)) {
+        t->chkAfterOpen->setChecked(true);
         t->SelectDesign(0);
         t->btnCreateClick();
         return t->result() == QDialog::Accepted;

@@ -46,6 +46,7 @@ class TfrmTemplate : public QDialog {
   }
   void btnCreateClick();
   void btnCencelClick() { reject(); }
+  const QString& TemplateDir() const { return templateDir_; }
   // The page the preview pane shows (or would show).
   const QUrl& PreviewUrl() const { return previewUrl_; }
 
