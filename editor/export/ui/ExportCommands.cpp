@@ -58,15 +58,20 @@ bool TExportCommands::Exportable(bool mobile) {
   return false;
 }
 
-void TExportCommands::ExportPcCommand() {
-  if (ExportRunning() || !project_.HasItems() || !Exportable() || !AskWidth()) return;
+QString TExportCommands::AskTarget(const QString& fileName) {
   TFileDialogRequest request;
   request.filter = QStringLiteral("swfファイル(*.swf)");
   request.defaultSuffix = QStringLiteral("swf");
-  request.fileName = QStringLiteral("kavdata.swf");
+  request.fileName = fileName;
   const QString path = UserInteraction().SaveFileName(window_, request);
+  if (!path.isEmpty()) window_->repaint();
+  return path;
+}
+
+void TExportCommands::ExportPcCommand() {
+  if (ExportRunning() || !project_.HasItems() || !Exportable() || !AskWidth()) return;
+  const QString path = AskTarget(QStringLiteral("kavdata.swf"));
   if (path.isEmpty()) return;
-  window_->repaint();
   StartExport(path, false, [this, path](bool written, const TExportFailure& failure) {
     if (!written) {
       ReportFailure(failure, path);
@@ -102,13 +107,8 @@ QString MobileCompletionText(qint64 size) {
 
 void TExportCommands::ExportMobileCommand() {
   if (ExportRunning() || !project_.HasItems() || !Exportable(true)) return;
-  TFileDialogRequest request;  // dlgMSwfSave
-  request.filter = QStringLiteral("swfファイル(*.swf)");
-  request.defaultSuffix = QStringLiteral("swf");
-  request.fileName = QStringLiteral("kavmobile.swf");
-  const QString path = UserInteraction().SaveFileName(window_, request);
+  const QString path = AskTarget(QStringLiteral("kavmobile.swf"));  // dlgMSwfSave
   if (path.isEmpty()) return;
-  window_->repaint();
   StartExport(path, true, [this, path](bool written, const TExportFailure& failure) {
     if (!written) {
       ReportFailure(failure, path, true);

@@ -64,6 +64,8 @@ class TExportCommands : public QObject {
   void exportDone(bool written);
 
  private:
+  // The save dialog for a data file; empty when cancelled.
+  QString AskTarget(const QString& fileName);
   // Asks for the width; false when the dialog was cancelled.
   bool AskWidth();
   // Refuses what cannot be exported before any work; true when it may go on.
