@@ -55,20 +55,16 @@ TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embe
   (new QVBoxLayout(designGroup))->addWidget(sboxDesignList);
 
   auto* previewGroup = new QGroupBox(QStringLiteral("デザイン プレビュー"), this);
-  if (embeddedBrowser_) {
-    auto* view = new QWebEngineView(previewGroup);
-    // Preview pages read their sample data file beside them on disk.
-    view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    view->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    // The pane shows the whole page the way a smaller window would.
-    view->setZoomFactor(0.7);
-    wBrows = view;
-  } else {
-    auto* label = new QLabel(previewGroup);
-    label->setWordWrap(true);
-    wBrows = label;
-  }
+  // The browser engine starts when the dialog is first shown, not with the editor.
+  wBrows = new QWidget(previewGroup);
   wBrows->setObjectName("wBrows");
+  auto* browserLayout = new QVBoxLayout(wBrows);
+  browserLayout->setContentsMargins(0, 0, 0, 0);
+  if (!embeddedBrowser_) {
+    pageName_ = new QLabel(wBrows);
+    pageName_->setWordWrap(true);
+    browserLayout->addWidget(pageName_);
+  }
   (new QVBoxLayout(previewGroup))->addWidget(wBrows);
 
   chkAfterOpen = new QCheckBox(QStringLiteral("データ作成後ブラウザで開く"), this);
@@ -122,6 +118,16 @@ TfrmTemplate::~TfrmTemplate() = default;
 void TfrmTemplate::showEvent(QShowEvent* event) {
   resultFolder_.clear();
   resultOpen_ = false;
+  if (embeddedBrowser_ && !view_) {
+    view_ = new QWebEngineView(wBrows);
+    // Preview pages read their sample data file beside them on disk.
+    view_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    view_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // The pane shows the whole page the way a smaller window would.
+    view_->setZoomFactor(0.7);
+    wBrows->layout()->addWidget(view_);
+    if (!previewUrl_.isEmpty()) view_->setUrl(previewUrl_);
+  }
   QDialog::showEvent(event);
 }
 
@@ -132,10 +138,8 @@ void TfrmTemplate::Notice(const QString& text) {
 
 void TfrmTemplate::Navigate(const QString& file) {
   previewUrl_ = QUrl::fromLocalFile(file);
-  if (auto* view = qobject_cast<QWebEngineView*>(wBrows))
-    view->setUrl(previewUrl_);
-  else if (auto* label = qobject_cast<QLabel*>(wBrows))
-    label->setText(file);
+  if (view_) view_->setUrl(previewUrl_);
+  if (pageName_) pageName_->setText(file);
 }
 
 void TfrmTemplate::ShowDefaultPreview() {

@@ -10,6 +10,8 @@
 #include "editor/SettingsFile.h"
 
 class QCheckBox;
+class QLabel;
+class QWebEngineView;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -30,7 +32,7 @@ class TfrmTemplate : public QDialog {
 
   QListWidget* lboxTheme;
   QScrollArea* sboxDesignList;
-  QWidget* wBrows;
+  QWidget* wBrows;  // holds the browser once the dialog has been shown
   QCheckBox *chkAfterOpen, *chkUseHelp;
   QPushButton *btnCreate, *btnCencel;
   QStatusBar* statusBar;
@@ -75,6 +77,8 @@ class TfrmTemplate : public QDialog {
   QWidget* tileBox_;
   QUrl previewUrl_;
   bool embeddedBrowser_;
+  QWebEngineView* view_ = nullptr;  // owned by wBrows
+  QLabel* pageName_ = nullptr;      // without a browser: the page's name
 };
 
 }  // namespace kav
