@@ -65,6 +65,10 @@ var help = "true";
     document.head.insertBefore(s, document.head.firstChild);
   }
 
+  // Decoded frames kept at once, in bytes: a long movie of large frames is
+  // decoded around the shown frame instead of all at once.
+  var MEMORY = 384 * 1024 * 1024;
+
   function fmt(text, name) { return text.replace("{0}", name); }
 
   // Colours are written with or without their leading "#".
@@ -166,7 +170,11 @@ var help = "true";
     this.src = root.getAttribute("data-src") || "kavdata.swf";
     this.theme = cssColor(themeColor, "#2f6fb0");
     this.bg = cssColor(bgcolor, "#ffffff");
-    this.images = [];
+    this.blobs = [];
+    this.cache = {};
+    this.pending = {};
+    this.cacheBytes = 0;
+    this.shown = null;
     this.index = 0;
     this.zoom = 1;
     this.panX = 0;
@@ -274,10 +282,71 @@ var help = "true";
   };
 
   Viewer.prototype.decode = function (movie) {
+    var self = this;
     this.rate = movie.rate;
-    return Promise.all(movie.frames.map(function (jpeg) {
-      return createImageBitmap(new Blob([jpeg], { type: "image/jpeg" }));
-    })).then(function (images) { this.images = images; }.bind(this), function () { throw new ViewerError("decode"); });
+    this.blobs = movie.frames.map(function (jpeg) { return new Blob([jpeg], { type: "image/jpeg" }); });
+    return this.bitmap(0).then(function (first) {
+      self.frameBytes = Math.max(1, first.width * first.height * 4);
+      self.shown = first;
+    }, function () { throw new ViewerError("decode"); });
+  };
+
+  // Frame i, decoded once and kept while there is room.
+  Viewer.prototype.bitmap = function (i) {
+    var self = this;
+    if (this.cache[i]) return Promise.resolve(this.cache[i]);
+    if (!this.pending[i]) {
+      this.pending[i] = createImageBitmap(this.blobs[i]).then(function (bmp) {
+        delete self.pending[i];
+        self.cache[i] = bmp;
+        self.cacheBytes += bmp.width * bmp.height * 4;
+        self.trim();
+        return bmp;
+      }, function (e) {
+        delete self.pending[i];
+        throw e;
+      });
+    }
+    return this.pending[i];
+  };
+
+  // Drops the frames farthest from the shown one until the rest fit.
+  Viewer.prototype.trim = function () {
+    var n = this.blobs.length;
+    while (this.cacheBytes > MEMORY) {
+      var far = -1, farthest = -1;
+      for (var k in this.cache) {
+        var d = Math.abs(+k - this.index);
+        d = Math.min(d, n - d);
+        if (+k !== this.index && d > farthest) { farthest = d; far = +k; }
+      }
+      if (far < 0) return;
+      var bmp = this.cache[far];
+      delete this.cache[far];
+      this.cacheBytes -= bmp.width * bmp.height * 4;
+      if (bmp !== this.shown) bmp.close();
+    }
+  };
+
+  // Decodes the frames nearest to the shown one, one at a time, as far as they fit.
+  Viewer.prototype.warm = function () {
+    if (this.warming) return;
+    var self = this, n = this.blobs.length, reach = Math.floor(MEMORY / this.frameBytes / 2), next = -1;
+    for (var d = 0; d <= n / 2 && d <= reach && next < 0; d++) {
+      var a = (this.index + d) % n, b = (this.index - d + n) % n;
+      if (!this.cache[a]) next = a;
+      else if (!this.cache[b]) next = b;
+    }
+    if (next < 0) return;
+    this.warming = true;
+    this.bitmap(next).then(function () {
+      self.warming = false;
+      if (next === self.index) self.draw();
+      self.warm();
+    }, function () {
+      self.warming = false;
+      self.fail("decode");
+    });
   };
 
   Viewer.prototype.ready = function () {
@@ -285,9 +354,10 @@ var help = "true";
     this.bar.hidden = true;
     this.status.textContent = "";
     this.root.classList.add("kz-ready");
-    this.root.setAttribute("data-frames", String(this.images.length));
+    this.root.setAttribute("data-frames", String(this.blobs.length));
     this.root.setAttribute("data-frame", "0");
     this.draw();
+    this.warm();
     this.thumbs();
     if (this.spinning) {
       var last = performance.now(), step = 1000 / Math.max(1, Math.min(this.rate, 30));
@@ -304,18 +374,26 @@ var help = "true";
   Viewer.prototype.thumbs = function () {
     var strip = document.querySelector("[data-kz-thumbs]"), self = this;
     if (!strip) return;
-    var count = Math.min(12, this.images.length);
+    var n = this.blobs.length, count = Math.min(12, n), jobs = [];
     for (var i = 0; i < count; i++) {
-      var frame = Math.round(i * this.images.length / count);
+      var frame = Math.round(i * n / count);
       var b = el("button", "kz-thumb", strip), c = el("canvas", "", b);
       b.type = "button";
-      b.setAttribute("aria-label", (frame + 1) + " / " + this.images.length);
-      var img = this.images[frame];
+      b.setAttribute("aria-label", (frame + 1) + " / " + n);
       c.width = 96;
-      c.height = Math.max(1, Math.round(96 * img.height / img.width));
-      c.getContext("2d").drawImage(img, 0, 0, c.width, c.height);
+      c.height = Math.max(1, Math.round(96 * this.shown.height / this.shown.width));
       b.addEventListener("click", (function (f) { return function () { self.touched(); self.show(f); }; })(frame));
+      jobs.push([frame, c]);
     }
+    // Drawn one after the other, each picture let go once it is in its button.
+    var chain = Promise.resolve();
+    jobs.forEach(function (job) {
+      chain = chain.then(function () { return createImageBitmap(self.blobs[job[0]]); }).then(function (bmp) {
+        job[1].getContext("2d").drawImage(bmp, 0, 0, job[1].width, job[1].height);
+        bmp.close();
+      });
+    });
+    chain.catch(function () { /* a thumbnail that cannot be drawn stays empty */ });
   };
 
   Viewer.prototype.touched = function () {
@@ -328,11 +406,16 @@ var help = "true";
   };
 
   Viewer.prototype.show = function (i) {
-    var n = this.images.length;
+    var n = this.blobs.length, self = this;
     if (!n) return;
     this.index = ((Math.round(i) % n) + n) % n;
     this.root.setAttribute("data-frame", String(this.index));
     this.draw();
+    if (!this.cache[this.index]) {
+      var wanted = this.index;
+      this.bitmap(wanted).then(function () { if (self.index === wanted) self.draw(); }, function () { self.fail("decode"); });
+    }
+    this.warm();
   };
 
   Viewer.prototype.setZoom = function (z) {
@@ -354,8 +437,10 @@ var help = "true";
     var g = c.getContext("2d");
     g.fillStyle = this.bg;
     g.fillRect(0, 0, w, h);
-    var img = this.images[this.index];
+    // Until a frame is decoded, the last one drawn stays.
+    var img = this.cache[this.index] || this.shown;
     if (!img) return;
+    this.shown = img;
     var s = Math.min(w / img.width, h / img.height) * this.zoom;
     var dw = img.width * s, dh = img.height * s;
     // Panning never shows more than the picture's edge.
@@ -367,7 +452,7 @@ var help = "true";
   };
 
   Viewer.prototype.down = function (e) {
-    if (!this.images.length) return;
+    if (!this.blobs.length) return;
     this.touched();
     this.root.focus({ preventScroll: true });
     try { this.canvas.setPointerCapture(e.pointerId); } catch (err) { /* a pointer that has already gone */ }
@@ -405,7 +490,7 @@ var help = "true";
       return;
     }
     // One turn across about one and a half widths of the viewer.
-    var step = Math.max(2, this.canvas.clientWidth * 1.5 / this.images.length);
+    var step = Math.max(2, this.canvas.clientWidth * 1.5 / this.blobs.length);
     this.show(this.dragFrame - (e.clientX - this.dragX) / step);
     var now = performance.now(), dt = Math.max(1, now - this.lastT);
     this.velocity = 0.8 * this.velocity + 0.2 * (-(e.clientX - this.lastX) / step) / dt;
