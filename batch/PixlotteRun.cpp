@@ -1,7 +1,6 @@
 #include "batch/PixlotteRun.h"
 
 #include <atomic>
-#include <charconv>
 #include <mutex>
 #include <thread>
 
@@ -56,8 +55,7 @@ int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out,
     if (a == "--width" || a == "--height") {
       const std::string value = i + 1 < args.size() ? args[++i] : "";
       int size = 0;
-      const auto r = std::from_chars(value.data(), value.data() + value.size(), size);
-      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || size < 10 || size > 4000) {
+      if (!ParseWholeNumber(value, 10, 4000, size)) {
         err << "pixlotte: " << a << " must be a whole number from 10 to 4000, not '" << value << "'\n";
         return 2;
       }

@@ -30,6 +30,16 @@ struct TPipe {
   }
 };
 
+// Takes what the pipe holds now; false at its end or on an error.
+bool ReadSome(int fd, std::string& output) {
+  char buffer[4096];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  if (n < 0) return errno == EINTR;
+  if (n == 0) return false;
+  if (output.size() < MaxOutput) output.append(buffer, std::min(static_cast<size_t>(n), MaxOutput - output.size()));
+  return true;
+}
+
 int StatusCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -84,24 +94,14 @@ TScriptResult RunShellScript(const std::filesystem::path& script, std::chrono::m
     if (open) {
       pollfd p{pipe.fd[0], POLLIN, 0};
       const int ready = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
-      if (ready > 0) {
-        char buffer[4096];
-        const ssize_t n = ::read(pipe.fd[0], buffer, sizeof buffer);
-        if (n > 0 && result.output.size() < MaxOutput)
-          result.output.append(buffer, std::min(static_cast<size_t>(n), MaxOutput - result.output.size()));
-        if (n == 0) open = false;
-      }
+      if (ready > 0 && !ReadSome(pipe.fd[0], result.output)) open = false;
     } else {
       ::usleep(20 * 1000);
     }
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       // The tools ran in the foreground, so they have ended too; take what is left to read.
-      for (pollfd p{pipe.fd[0], POLLIN, 0}; open && ::poll(&p, 1, 0) > 0;) {
-        char buffer[4096];
-        const ssize_t n = ::read(pipe.fd[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        if (result.output.size() < MaxOutput)
-          result.output.append(buffer, std::min(static_cast<size_t>(n), MaxOutput - result.output.size()));
+      pollfd p{pipe.fd[0], POLLIN, 0};
+      while (open && ::poll(&p, 1, 0) > 0 && ReadSome(pipe.fd[0], result.output)) {
       }
       result.kind = TScriptResult::Exited;
       result.exitCode = StatusCode(status);

@@ -1,5 +1,8 @@
 #include "common/ServedPath.h"
 
+#include <algorithm>
+#include <string>
+
 namespace kav {
 
 namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 #include "common/appUtil.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -172,11 +173,22 @@ bool TurnOffViewerHelp(const Path& path, std::string& error) {
   if (!fs::is_regular_file(path, ec)) return true;
   std::string text;
   if (!ReadWholeFile(path, text, error)) return false;
-  static constexpr std::string_view On = "var help = \"true\";";
-  static constexpr std::string_view Off = "var help = \"false\";";
-  for (size_t at = text.find(On); at != std::string::npos; at = text.find(On, at + Off.size()))
-    text.replace(at, On.size(), Off);
+  ReplaceAll(text, "var help = \"true\";", "var help = \"false\";");
   return WriteFileAtomic(path, text, error);
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+bool ParseWholeNumber(std::string_view text, int low, int high, int& value) {
+  int parsed = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size() || parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
 }
 
 std::string QuoteText(std::string_view text) { return "\"" + std::string(text) + "\""; }

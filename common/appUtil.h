@@ -51,6 +51,10 @@ void ReverseStrings(std::vector<std::string>& list);
 // Returns false (with `error`) only when an existing file could not be rewritten.
 bool TurnOffViewerHelp(const Path& path, std::string& error);
 std::string QuoteText(std::string_view text);
+// Replaces every occurrence of `from` (case-sensitive) in `text`.
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to);
+// A whole decimal number in low..high, the whole text and nothing else.
+bool ParseWholeNumber(std::string_view text, int low, int high, int& value);
 // The text as one word for /bin/sh: single-quoted, each ' written as '\''.
 // No character inside can expand, split or run anything.
 std::string ShellQuote(std::string_view text);

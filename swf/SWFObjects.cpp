@@ -123,6 +123,14 @@ void TSWFPlaceObject2::WriteBody(TBitsEngine& be) {
   be.PutByte(byte);
   be.PutWord(Depth);
   if (PlaceFlagHasCharacter) be.PutWord(CharacterId);
+  if (PlaceFlagHasMatrix) {
+    Matrix.Write(be);
+    be.FlushBits();
+  }
+  if (PlaceFlagHasName) {
+    be.PutBytes(reinterpret_cast<const uint8_t*>(Name.data()), Name.size());
+    be.PutByte(0);
+  }
 }
 
 }  // namespace kav

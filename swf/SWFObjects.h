@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "swf/SWFStreams.h"
@@ -177,6 +178,8 @@ class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
 
   uint16_t Depth = 0;
   uint16_t CharacterId = 0;
+  TSWFMatrix Matrix;  // written with PlaceFlagHasMatrix
+  std::string Name;   // written with PlaceFlagHasName
   bool PlaceFlagHasClipActions = false, PlaceFlagHasClipDepth = false, PlaceFlagHasName = false,
        PlaceFlagHasRatio = false, PlaceFlagHasColorTransform = false, PlaceFlagHasMatrix = false,
        PlaceFlagHasCharacter = false, PlaceFlagMove = false;

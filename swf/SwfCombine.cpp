@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "swf/SWFObjects.h"
 #include "swf/SWFStreams.h"
 
 namespace kav {
@@ -507,16 +508,19 @@ SwfTag FittedPlacement(const SwfFile& movie, const TBox& box, uint16_t id) {
     tx = box.xMin + ((box.xMax - box.xMin) - w * scale) / 2 - movie.frameSize.xMin * scale;
     ty = box.yMin + ((box.yMax - box.yMin) - h * scale) / 2 - movie.frameSize.yMin * scale;
   }
+  TSWFPlaceObject2 record;
+  record.Depth = 1;
+  record.CharacterId = id;
+  record.PlaceFlagHasCharacter = record.PlaceFlagHasMatrix = true;
+  const auto fixed = static_cast<int32_t>(std::lround(scale * 65536.0));
+  record.Matrix.HasScale = fixed != 65536;
+  record.Matrix.ScaleX = record.Matrix.ScaleY = fixed;
+  record.Matrix.TranslateX = static_cast<int32_t>(std::lround(tx));
+  record.Matrix.TranslateY = static_cast<int32_t>(std::lround(ty));
   SwfTag place;
   place.code = PlaceObject2;
   TBitsEngine be(place.body);
-  be.PutByte(0x06);  // character and matrix
-  be.PutWord(1);
-  be.PutWord(id);
-  const auto fixed = static_cast<int32_t>(std::lround(scale * 65536.0));
-  be.PutMatrix(fixed != 65536, fixed, fixed, false, 0, 0, static_cast<int32_t>(std::lround(tx)),
-               static_cast<int32_t>(std::lround(ty)));
-  be.FlushBits();
+  record.WriteBody(be);
   return place;
 }
 

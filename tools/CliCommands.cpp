@@ -1,6 +1,5 @@
 #include "tools/CliCommands.h"
 
-#include <charconv>
 #include <filesystem>
 #include <fstream>
 
@@ -28,11 +27,6 @@ constexpr const char* Usage =
     "       kavelin-cli designs\n"
     "  Lists the installed themes and their designs.\n";
 
-bool ParsePositive(const std::string& text, int& value) {
-  auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size() && value > 0;
-}
-
 int SwfCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   int width = 0, height = 0;
   std::vector<std::string> positional;
@@ -44,7 +38,7 @@ int SwfCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 2;
       }
       int& target = a == "--width" ? width : height;
-      if (!ParsePositive(args[++i], target) || target > TSwfList::MaxSide) {
+      if (!ParseWholeNumber(args[++i], 1, TSwfList::MaxSide, target)) {
         err << "kavelin-cli: " << a << " must be a whole number from 1 to " << TSwfList::MaxSide << ", not '"
             << args[i] << "'\n";
         return 2;

@@ -1,7 +1,6 @@
 #include "tools/ExportCommand.h"
 
 #include <atomic>
-#include <charconv>
 #include <mutex>
 
 #include "common/appUtil.h"
@@ -59,8 +58,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
       useHelp = false;
     } else if (args[i] == "--width" && !mobile) {
       const std::string value = i + 1 < args.size() ? args[++i] : "";
-      const auto r = std::from_chars(value.data(), value.data() + value.size(), width);
-      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || width < 1 || width > TSwfList::MaxSide) {
+      if (!ParseWholeNumber(value, 1, TSwfList::MaxSide, width)) {
         err << "kavelin-cli: --width must be a whole number from 1 to " << TSwfList::MaxSide << ", not '" << value
             << "'\n";
         return 2;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 
 #include "common/ImageKit7.h"
@@ -20,11 +19,6 @@ constexpr const char* Usage =
     "usage: jpeg2swf -r RATE -q QUALITY -o OUT.swf FRAME.jpg...\n"
     "  Writes a movie showing the JPEG frames one per frame, in the given order,\n"
     "  at RATE frames per second (1 to 120), each re-encoded at QUALITY (1 to 100).\n";
-
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size() && value >= low && value <= high;
-}
 
 // Removes the re-encoded frames however the run ends.
 struct TScratch {
@@ -55,7 +49,7 @@ int Jpeg2SwfCommandLine(const std::vector<std::string>& args, std::ostream& out,
       const std::string& value = args[++i];
       if (a == "-o") {
         output = value;
-      } else if (a == "-r" ? !ParseInt(value, 1, 120, rate) : !ParseInt(value, 1, 100, quality)) {
+      } else if (a == "-r" ? !ParseWholeNumber(value, 1, 120, rate) : !ParseWholeNumber(value, 1, 100, quality)) {
         err << "jpeg2swf: " << a << (a == "-r" ? " must be 1 to 120" : " must be 1 to 100") << ", not '" << value
             << "'\n";
         return 2;

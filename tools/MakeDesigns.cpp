@@ -12,6 +12,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/ImageKit7.h"
+#include "common/appUtil.h"
 #include "editor/export/SwfList.h"
 #include "tools/SampleRender.h"
 
@@ -28,7 +29,7 @@ struct TRgb {
 };
 
 struct TDesignLine {
-  std::string theme, design, layout, theme_colour, background, ink, panel;
+  std::string theme, design, layout, themeColour, background, ink, panel;
 };
 
 bool ParseColour(const std::string& text, TRgb& c) {
@@ -57,7 +58,7 @@ void Paste(Bitmap24& tile, const IKImage& frame, int x, int y, int w, int h) {
 // A small picture of the layout, with real frames of the sample turntable in it.
 Bitmap24 DrawTile(const TDesignLine& d, const std::vector<IKImage>& frames) {
   TRgb theme, bg, ink, panel;
-  ParseColour(d.theme_colour, theme), ParseColour(d.background, bg), ParseColour(d.ink, ink),
+  ParseColour(d.themeColour, theme), ParseColour(d.background, bg), ParseColour(d.ink, ink),
       ParseColour(d.panel, panel);
   Bitmap24 tile(TileWidth, TileHeight);
   FillRect(tile, 0, 0, TileWidth, TileHeight, panel);
@@ -82,9 +83,8 @@ Bitmap24 DrawTile(const TDesignLine& d, const std::vector<IKImage>& frames) {
   return tile;
 }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+std::string Replace(std::string text, std::string_view from, std::string_view to) {
+  ReplaceAll(text, from, to);
   return text;
 }
 
@@ -106,7 +106,7 @@ bool Write(const fs::path& p, const std::string& text) {
 
 // The viewer with the design's colours in its settings lines.
 std::string ViewerFor(const std::string& viewer, const TDesignLine& d) {
-  std::string out = Replace(viewer, "var themeColor = \"#2f6fb0\";", "var themeColor = \"" + d.theme_colour + "\";");
+  std::string out = Replace(viewer, "var themeColor = \"#2f6fb0\";", "var themeColor = \"" + d.themeColour + "\";");
   return Replace(out, "var bgcolor = \"#ffffff\";", "var bgcolor = \"" + d.background + "\";");
 }
 
@@ -151,15 +151,15 @@ int MakeDesigns(const fs::path& web, const fs::path& program) {
     std::istringstream fields(line);
     TDesignLine d;
     TRgb check;
-    if (!(fields >> d.theme >> d.design >> d.layout >> d.theme_colour >> d.background >> d.ink >> d.panel) ||
-        !ParseColour(d.theme_colour, check) || !ParseColour(d.background, check)) {
+    if (!(fields >> d.theme >> d.design >> d.layout >> d.themeColour >> d.background >> d.ink >> d.panel) ||
+        !ParseColour(d.themeColour, check) || !ParseColour(d.background, check)) {
       std::cerr << "kavelin-samples: bad design line: " << line << "\n";
       return 1;
     }
     const fs::path layout = web / "layouts" / d.layout, out = templ / d.theme / d.design;
     std::string page, style;
     if (!Read(layout / "kavzoom.html", page) || !Read(layout / "style.css", style)) return 1;
-    const std::string colours = ":root { --theme: " + d.theme_colour + "; --bg: " + d.background +
+    const std::string colours = ":root { --theme: " + d.themeColour + "; --bg: " + d.background +
                                 "; --ink: " + d.ink + "; --panel: " + d.panel + "; }\n";
     // The live preview shows the sample turntable from the shared preview folder.
     const std::string preview = Replace(page, "data-src=\"kavdata.swf\"", "data-src=\"../../preview/sample.swf\"");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "swf/SWFObjects.h"
 #include "swf/SWFStreams.h"
 #include "swf/SwfCombine.h"
 
@@ -100,18 +101,18 @@ class TShapeBuilder {
 };
 
 SwfTag Place(uint16_t depth, uint16_t id, int x, int y, const std::string& name = {}) {
+  TSWFPlaceObject2 record;
+  record.Depth = depth;
+  record.CharacterId = id;
+  record.PlaceFlagHasCharacter = record.PlaceFlagHasMatrix = true;
+  record.Matrix.TranslateX = x * Twips;
+  record.Matrix.TranslateY = y * Twips;
+  record.Name = name;
+  record.PlaceFlagHasName = !name.empty();
   SwfTag tag;
   tag.code = 26;
   TBitsEngine be(tag.body);
-  be.PutByte(static_cast<uint8_t>(0x02 | 0x04 | (name.empty() ? 0 : 0x20)));
-  be.PutWord(depth);
-  be.PutWord(id);
-  be.PutMatrix(false, 0, 0, false, 0, 0, x * Twips, y * Twips);
-  be.FlushBits();
-  if (!name.empty()) {
-    be.PutBytes(reinterpret_cast<const uint8_t*>(name.data()), name.size());
-    be.PutByte(0);
-  }
+  record.WriteBody(be);
   return tag;
 }
 

@@ -9,19 +9,10 @@ namespace kav {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-void ReplaceAll(std::string& line, std::string_view from, std::string_view to) {
-  for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
-    line.replace(at, from.size(), to);
-}
-
-bool SameFolder(const fs::path& a, const fs::path& b) {
+bool IsSameFolder(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec) && !ec;
 }
-
-}  // namespace
 
 std::vector<std::string> ListThemes(const fs::path& templateDir) {
   std::vector<std::string> themes = ListSubfolders(templateDir);
@@ -51,7 +42,7 @@ std::string RewriteViewerScript(std::string_view script, bool useHelp) {
 
 bool CopyDesign(const fs::path& design, const fs::path& output, bool useHelp, std::string& error) {
   std::error_code ec;
-  if (SameFolder(design, output)) {
+  if (IsSameFolder(design, output)) {
     error = "the output folder is the design's own folder";
     return false;
   }

@@ -19,6 +19,9 @@ std::vector<std::string> ListDesigns(const std::filesystem::path& themeFolder);
 // false, and every line ends with CR LF.
 std::string RewriteViewerScript(std::string_view script, bool useHelp);
 
+// True when both name the same existing folder, however spelled.
+bool IsSameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // Copies every file of the design except prev.jpg and prev.html into `output`,
 // replacing same-named files and leaving others; kavzoom.js is rewritten as
 // above. Refuses an output folder that is the design's own folder. False with

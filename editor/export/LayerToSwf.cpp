@@ -176,11 +176,11 @@ bool TLayerToSwf::WriteMobileMovie(const std::filesystem::path& target, const st
   for (const TFrameJob& job : frames_) list.Add(job.frame.string());
   const TMobileFolders folders{programFolder_.empty() ? GetExeDir() : programFolder_, workFolder_};
   std::string error;
-  const std::filesystem::path script = list.WriteMobileMovie(target, folders, error);
+  std::filesystem::path missing;
+  const std::filesystem::path script = list.WriteMobileMovie(target, folders, error, &missing);
   if (script.empty()) {
-    const bool missing = error.starts_with("missing ");
-    failure = {missing ? TExportFailure::ToolMissing : TExportFailure::Movie,
-               missing ? error.substr(8) : target.string(), missing ? "not found" : error};
+    failure = missing.empty() ? TExportFailure{TExportFailure::Movie, target.string(), error}
+                              : TExportFailure{TExportFailure::ToolMissing, missing.string(), "not found"};
     return false;
   }
   const TScriptResult run = RunShellScript(script, scriptLimit_, &cancel);

@@ -56,7 +56,7 @@ bool TSwfList::WritePcMovie(const std::filesystem::path& target, std::string& er
 }
 
 std::filesystem::path TSwfList::WriteMobileMovie(const std::filesystem::path& target, const TMobileFolders& folders,
-                                                 std::string& error) const {
+                                                 std::string& error, std::filesystem::path* missing) const {
   namespace fs = std::filesystem;
   if (frames_.empty() || Count() > MaxFrames) {
     error = frames_.empty() ? "no frames to write"
@@ -70,6 +70,7 @@ std::filesystem::path TSwfList::WriteMobileMovie(const std::filesystem::path& ta
   for (const fs::path& needed : {jpeg2swf, swfcombine, templ})
     if (!fs::is_regular_file(needed, ec)) {
       error = "missing " + needed.string();
+      if (missing) *missing = needed;
       return {};
     }
   const fs::path movie = folders.work / "motmp1.swf", script = folders.work / "motmp.sh";

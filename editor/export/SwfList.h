@@ -47,9 +47,10 @@ class TSwfList {
   // loadRect_mc. Written as motmp.sh in the work folder, replacing the earlier
   // script and intermediate movie. Returns the script's path, or an empty path
   // with `error` when nothing was written (no frames, too many, a tool or the
-  // template missing, a failed write).
+  // template missing, a failed write). A missing tool or template is also
+  // named in `missing`.
   std::filesystem::path WriteMobileMovie(const std::filesystem::path& target, const TMobileFolders& folders,
-                                         std::string& error) const;
+                                         std::string& error, std::filesystem::path* missing = nullptr) const;
 
  private:
   std::vector<std::string> frames_;

@@ -10,13 +10,7 @@ namespace kav {
 
 TEST(CliExport, WritesTheDataFileOfASavedProject) {
   test::TempDir dir;
-  std::string text = "[project]\r\nitemCount=3\r\nitemRotate=9000\r\n";
-  for (int i = 0; i < 3; ++i) {
-    const auto photo = dir / ("p" + std::to_string(i) + ".jpg");
-    test::SaveJpeg(photo, test::PatternBitmap(320, 240), 90);
-    text += "[projectItem" + std::to_string(i) + "]\r\nname=" + photo.string() + "\r\nx=" + std::to_string(i) + "\r\n";
-  }
-  test::WriteText(dir / "p.kvj", text + "[trimBox]\r\np1x=0.1\r\np1y=0.1\r\np2x=0.9\r\np2y=0.9\r\n");
+  test::WritePhotoProject(dir.path(), 3, 320, 240, 9000);
   std::ostringstream out, err;
   ASSERT_EQ(RunCli({"export", "swf", (dir / "p.kvj").string(), (dir / "o u t.swf").string(), "--width", "150"}, out,
                    err),

@@ -115,13 +115,7 @@ TEST(ScriptRun, StatusOutputAndTimeLimit) {
 
 TEST(MobileExport, TwelvePhotosPlayInTheTemplateAtThreePerSecond) {
   test::TempDir dir;
-  std::string text = "[project]\r\nitemCount=12\r\n";
-  for (int i = 0; i < 12; ++i) {
-    const auto photo = dir / ("p" + std::to_string(i) + ".jpg");
-    test::SaveJpeg(photo, test::PatternBitmap(640, 480), 90);
-    text += "[projectItem" + std::to_string(i) + "]\r\nname=" + photo.string() + "\r\nx=" + std::to_string(i) + "\r\n";
-  }
-  test::WriteText(dir / "p.kvj", text + "[trimBox]\r\np1x=0.1\r\np1y=0.1\r\np2x=0.9\r\np2y=0.9\r\n");
+  test::WritePhotoProject(dir.path(), 12, 640, 480);
   const fs::path target = dir / "kav mobile.swf";
   // The program itself, so that it finds the tools beside it.
   test::WriteText(dir / "run.sh", ShellQuote((Programs / "kavelin-cli").string()) + " export mobile " +

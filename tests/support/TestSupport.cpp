@@ -76,4 +76,17 @@ std::vector<uint8_t> Hex(const std::string& spaced) {
   return bytes;
 }
 
+std::filesystem::path WritePhotoProject(const std::filesystem::path& dir, int count, int width, int height,
+                                        int rotation) {
+  std::string text = "[project]\r\nitemCount=" + std::to_string(count) + "\r\nitemRotate=" + std::to_string(rotation) +
+                     "\r\n";
+  for (int i = 0; i < count; ++i) {
+    const auto photo = dir / ("p" + std::to_string(i) + ".jpg");
+    SaveJpeg(photo, PatternBitmap(width, height), 90);
+    text += "[projectItem" + std::to_string(i) + "]\r\nname=" + photo.string() + "\r\nx=" + std::to_string(i) + "\r\n";
+  }
+  WriteText(dir / "p.kvj", text + "[trimBox]\r\np1x=0.1\r\np1y=0.1\r\np2x=0.9\r\np2y=0.9\r\n");
+  return dir / "p.kvj";
+}
+
 }  // namespace kav::test

@@ -35,4 +35,9 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
 void WriteText(const std::filesystem::path& path, const std::string& text);
 std::vector<uint8_t> Hex(const std::string& spaced);  // "A6 05 02" → bytes
 
+// `count` pattern photos p0.jpg… in `dir` and the project dir/p.kvj naming them,
+// item i offset by i pixels, the trimming box 10 % inside each edge.
+std::filesystem::path WritePhotoProject(const std::filesystem::path& dir, int count, int width, int height,
+                                        int rotation = 0);
+
 }  // namespace kav::test

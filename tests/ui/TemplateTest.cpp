@@ -55,6 +55,13 @@ QString MakeTemplate(const QString& root) {
   return t;
 }
 
+// A quiet window using the built designs, preview pages and tools.
+TMainOptions WithPrograms() {
+  TMainOptions options = QuietOptions();
+  options.programFolder = KAV_PROGRAM_DIR;
+  return options;
+}
+
 }  // namespace
 
 class TemplateTest : public QObject {
@@ -163,8 +170,7 @@ class TemplateTest : public QObject {
 
   void theDialogsChoicesOutliveTheWindow() {
     TScriptedUser user;
-    TMainOptions options = QuietOptions();
-    options.programFolder = KAV_PROGRAM_DIR;
+    const TMainOptions options = WithPrograms();
     {
       TfrmMain w(options);
       TfrmTemplate& d = w.Exports().TemplateDialog();
@@ -182,8 +188,7 @@ class TemplateTest : public QObject {
   void designExportWritesThePageSetAndOpensItThroughTheServer() {
     TScriptedUser user;
     QTemporaryDir dir;
-    TMainOptions options = QuietOptions();
-    options.programFolder = KAV_PROGRAM_DIR;
+    const TMainOptions options = WithPrograms();
     auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"}, options);
     QVERIFY(w);
     const QString out = dir.path() + "/page";
@@ -219,8 +224,7 @@ class TemplateTest : public QObject {
   void htmlPreviewWritesThePreviewSetAndOpensIt() {
     TScriptedUser user;
     QTemporaryDir dir;
-    TMainOptions options = QuietOptions();
-    options.programFolder = KAV_PROGRAM_DIR;
+    const TMainOptions options = WithPrograms();
     auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"}, options);
     QVERIFY(w);
     int width = 120;

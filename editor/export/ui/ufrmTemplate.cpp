@@ -218,7 +218,7 @@ void TfrmTemplate::btnCreateClick() {
   lastOutputFolder_ = chosen;
   const QString output = WithSeparator(chosen);
   std::string error;
-  if (QFileInfo(output).canonicalFilePath() == QFileInfo(selectedFolder_).canonicalFilePath()) {
+  if (IsSameFolder(output.toStdString(), selectedFolder_.toStdString())) {
     UserInteraction().Beep();
     UserInteraction().Message(this,
                               QStringLiteral("デザインのフォルダーには書き出せません。別のフォルダーを選んでください。\n%1")
