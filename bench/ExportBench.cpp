@@ -20,7 +20,7 @@
 
 #include "common/ImageKit7.h"
 #include "common/IniFile.h"
-#include "editor/export/LayerToSwf.h"
+#include "editor/export/ExportJob.h"
 #include "editor/project/PrjLoad.h"
 #include "editor/project/Project.h"
 
@@ -111,12 +111,6 @@ bool Load(const fs::path& dir, TProject& project, Bitmap24& work) {
   return true;
 }
 
-TLayerToSwf Driver(const TProject& project, int width) {
-  TLayerToSwf driver;
-  driver.SetHeadless(project, width);
-  return driver;
-}
-
 int Ours(const fs::path& dir, const fs::path& out, int width) {
   TProject project;
   Bitmap24 work;
@@ -124,15 +118,22 @@ int Ours(const fs::path& dir, const fs::path& out, int width) {
   if (!Load(dir, project, work)) return 1;
   const double load = Seconds(start);
   const long loadPeak = PeakKb();
-  TLayerToSwf driver = Driver(project, width);
-  std::atomic<bool> cancel{false};
+  TExportRequest request;
+  request.target = out;
+  request.width = width;
+  TExportJob job(request);
   TExportFailure failure;
   start = std::chrono::steady_clock::now();
-  if (!driver.Run(out, nullptr, cancel, failure)) {
+  if (!job.Prepare(project, failure) || !job.Run(nullptr, failure)) {
     std::cerr << failure.file << ": " << failure.detail << "\n";
     return 1;
   }
   const double exportTime = Seconds(start);
+  // The frames go with the job; a copy stays for the comparison with the peers.
+  std::error_code ec;
+  fs::create_directories(dir / "ours-frames", ec);
+  for (const TFrameJob& frame : job.Plan().Frames())
+    fs::copy_file(frame.frame, dir / "ours-frames" / frame.frame.filename(), fs::copy_options::overwrite_existing, ec);
   const int n = project.Layers().Count();
   std::printf("photos %d\nload_s %.3f\nexport_s %.3f\nexport_ms_per_photo %.1f\npeak_mb_after_load %.1f\npeak_mb %.1f\n",
               n, load, exportTime, exportTime * 1000 / n, loadPeak / 1024.0, PeakKb() / 1024.0);
@@ -143,7 +144,9 @@ int Plan(const fs::path& dir, int width) {
   TProject project;
   Bitmap24 work;
   if (!Load(dir, project, work)) return 1;
-  TLayerToSwf driver = Driver(project, width);
+  TLayerToSwf driver;
+  driver.SetHeadless(project, width);
+  driver.SetFolder(dir / "ours-frames");
   TExportFailure failure;
   if (!driver.Plan(failure)) return 1;
   for (const TFrameJob& job : driver.Frames())

@@ -14,6 +14,39 @@ bool IsSameFolder(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, ec) && !ec;
 }
 
+bool IsInsideFolder(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  // Compared by identity, link by link up the tree, so no spelling escapes it.
+  for (fs::path at = fs::absolute(path, ec); !ec && !at.empty(); at = at.parent_path()) {
+    if (IsSameFolder(at, folder)) return true;
+    if (at == at.parent_path()) break;
+  }
+  return false;
+}
+
+bool CopyPreviewPages(const fs::path& source, const fs::path& output, std::string& error) {
+  for (const char* name : {"tmp.html", "kavzoom.js"}) {
+    std::string text;
+    if (!ReadWholeFile(source / name, text, error) || !WriteFileAtomic(output / name, text, error)) {
+      error = "プレビュー用のページが見つかりません。\n" + (source / name).string() + " (" + error + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+fs::path PreviewFolder(std::string& error) {
+  const fs::path work = GetWorkTempDir(error);
+  if (work.empty()) return {};
+  std::error_code ec;
+  fs::create_directory(work / "prev", ec);
+  if (!fs::is_directory(work / "prev", ec)) {
+    error = "作業フォルダ " + (work / "prev").string() + " を作成できません";
+    return {};
+  }
+  return work / "prev";
+}
+
 std::vector<std::string> ListThemes(const fs::path& templateDir) {
   std::vector<std::string> themes = ListSubfolders(templateDir);
   std::erase(themes, std::string("preview"));

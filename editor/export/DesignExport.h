@@ -22,6 +22,14 @@ std::string RewriteViewerScript(std::string_view script, bool useHelp);
 // True when both name the same existing folder, however spelled.
 bool IsSameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// True when `path` is `folder` or lies anywhere below it.
+bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+// The HTML preview's page and viewer, copied from the program's preview pages.
+bool CopyPreviewPages(const std::filesystem::path& source, const std::filesystem::path& output, std::string& error);
+// The user's preview folder inside the private work folder, created when missing.
+std::filesystem::path PreviewFolder(std::string& error);
+
 // Copies every file of the design except prev.jpg and prev.html into `output`,
 // replacing same-named files and leaving others; kavzoom.js is rewritten as
 // above. Refuses an output folder that is the design's own folder. False with

@@ -1,20 +1,12 @@
 #include "editor/export/LayerToSwf.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <mutex>
 #include <thread>
 
 #include "common/Rounding.h"
-#include "common/ScriptRun.h"
-#include "common/appUtil.h"
 #include "editor/export/ImageTrimToJpeg.h"
-#include "editor/export/SwfList.h"
 #include "editor/project/Project.h"
-#include "swf/SwfReader.h"
 
 namespace kav {
 
@@ -54,22 +46,17 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
     return false;
   }
   const TLayerManagement& layers = project_->Layers();
-  if (layers.Count() > TSwfList::MaxFrames) {
+  if (layers.Count() > MaxExportPhotos) {
     failure = {TExportFailure::TooManyFrames, {},
                std::to_string(layers.Count()) + " photos; a data file holds at most " +
-                   std::to_string(TSwfList::MaxFrames)};
+                   std::to_string(MaxExportPhotos)};
     return false;
   }
-  std::filesystem::path folder = folder_;
-  if (folder.empty()) {
-    std::string error;
-    folder = GetWorkTempDir(error);
-    if (folder.empty()) {
-      failure = {TExportFailure::WorkFolder, {}, error};
-      return false;
-    }
+  if (folder_.empty()) {
+    failure = {TExportFailure::WorkFolder, {}, "no folder for the frames"};
+    return false;
   }
-  workFolder_ = folder;
+  const std::filesystem::path& folder = folder_;
   const double s = layers.GetWorkScale();
   rotation_ = layers.GetRotation();
   const TPhotoBox box = BoxToPhotoPixels(project_->Corners(), s, workWidth_, workHeight_);
@@ -133,88 +120,6 @@ bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, cons
     return false;
   }
   return true;
-}
-
-bool TLayerToSwf::WritePcMovie(const std::filesystem::path& target, TExportFailure& failure) const {
-  TSwfList list;
-  for (const TFrameJob& job : frames_) list.Add(job.frame.string());
-  list.SetWidth(movieWidth_);
-  list.SetHeight(movieHeight_);
-  // A target the user may not write to is refused before any work on it.
-  struct stat existing {};
-  const bool replacing = ::stat(target.c_str(), &existing) == 0;
-  if (replacing && ::access(target.c_str(), W_OK) != 0) {
-    failure = {TExportFailure::Movie, target.string(), std::strerror(errno)};
-    return false;
-  }
-  // Written beside the target, read back, and only then put in its place.
-  const std::filesystem::path draft = target.parent_path() / ("." + target.filename().string() + ".part");
-  std::string error;
-  if (!list.WritePcMovie(draft, error)) {
-    failure = {TExportFailure::Movie, target.string(), error};
-    return false;
-  }
-  SwfFile written;
-  std::error_code ec;
-  if (!ReadSwfFile(draft.string(), written, error) || written.frameCount != list.Count()) {
-    std::filesystem::remove(draft, ec);
-    failure = {TExportFailure::Movie, target.string(), error.empty() ? "the written file is not complete" : error};
-    return false;
-  }
-  if (replacing) ::chmod(draft.c_str(), existing.st_mode & 07777);
-  if (::rename(draft.c_str(), target.c_str()) != 0) {
-    failure = {TExportFailure::Movie, target.string(), std::strerror(errno)};
-    std::filesystem::remove(draft, ec);
-    return false;
-  }
-  return true;
-}
-
-bool TLayerToSwf::WriteMobileMovie(const std::filesystem::path& target, const std::atomic<bool>& cancel,
-                                   TExportFailure& failure) const {
-  TSwfList list;
-  for (const TFrameJob& job : frames_) list.Add(job.frame.string());
-  const TMobileFolders folders{programFolder_.empty() ? GetExeDir() : programFolder_, workFolder_};
-  std::string error;
-  std::filesystem::path missing;
-  const std::filesystem::path script = list.WriteMobileMovie(target, folders, error, &missing);
-  if (script.empty()) {
-    failure = missing.empty() ? TExportFailure{TExportFailure::Movie, target.string(), error}
-                              : TExportFailure{TExportFailure::ToolMissing, missing.string(), "not found"};
-    return false;
-  }
-  const TScriptResult run = RunShellScript(script, scriptLimit_, &cancel);
-  std::string output = run.output;
-  while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
-  switch (run.kind) {
-    case TScriptResult::CannotStart:
-      failure = {TExportFailure::Tool, "/bin/sh", output};
-      return false;
-    case TScriptResult::TimedOut:
-      failure = {TExportFailure::TimedOut, target.string(), output};
-      return false;
-    case TScriptResult::Cancelled:
-      failure = {TExportFailure::Cancelled, {}, "cancelled"};
-      return false;
-    case TScriptResult::Exited:
-      break;
-  }
-  if (run.exitCode != 0) {
-    failure = {TExportFailure::Tool, script.string(),
-               output.empty() ? "ended with status " + std::to_string(run.exitCode) : output};
-    return false;
-  }
-  if (GetFileSize(target) <= 0) {
-    failure = {TExportFailure::Movie, target.string(), "the tools ended without writing it"};
-    return false;
-  }
-  return true;
-}
-
-bool TLayerToSwf::Run(const std::filesystem::path& target, const std::function<void(int done)>& progress,
-                      const std::atomic<bool>& cancel, TExportFailure& failure) {
-  if (!Plan(failure) || !MakeFrames(progress, cancel, failure)) return false;
-  return mobile_ ? WriteMobileMovie(target, cancel, failure) : WritePcMovie(target, failure);
 }
 
 }  // namespace kav

@@ -1,10 +1,10 @@
 #pragma once
-// The export driver: turns the open project into one JPEG frame per item, in
-// item order, and the frames into the data file. The plan (every crop and
-// frame size) is read from the project at once, on the thread that owns it;
-// the frames are then made off that thread, two photos at a time.
+// The export's planner and frame maker: turns the open project into one JPEG
+// frame per item, in item order. The plan (every crop and frame size) is read
+// from the project at once, on the thread that owns it; the frames are then
+// made off that thread, two photos at a time. The writers (ExportWriters) make
+// the outputs of the frames; the export job (ExportJob) runs them all.
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ImageKit7.h"
+#include "editor/export/ExportKind.h"
 #include "editor/items/LayerItemObject.h"
 #include "editor/workarea/BandGeometry.h"
 
@@ -39,7 +40,10 @@ struct TFrameJob {
 };
 
 struct TExportFailure {
-  enum Kind { None, NotReady, TooManyFrames, WorkFolder, Photo, Frame, Movie, Cancelled, ToolMissing, Tool, TimedOut };
+  enum Kind {
+    None, NotReady, TooManyFrames, WorkFolder, Photo, Frame, Movie, Cancelled, ToolMissing, Tool, TimedOut,
+    Width, Target, Design
+  };
   Kind kind = None;
   std::string file;    // the photo, frame or data file concerned
   std::string detail;  // why, in a few words
@@ -47,15 +51,10 @@ struct TExportFailure {
 
 class TLayerToSwf {
  public:
-  static constexpr int32_t MaxFrameSide = 2500;
-  // Frames of the mobile data file are always this wide.
-  static constexpr int32_t MobileFrameWidth = 160;
-
   void SetProject(const TProject* project) {
     if (project) project_ = project;
   }
-  // Without a window: the project, its work bitmap's size taken from its
-  // photos, and the frame width.
+  // The project, its work bitmap's size taken from its photos, and the frame width.
   void SetHeadless(const TProject& project, int32_t outputWidth);
   void SetWorkBitmapSize(int32_t width, int32_t height) {
     if (width > 0 && height > 0) workWidth_ = width, workHeight_ = height;
@@ -63,8 +62,7 @@ class TLayerToSwf {
   void SetOutputWidth(int32_t width) {
     if (width > 0) outputWidth_ = width;
   }
-  void SetMobile(bool on) { mobile_ = on; }
-  // Where the frame files go; the private work folder when not set.
+  // Where the frame files go; the export job gives each export a folder of its own.
   void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
   bool IsReady() const;
 
@@ -80,33 +78,13 @@ class TLayerToSwf {
   // count from whichever thread made it.
   bool MakeFrames(const std::function<void(int done)>& progress, const std::atomic<bool>& cancel,
                   TExportFailure& failure) const;
-  // Writes the PC data file from the made frames and reads it back to check it.
-  // A failure leaves an existing file at `target` as it was.
-  bool WritePcMovie(const std::filesystem::path& target, TExportFailure& failure) const;
-
-  // Writes the mobile script for the made frames and runs it, at most for the
-  // time limit: true only when the tools ended well and the file is there.
-  // An existing file at `target` stays until the tools replace it.
-  bool WriteMobileMovie(const std::filesystem::path& target, const std::atomic<bool>& cancel,
-                        TExportFailure& failure) const;
-  // Where jpeg2swf, swfcombine and template_m are; the program folder when not set.
-  void SetProgramFolder(const std::filesystem::path& folder) { programFolder_ = folder; }
-  void SetScriptTimeLimit(std::chrono::milliseconds limit) { scriptLimit_ = limit; }
-  static constexpr std::chrono::seconds MobileScriptLimit{30};
-
-  // Plan, frames and movie in one call, for callers without a window.
-  bool Run(const std::filesystem::path& target, const std::function<void(int done)>& progress,
-           const std::atomic<bool>& cancel, TExportFailure& failure);
+  const std::filesystem::path& Folder() const { return folder_; }
 
  private:
   const TProject* project_ = nullptr;
   int32_t workWidth_ = 0, workHeight_ = 0;
   int32_t outputWidth_ = 0;
-  bool mobile_ = false;
   std::filesystem::path folder_;
-  std::filesystem::path workFolder_;  // where the plan put the frames
-  std::filesystem::path programFolder_;
-  std::chrono::milliseconds scriptLimit_ = MobileScriptLimit;
   std::vector<TFrameJob> frames_;
   int32_t rotation_ = 0;
   int32_t movieWidth_ = 0, movieHeight_ = 0;

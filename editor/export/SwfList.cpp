@@ -7,6 +7,13 @@
 namespace kav {
 
 bool TSwfList::WritePcMovie(const std::filesystem::path& target, std::string& error) const {
+  std::vector<uint8_t> bytes;
+  if (!BuildPcMovie(target, bytes, error)) return false;
+  return WriteFileAtomic(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error);
+}
+
+bool TSwfList::BuildPcMovie(const std::filesystem::path& target, std::vector<uint8_t>& bytes,
+                            std::string& error) const {
   if (frames_.empty()) {
     error = "no frames to write";
     return false;
@@ -47,7 +54,8 @@ bool TSwfList::WritePcMovie(const std::filesystem::path& target, std::string& er
       movie.ShowFrame(1);
     }
     movie.BuildBody();
-    movie.SaveToFile(target);
+    bytes.clear();
+    movie.SaveToStream(bytes);
   } catch (const ESWFError& e) {
     error = e.what();
     return false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/export/ExportKind.h"
+
 namespace kav {
 
 // Where the mobile tools and template are, and where the intermediate files go.
@@ -16,8 +18,8 @@ struct TMobileFolders {
 
 class TSwfList {
  public:
-  static constexpr int MaxFrames = 1000;
-  static constexpr int32_t MaxSide = 2500;
+  static constexpr int MaxFrames = MaxExportPhotos;
+  static constexpr int32_t MaxSide = MaxFrameSide;
 
   void Add(const std::string& path) { frames_.push_back(path); }
   int Count() const { return static_cast<int>(frames_.size()); }
@@ -41,6 +43,9 @@ class TSwfList {
   // than MaxFrames frames, a size outside 1..MaxSide, a frame that is no plain
   // file or no baseline JPEG, a target that is one of the frames, or a failed write.
   bool WritePcMovie(const std::filesystem::path& target, std::string& error) const;
+  // The same movie's bytes, with the same refusals, for a caller that checks
+  // them before writing.
+  bool BuildPcMovie(const std::filesystem::path& target, std::vector<uint8_t>& bytes, std::string& error) const;
 
   // The script that makes the mobile data file at `target`: jpeg2swf turns the
   // frames into motmp1.swf, swfcombine puts that into the template's

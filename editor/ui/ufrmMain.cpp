@@ -64,7 +64,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   WireWorkArea();
   preview_ = std::make_unique<TDataPreview>(this, *this, project_, *workArea_);
   workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
-  exports_ = std::make_unique<TExportCommands>(this, project_, *workArea_, options.embeddedBrowser,
+  exports_ = std::make_unique<TExportCommands>(this, project_, options.embeddedBrowser,
                                                options.programFolder);
   connect(exports_.get(), &TExportCommands::exportDone, this, &TfrmMain::CloseIfAsked);
   // The item collection renders into the work bitmap and tells the list and the window of every change.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "support/TestSupport.h"
+#include "swf/SWFTools.h"
 #include "swf/SwfReader.h"
 #include "tools/CliCommands.h"
 
@@ -34,14 +36,22 @@ TEST(CliExport, RefusesAndWritesNothing) {
   test::WriteText(dir / "bad.jpg", "\xFF\xD8 broken");
   test::WriteText(dir / "broken.kvj", "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=" + (dir / "bad.jpg").string() + "\r\n");
   const std::string out = (dir / "out.swf").string();
+  const auto photo = test::ReadBytes(dir / "a.jpg");
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string says;
   };
   const Case cases[] = {
-      {{"export", "swf", (dir / "ok.kvj").string(), out, "--width", "0"}, 2, "from 1 to 2500"},
-      {{"export", "swf", (dir / "ok.kvj").string(), out, "--width", "200000000"}, 2, "from 1 to 2500"},
+      {{"export", "swf", (dir / "ok.kvj").string(), out, "--width", "99"}, 2, "from 100 to 2500"},
+      {{"export", "swf", (dir / "ok.kvj").string(), out, "--width", "200000000"}, 2, "from 100 to 2500"},
+      {{"export", "swf", (dir / "ok.kvj").string(), (dir / "a.jpg").string(), "--width", "100"}, 1,
+       "one of the project's photos"},
+      {{"export", "swf", (dir / "ok.kvj").string(), (dir / "no" / "o.swf").string(), "--width", "100"}, 1,
+       "does not exist"},
+      {{"export", "page", (dir / "ok.kvj").string(), dir.path().string(), "--theme", "nope", "--design", "x",
+        "--width", "100"},
+       1, "themes: "},
       {{"export", "swf", (dir / "ok.kvj").string(), out}, 2, "--width"},
       {{"export", "mp4", (dir / "ok.kvj").string(), out, "--width", "100"}, 2, "'swf', 'mobile' or 'page'"},
       {{"export", "swf", (dir / "none.kvj").string(), out, "--width", "100"}, 1, "cannot read the project file"},
@@ -53,6 +63,35 @@ TEST(CliExport, RefusesAndWritesNothing) {
     EXPECT_EQ(RunCli(c.args, o, e), c.status) << e.str();
     EXPECT_NE(e.str().find(c.says), std::string::npos) << e.str();
     EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  EXPECT_EQ(test::ReadBytes(dir / "a.jpg"), photo);  // never written over by its own movie
+}
+
+// Two exports of different projects at the same time, as two processes.
+TEST(CliExport, TwoRunsAtOnceKeepTheirOwnFrames) {
+  test::TempDir wide, tall;
+  test::WritePhotoProject(wide.path(), 8, 320, 160);
+  test::WritePhotoProject(tall.path(), 8, 160, 320);
+  const std::string cli = std::string(KAV_PROGRAM_DIR) + "/kavelin-cli";
+  auto run = [&](const test::TempDir& d) {
+    return "'" + cli + "' export swf '" + (d / "p.kvj").string() + "' '" + (d / "o.swf").string() +
+           "' --width 160 2>/dev/null";
+  };
+  ASSERT_EQ(std::system(("(" + run(wide) + ") & (" + run(tall) + ") & wait").c_str()), 0);
+  for (const auto& [d, height] : {std::pair{&wide, 80}, std::pair{&tall, 320}}) {
+    SwfFile movie;
+    std::string error;
+    ASSERT_TRUE(ReadSwfFile((*d / "o.swf").string(), movie, error)) << error;
+    int pictures = 0;
+    for (const SwfTag& tag : movie.tags) {
+      if (tag.code != 21) continue;  // DefineBitsJPEG2: id, then the JPEG stream
+      std::istringstream in(std::string(tag.body.begin() + 2, tag.body.end()));
+      const TJpegSize size = ReadJpegSize(in);
+      EXPECT_EQ(size.Width, 160);
+      EXPECT_EQ(size.Height, height);
+      ++pictures;
+    }
+    EXPECT_EQ(pictures, 8);
   }
 }
 

@@ -2,8 +2,11 @@
 
 #include <fstream>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "common/appUtil.h"
+#include "editor/export/ExportJob.h"
 #include "editor/export/LayerToSwf.h"
 #include "editor/export/SwfList.h"
 #include "editor/project/Project.h"
@@ -99,38 +102,149 @@ TEST(FramePlan, SizesAndTheSideLimit) {
   }
 }
 
+// Counts the job's steps from whichever thread made them.
+struct TStepLog : TExportProgress {
+  std::mutex lock;
+  std::vector<int> steps;
+  std::function<void(int)> onStep;
+  void Advanced(int done, int) override {
+    std::lock_guard g(lock);
+    steps.push_back(done);
+    if (onStep) onStep(done);
+  }
+};
+
+TExportRequest PcRequest(const std::filesystem::path& target, int width) {
+  TExportRequest request;
+  request.kind = TExportKind::PcMovie;
+  request.target = target;
+  request.width = width;
+  return request;
+}
+
 TEST(FrameExport, FramesAndTheDataFile) {
   Fixture f;
   f.AddPhoto("a.jpg", 400, 300);
   f.AddPhoto("b.jpg", 400, 300, {5, -3});
   f.AddPhoto("c.jpg", 400, 300);
   f.project.SetRotation(9000);  // turned before the cut: the box refers to the turned photos
-  test::WriteText(f.dir / "frames" / "0.jpg", "an older, longer file that must not survive in part");
-  TLayerToSwf driver = f.Driver(120);
-  std::atomic<bool> cancel{false};
-  std::vector<int> steps;
-  std::mutex lock;
+  TStepLog log;
   TExportFailure failure;
-  ASSERT_TRUE(driver.Run(f.dir / "kavdata.swf", [&](int done) {
-                           std::lock_guard g(lock);
-                           steps.push_back(done);
-                         },
-                         cancel, failure))
-      << failure.detail;
-  EXPECT_EQ(steps.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    std::ifstream frame(f.dir / "frames" / (std::to_string(i) + ".jpg"), std::ios::binary);
-    const TJpegSize size = ReadJpegSize(frame);  // 0 × 0 unless a baseline JPEG
-    EXPECT_EQ(size.Width, 120);
-    EXPECT_EQ(size.Height, driver.Frames()[static_cast<size_t>(i)].height);
+  std::filesystem::path folder;
+  {
+    TExportJob job(PcRequest(f.dir / "kavdata.swf", 120));
+    ASSERT_TRUE(job.Prepare(f.project, failure)) << failure.detail;
+    folder = job.WorkFolder();
+    // A folder of the job's own, private to the user.
+    EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    ASSERT_TRUE(job.Run(&log, failure)) << failure.detail;
+    EXPECT_EQ(log.steps.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      const TFrameJob& frame = job.Plan().Frames()[static_cast<size_t>(i)];
+      EXPECT_EQ(frame.frame.parent_path(), folder);
+      std::ifstream in(frame.frame, std::ios::binary);
+      const TJpegSize size = ReadJpegSize(in);  // 0 × 0 unless a baseline JPEG
+      EXPECT_EQ(size.Width, 120);
+      EXPECT_EQ(size.Height, frame.height);
+    }
+    EXPECT_GT(job.Plan().MovieHeight(), job.Plan().MovieWidth());  // the photos stand upright now
+    SwfFile movie;
+    std::string error;
+    ASSERT_TRUE(ReadSwfFile((f.dir / "kavdata.swf").string(), movie, error)) << error;
+    EXPECT_EQ(movie.frameCount, 3);
+    EXPECT_EQ(movie.frameSize.xMax, 120 * 20);
+    EXPECT_EQ(movie.frameSize.yMax, job.Plan().MovieHeight() * 20);
   }
-  EXPECT_GT(driver.MovieHeight(), driver.MovieWidth());  // the photos stand upright now
-  SwfFile movie;
-  std::string error;
-  ASSERT_TRUE(ReadSwfFile((f.dir / "kavdata.swf").string(), movie, error)) << error;
-  EXPECT_EQ(movie.frameCount, 3);
-  EXPECT_EQ(movie.frameSize.xMax, 120 * 20);
-  EXPECT_EQ(movie.frameSize.yMax, driver.MovieHeight() * 20);
+  EXPECT_FALSE(std::filesystem::exists(folder));  // the job's folder goes with the job
+}
+
+TEST(FrameExport, TwoJobsAtOnceKeepTheirOwnFrames) {
+  // Photos of different shapes: a movie holding a frame of the other job would show it in its JPEG sizes.
+  Fixture wide, tall;
+  for (int i = 0; i < 6; ++i) {
+    wide.AddPhoto(std::to_string(i) + ".jpg", 400, 200);
+    tall.AddPhoto(std::to_string(i) + ".jpg", 200, 400);
+  }
+  TExportJob a(PcRequest(wide.dir / "a.swf", 200)), b(PcRequest(tall.dir / "b.swf", 200));
+  TExportFailure fa, fb;
+  ASSERT_TRUE(a.Prepare(wide.project, fa) && b.Prepare(tall.project, fb));
+  EXPECT_NE(a.WorkFolder(), b.WorkFolder());
+  bool okA = false, okB = false;
+  std::thread second([&] { okB = b.Run(nullptr, fb); });
+  okA = a.Run(nullptr, fa);
+  second.join();
+  ASSERT_TRUE(okA && okB) << fa.detail << fb.detail;
+  for (const auto& [path, height] : {std::pair{wide.dir / "a.swf", 100}, std::pair{tall.dir / "b.swf", 400}}) {
+    SwfFile movie;
+    std::string error;
+    ASSERT_TRUE(ReadSwfFile(path.string(), movie, error)) << error;
+    int pictures = 0;
+    for (const SwfTag& tag : movie.tags) {
+      if (tag.code != 21) continue;  // DefineBitsJPEG2: id, then the JPEG stream
+      std::string jpeg(tag.body.begin() + 2, tag.body.end());
+      std::istringstream in(jpeg);
+      const TJpegSize size = ReadJpegSize(in);
+      EXPECT_EQ(size.Width, 200) << path;
+      EXPECT_EQ(size.Height, height) << path;
+      ++pictures;
+    }
+    EXPECT_EQ(pictures, 6);
+  }
+}
+
+TEST(FrameExport, CancelStopsAndKeepsTheEarlierFile) {
+  Fixture f;
+  for (int i = 0; i < 8; ++i) f.AddPhoto(std::to_string(i) + ".jpg", 400, 300);
+  test::WriteText(f.dir / "kavdata.swf", "the earlier movie");
+  TExportJob job(PcRequest(f.dir / "kavdata.swf", 100));
+  TExportFailure failure;
+  ASSERT_TRUE(job.Prepare(f.project, failure));
+  TStepLog log;
+  log.onStep = [&](int) { job.Cancel(); };  // the user presses キャンセル at the first frame
+  EXPECT_FALSE(job.Run(&log, failure));
+  EXPECT_EQ(failure.kind, TExportFailure::Cancelled);
+  EXPECT_LT(log.steps.size(), 8u);
+  EXPECT_EQ(Text(f.dir / "kavdata.swf"), "the earlier movie");
+}
+
+TEST(FrameExport, RefusedBeforeAnyWork) {
+  Fixture f;
+  f.AddPhoto("a.jpg", 400, 300);
+  std::filesystem::create_directories(f.dir / "prog" / "template" / "T" / "d");
+  std::filesystem::create_directories(f.dir / "pages");
+  struct Case {
+    TExportRequest request;
+    TExportFailure::Kind kind;
+  };
+  auto page = [&](const std::filesystem::path& out) {
+    TExportRequest r = PcRequest(out, 300);
+    r.kind = TExportKind::PageSet;
+    r.design = f.dir / "prog" / "template" / "T" / "d";
+    r.programFolder = f.dir / "prog";
+    return r;
+  };
+  const Case cases[] = {
+      {PcRequest(f.dir / "o.swf", 99), TExportFailure::Width},
+      {PcRequest(f.dir / "o.swf", 2501), TExportFailure::Width},
+      {PcRequest(f.dir / "a.jpg", 300), TExportFailure::Target},            // one of the photos
+      {PcRequest(f.dir / "." / "a.jpg", 300), TExportFailure::Target},      // the same photo spelled otherwise
+      {PcRequest(f.dir / "none" / "o.swf", 300), TExportFailure::Target},   // no such folder
+      {page(f.dir / "prog" / "template" / "T"), TExportFailure::Target},   // inside the installed designs
+      {page(f.dir / "missing"), TExportFailure::Target},
+  };
+  const auto before = test::ReadBytes(f.dir / "a.jpg");
+  for (const Case& c : cases) {
+    TExportJob job(c.request);
+    TExportFailure failure;
+    EXPECT_FALSE(job.Prepare(f.project, failure)) << c.request.target;
+    EXPECT_EQ(failure.kind, c.kind) << c.request.target << ": " << failure.detail;
+  }
+  EXPECT_EQ(test::ReadBytes(f.dir / "a.jpg"), before);
+  // The page set's rules pass for an ordinary folder.
+  TExportJob fine(page(f.dir / "pages"));
+  TExportFailure failure;
+  EXPECT_TRUE(fine.CheckRequest(failure)) << failure.detail;
 }
 
 TEST(FrameExport, FailuresNameTheFileAndLeaveTheTarget) {
@@ -139,10 +253,10 @@ TEST(FrameExport, FailuresNameTheFileAndLeaveTheTarget) {
   f.AddPhoto("b.jpg", 400, 300);
   test::WriteText(f.dir / "kavdata.swf", "the earlier movie");
   test::WriteText(f.dir / "b.jpg", "\xFF\xD8 no longer a picture");
-  TLayerToSwf driver = f.Driver(100);
-  std::atomic<bool> cancel{false};
+  TExportJob job(PcRequest(f.dir / "kavdata.swf", 100));
   TExportFailure failure;
-  EXPECT_FALSE(driver.Run(f.dir / "kavdata.swf", nullptr, cancel, failure));
+  ASSERT_TRUE(job.Prepare(f.project, failure));
+  EXPECT_FALSE(job.Run(nullptr, failure));
   EXPECT_EQ(failure.kind, TExportFailure::Photo);
   EXPECT_EQ(failure.file, (f.dir / "b.jpg").string());
   EXPECT_EQ(Text(f.dir / "kavdata.swf"), "the earlier movie");
@@ -152,30 +266,25 @@ TEST(FrameExport, FailuresNameTheFileAndLeaveTheTarget) {
   g.AddPhoto("a.jpg", 400, 300);
   TLayerToSwf unwritable = g.Driver(100);
   unwritable.SetFolder(g.dir / "no such folder");
-  EXPECT_FALSE(unwritable.Run(g.dir / "kavdata.swf", nullptr, cancel, failure));
+  std::atomic<bool> cancel{false};
+  ASSERT_TRUE(unwritable.Plan(failure));
+  EXPECT_FALSE(unwritable.MakeFrames(nullptr, cancel, failure));
   EXPECT_EQ(failure.kind, TExportFailure::Frame);
   EXPECT_NE(failure.file.find("no such folder"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(g.dir / "kavdata.swf"));
 
   // Nothing to export, and too many photos: refused before any work.
   TProject empty;
-  TLayerToSwf idle;
-  idle.SetProject(&empty);
-  idle.SetWorkBitmapSize(100, 100);
-  idle.SetOutputWidth(500);
-  EXPECT_FALSE(idle.Plan(failure));
+  TExportJob idle(PcRequest(f.dir / "x.swf", 500));
+  EXPECT_FALSE(idle.Prepare(empty, failure));
   EXPECT_EQ(failure.kind, TExportFailure::NotReady);
   TProject many;
-  for (int i = 0; i <= TSwfList::MaxFrames; ++i)
+  for (int i = 0; i <= MaxExportPhotos; ++i)
     many.Layers().Add(std::to_string(i) + ".jpg", f.dir / "a.jpg", TDecodedPhoto{Bitmap24(4, 3), Bitmap24(4, 3)});
-  TLayerToSwf crowd;
-  crowd.SetProject(&many);
-  crowd.SetWorkBitmapSize(100, 100);
-  crowd.SetOutputWidth(500);
-  crowd.SetFolder(f.dir / "frames");
-  EXPECT_FALSE(crowd.Plan(failure));
+  TExportJob crowd(PcRequest(f.dir / "x.swf", 500));
+  EXPECT_FALSE(crowd.Prepare(many, failure));
   EXPECT_EQ(failure.kind, TExportFailure::TooManyFrames);
   EXPECT_NE(failure.detail.find("1001"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(f.dir / "x.swf"));
 }
 
 TEST(FrameExport, ACropOutsideThePhotoIsBlackThere) {
@@ -184,7 +293,7 @@ TEST(FrameExport, ACropOutsideThePhotoIsBlackThere) {
   TLayerToSwf driver = f.Driver(100);
   std::atomic<bool> cancel{false};
   TExportFailure failure;
-  ASSERT_TRUE(driver.Run(f.dir / "kavdata.swf", nullptr, cancel, failure)) << failure.detail;
+  ASSERT_TRUE(driver.Plan(failure) && driver.MakeFrames(nullptr, cancel, failure)) << failure.detail;
   EXPECT_LT(driver.Frames()[0].crop.left, 0);
   const Bitmap24 frame = IKBitmapFromDib(IKFileLoad(driver.Frames()[0].frame));
   const uint8_t* px = frame.Row(frame.Height() / 2);

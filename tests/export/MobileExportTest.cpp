@@ -4,7 +4,7 @@
 
 #include "common/ScriptRun.h"
 #include "common/appUtil.h"
-#include "editor/export/LayerToSwf.h"
+#include "editor/export/ExportJob.h"
 #include "editor/export/SwfList.h"
 #include "editor/project/Project.h"
 #include "support/TestSupport.h"
@@ -151,29 +151,30 @@ TEST(MobileExport, AFailingToolIsReportedAndTheEarlierFileStays) {
   test::SaveJpeg(dir / "a.jpg", test::PatternBitmap(320, 240), 90);
   project.Layers().SetWorkScale(FitScale(dir / "a.jpg"));
   project.Layers().Add("a.jpg", dir / "a.jpg");
-  TLayerToSwf driver;
-  driver.SetHeadless(project, 160);
-  driver.SetMobile(true);
-  driver.SetProgramFolder(programs);
-  fs::create_directories(dir / "W");
-  driver.SetFolder(dir / "W");
+  TExportRequest request;
+  request.kind = TExportKind::MobileMovie;
+  request.target = dir / "out.swf";
+  request.programFolder = programs;
   test::WriteText(dir / "out.swf", "earlier");
-  std::atomic<bool> cancel{false};
   TExportFailure failure;
-  EXPECT_FALSE(driver.Run(dir / "out.swf", {}, cancel, failure));
+  auto run = [&] {
+    TExportJob job(request);
+    return job.Prepare(project, failure) && job.Run(nullptr, failure);
+  };
+  EXPECT_FALSE(run());
   EXPECT_EQ(failure.kind, TExportFailure::Tool);
   EXPECT_EQ(failure.detail, "jpeg2swf: the disk is full");
   EXPECT_EQ(Text(dir / "out.swf"), "earlier");
 
   fs::remove(programs / "swfcombine");
-  EXPECT_FALSE(driver.Run(dir / "out.swf", {}, cancel, failure));
+  EXPECT_FALSE(run());
   EXPECT_EQ(failure.kind, TExportFailure::ToolMissing);
   EXPECT_EQ(failure.file, (programs / "swfcombine").string());
 
   test::WriteText(programs / "swfcombine", "");
   test::WriteText(programs / "jpeg2swf", "#!/bin/sh\nsleep 20\n");
-  driver.SetScriptTimeLimit(std::chrono::milliseconds(300));
-  EXPECT_FALSE(driver.Run(dir / "out.swf", {}, cancel, failure));
+  request.toolLimit = std::chrono::milliseconds(300);
+  EXPECT_FALSE(run());
   EXPECT_EQ(failure.kind, TExportFailure::TimedOut);
   EXPECT_EQ(Text(dir / "out.swf"), "earlier");
 }

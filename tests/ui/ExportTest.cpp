@@ -3,12 +3,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "editor/export/ui/ExportCommands.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "editor/export/ui/ufrmTemplate.h"
+#include "editor/ui/ExecProgress.h"
+#include "editor/ui/ufrmProgressDialog.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "swf/SwfReader.h"
 
@@ -44,7 +50,7 @@ class ExportTest : public QObject {
       QString typed;
       int width;
     };
-    const Case cases[] = {{"3000", 2500}, {"50", 50}, {"-", 100}, {"700", 700}};
+    const Case cases[] = {{"3000", 2500}, {"50", 100}, {"-", 100}, {"700", 700}};
     for (const Case& c : cases) {
       QVERIFY(TypeAndEnter(d, c.typed));
       QCOMPARE(d.GetSwfWidth(), c.width);
@@ -194,6 +200,63 @@ class ExportTest : public QObject {
     QVERIFY(user->fileRequests.empty());
     QCOMPARE(user->messages.back().text,
              QStringLiteral("写真が1001枚あります。\n携帯用データファイルに入れられるのは1000枚までです。"));
+  }
+
+  // Every export stops at the progress window's キャンセル: nothing is written, nothing is said.
+  void cancelStopsEveryExport() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TMainOptions options = QuietOptions();
+    options.programFolder = KAV_PROGRAM_DIR;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"}, options);
+    QVERIFY(w);
+    // Large photos behind the imported ones keep the frames busy long enough to be cancelled.
+    for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"}) MakePhoto(dir.path(), n, 3000, 2000);
+    const QString out = dir.path() + "/out";
+    QDir().mkpath(out);
+    user->dialogScript = [](QDialog& d) {
+      if (auto* t = qobject_cast<TfrmTemplate*>(&d)) {
+        t->SelectDesign(0);
+        t->btnCreateClick();
+        return t->result() == QDialog::Accepted;
+      }
+      return TypeAndEnter(d, "800");
+    };
+    struct Row {
+      const char* name;
+      std::function<void()> command;
+      QString target;
+    };
+    const Row rows[] = {
+        {"pc", [&] { w->btnFlashExportClick(); }, out + "/pc.swf"},
+        {"mobile", [&] { w->Exports().ExportMobileCommand(); }, out + "/mobile.swf"},
+        {"page", [&] { w->Exports().DesignExportCommand(); }, out + "/kavdata.swf"},
+        {"preview", [&] { w->Exports().HtmlPreviewCommand(); }, {}},
+    };
+    for (const Row& row : rows) {
+      user->fileAnswers = {row.name == QString("page") ? out : row.target};
+      QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+      bool pressed = false;
+      // キャンセル is pressed as soon as the progress window is up.
+      QTimer poll;
+      connect(&poll, &QTimer::timeout, [&] {
+        if (TExecProgress* p = w->Exports().Progress(); p && !pressed) {
+          pressed = true;
+          p->Dialog()->btnCancel->click();
+        }
+      });
+      poll.start(1);
+      row.command();
+      QVERIFY2(done.count() == 1 || done.wait(60000), row.name);
+      poll.stop();
+      QVERIFY2(pressed, row.name);
+      QCOMPARE(done[0][0].toBool(), false);
+      QVERIFY2(user->messages.empty(), row.name);  // the user asked for it: no error
+      if (!row.target.isEmpty()) QVERIFY2(!QFile::exists(row.target), row.name);
+      QVERIFY(user->opened.empty());
+    }
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{});  // not even the page set's files
+    QVERIFY(w->isEnabled());
   }
 
   void destroyingTheWindowDuringAnExportLeavesNoHalfFile() {

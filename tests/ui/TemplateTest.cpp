@@ -138,19 +138,20 @@ class TemplateTest : public QObject {
     user->fileAnswers = {out};
     d.btnCreateClick();
     QVERIFY(!d.isVisible());
-    QString folder;
-    bool open = true;
-    d.GetResult(folder, open);
-    QCOMPARE(folder, out + "/");
-    QVERIFY(!open);
-    QCOMPARE(Read(out + "/kavzoom.html"), QByteArray("page"));
+    const TDesignChoice chosen = d.Result();
+    QCOMPARE(chosen.output, out + "/");
+    QCOMPARE(chosen.design, d.SelectedFolder());
+    QVERIFY(!chosen.open && !chosen.useHelp);
+    // Nothing is written by the dialog: the export writes the page set once its frames are made.
+    QCOMPARE(Read(out + "/kavzoom.html"), QByteArray("an older page"));
     QCOMPARE(Read(out + "/other.txt"), QByteArray("stays"));
-    QCOMPARE(Read(out + "/kavzoom.js"),
-             QByteArray("var themeColor = \"123456\";\r\nvar bgcolor = \"fedcba\";\r\nvar help = \"false\";\r\n"));
-    QVERIFY(!QFile::exists(out + "/prev.jpg") && !QFile::exists(out + "/prev.html"));
-    d.show();  // each showing starts without a result
-    d.GetResult(folder, open);
-    QVERIFY(folder.isEmpty());
+
+    user->fileAnswers = {t + "/Empty"};  // inside the installed designs
+    d.show();
+    d.btnCreateClick();
+    QVERIFY(d.isVisible());
+    QCOMPARE(user->messages.back().icon, QMessageBox::Warning);
+    QVERIFY(d.Result().output.isEmpty());  // each showing starts without a result
   }
 
   void choicesAreKeptAndRestored() {

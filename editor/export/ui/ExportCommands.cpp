@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "common/appUtil.h"
-#include "editor/export/SwfList.h"
+#include "editor/export/DesignExport.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
 #include "editor/project/Project.h"
@@ -17,13 +17,26 @@
 #include "editor/ui/UserInteraction.h"
 #include "editor/ui/appUtilGui.h"
 #include "editor/ui/ufrmProgressDialog.h"
-#include "editor/workarea/ui/WorkAreaController.h"
 
 namespace kav {
 
-TExportCommands::TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea,
-                                 bool embeddedBrowser, const QString& programFolder)
-    : window_(window), project_(project), workArea_(workArea),
+namespace {
+
+// Tells the progress window of each step, on the GUI thread.
+class TProgressRelay : public TExportProgress {
+ public:
+  explicit TProgressRelay(std::function<void(int)> show) : show_(std::move(show)) {}
+  void Advanced(int done, int) override { show_(done); }
+
+ private:
+  std::function<void(int)> show_;
+};
+
+}  // namespace
+
+TExportCommands::TExportCommands(QWidget* window, TProject& project, bool embeddedBrowser,
+                                 const QString& programFolder)
+    : window_(window), project_(project),
       sizeDialog_(std::make_unique<TfrmSwfExportDialog>(window)),
       templateDialog_(std::make_unique<TfrmTemplate>(
           window,
@@ -34,26 +47,29 @@ TExportCommands::TExportCommands(QWidget* window, TProject& project, TWorkAreaCo
 TExportCommands::~TExportCommands() {
   if (!worker_) return;
   // The worker never waits on this thread: stopping and joining it is enough.
-  cancel_ = true;
+  job_->Cancel();
   worker_->wait();
   delete worker_;
 }
 
 bool TExportCommands::ExportRunning() const { return worker_ != nullptr; }
 
-void TExportCommands::CancelExport() { cancel_ = true; }
+void TExportCommands::CancelExport() {
+  if (job_) job_->Cancel();
+}
 
 bool TExportCommands::AskWidth() { return UserInteraction().RunDialog(*sizeDialog_) && sizeDialog_->IsAccepted(); }
 
-bool TExportCommands::Exportable(bool mobile) {
+bool TExportCommands::Exportable(TExportKind kind) {
+  const TExportRules& rules = RulesOf(kind);
   const int count = project_.Layers().Count();
-  if (count <= TSwfList::MaxFrames) return true;
+  if (count <= rules.maxPhotos) return true;
   UserInteraction().Beep();
   UserInteraction().Message(window_,
                             QStringLiteral("写真が%1枚あります。\n%2に入れられるのは%3枚までです。")
                                 .arg(count)
-                                .arg(mobile ? QStringLiteral("携帯用データファイル") : QStringLiteral("PC用データファイル"))
-                                .arg(TSwfList::MaxFrames),
+                                .arg(QString::fromUtf8(rules.label.data(), static_cast<qsizetype>(rules.label.size())))
+                                .arg(rules.maxPhotos),
                             QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
   return false;
 }
@@ -68,13 +84,22 @@ QString TExportCommands::AskTarget(const QString& fileName) {
   return path;
 }
 
+TExportRequest TExportCommands::Request(TExportKind kind, const QString& target) const {
+  TExportRequest request;
+  request.kind = kind;
+  request.target = target.toStdString();
+  request.width = sizeDialog_->GetSwfWidth();
+  if (!programFolder_.isEmpty()) request.programFolder = programFolder_.toStdString();
+  return request;
+}
+
 void TExportCommands::ExportPcCommand() {
-  if (ExportRunning() || !project_.HasItems() || !Exportable() || !AskWidth()) return;
+  if (ExportRunning() || !project_.HasItems() || !Exportable(TExportKind::PcMovie) || !AskWidth()) return;
   const QString path = AskTarget(QStringLiteral("kavdata.swf"));
   if (path.isEmpty()) return;
-  StartExport(path, false, [this, path](bool written, const TExportFailure& failure) {
+  StartExport(Request(TExportKind::PcMovie, path), [this](bool written, const TExportFailure& failure) {
     if (!written) {
-      ReportFailure(failure, path);
+      ReportFailure(failure, TExportKind::PcMovie);
       return;
     }
     UserInteraction().Beep();
@@ -83,22 +108,30 @@ void TExportCommands::ExportPcCommand() {
   });
 }
 
-bool TExportCommands::ExportPcDataFile(const QString& path) {
-  if (ExportRunning() || !project_.HasItems() || !Exportable() || !AskWidth()) return false;
-  window_->repaint();
+bool TExportCommands::RunExport(const TExportRequest& request, TExportFailure& failure) {
   bool result = false;
   QEventLoop wait;
-  StartExport(path, false, [&](bool written, const TExportFailure& failure) {
+  StartExport(request, [&](bool written, const TExportFailure& outcome) {
     result = written;
-    if (!written) ReportFailure(failure, path);
+    failure = outcome;
     wait.quit();
   });
   if (ExportRunning()) wait.exec();
   return result;
 }
 
+bool TExportCommands::ExportPcDataFile(const QString& path) {
+  if (ExportRunning() || !project_.HasItems() || !Exportable(TExportKind::PcMovie) || !AskWidth()) return false;
+  window_->repaint();
+  TExportFailure failure;
+  if (RunExport(Request(TExportKind::PcMovie, path), failure)) return true;
+  ReportFailure(failure, TExportKind::PcMovie);
+  return false;
+}
+
 QString MobileCompletionText(qint64 size) {
-  if (size < 100000) return QStringLiteral("携帯端末用データファイルの書き出しが完了しました");
+  if (size < RulesOf(TExportKind::MobileMovie).sizeBudget)
+    return QStringLiteral("携帯端末用データファイルの書き出しが完了しました");
   return QStringLiteral(
       "携帯端末用SWFコンテンツの書き出しが完了しました\r\r※コンテンツのデータサイズが100KB以内に収まっていません。\r"
       "100KBを超えるSWFファイルは一部機種によって閲覧出来なくなる可能性があります\rデータサイズは\r"
@@ -106,12 +139,12 @@ QString MobileCompletionText(qint64 size) {
 }
 
 void TExportCommands::ExportMobileCommand() {
-  if (ExportRunning() || !project_.HasItems() || !Exportable(true)) return;
+  if (ExportRunning() || !project_.HasItems() || !Exportable(TExportKind::MobileMovie)) return;
   const QString path = AskTarget(QStringLiteral("kavmobile.swf"));  // dlgMSwfSave
   if (path.isEmpty()) return;
-  StartExport(path, true, [this, path](bool written, const TExportFailure& failure) {
+  StartExport(Request(TExportKind::MobileMovie, path), [this, path](bool written, const TExportFailure& failure) {
     if (!written) {
-      ReportFailure(failure, path, true);
+      ReportFailure(failure, TExportKind::MobileMovie);
       return;
     }
     UserInteraction().Beep();
@@ -123,14 +156,22 @@ void TExportCommands::ExportMobileCommand() {
 void TExportCommands::DesignExportCommand() {
   if (ExportRunning()) return;
   UserInteraction().RunDialog(*templateDialog_);
-  QString folder;
-  bool open = false;
-  templateDialog_->GetResult(folder, open);
+  TDesignChoice choice = templateDialog_->Result();
   window_->repaint();
-  if (folder.isEmpty()) return;
-  if (!ExportPcDataFile(QDir(folder).filePath("kavdata.swf"))) return;
-  if (open) {
-    OpenPageInBrowser(folder, QStringLiteral("kavzoom.html"));
+  if (choice.output.isEmpty()) return;
+  // Nothing of the design is written before the width is chosen and the frames are made.
+  if (!project_.HasItems() || !Exportable(TExportKind::PageSet) || !AskWidth()) return;
+  window_->repaint();
+  TExportRequest request = Request(TExportKind::PageSet, choice.output);
+  request.design = choice.design.toStdString();
+  request.useHelp = choice.useHelp;
+  TExportFailure failure;
+  if (!RunExport(request, failure)) {
+    ReportFailure(failure, TExportKind::PageSet);
+    return;
+  }
+  if (choice.open) {
+    OpenPageInBrowser(choice.output, QStringLiteral("kavzoom.html"));
     return;
   }
   UserInteraction().Beep();
@@ -139,85 +180,58 @@ void TExportCommands::DesignExportCommand() {
 }
 
 void TExportCommands::HtmlPreviewCommand() {
-  if (ExportRunning() || !project_.HasItems() || !Exportable() || !AskWidth()) return;
+  if (ExportRunning() || !project_.HasItems() || !Exportable(TExportKind::HtmlPreview) || !AskWidth()) return;
   window_->repaint();
   std::string error;
-  const std::filesystem::path work = GetWorkTempDir(error);
-  const QDir prev(QString::fromStdString((work / "prev").string()));
-  if (work.empty() || !prev.mkpath(".")) {
+  const std::filesystem::path prev = PreviewFolder(error);
+  if (prev.empty()) {
     UserInteraction().Beep();
     UserInteraction().Message(window_, QString::fromStdString(error), QStringLiteral("エラー"), QMessageBox::Critical,
                               QMessageBox::Ok);
     return;
   }
-  const QDir source(programFolder_.isEmpty() ? QString::fromStdString(GetExeDir().string()) : programFolder_);
-  QStringList missing;
-  for (const char* name : {"tmp.html", "kavzoom.swf", "kavzoom.js"}) {
-    QFile::remove(prev.filePath(name));
-    // The old player movie is not needed by our page; its absence is fine.
-    if (!QFile::copy(source.filePath(QStringLiteral("kavzoom/") + name), prev.filePath(name)) &&
-        QString(name) != "kavzoom.swf")
-      missing << source.filePath(QStringLiteral("kavzoom/") + name);
-  }
-  StartExport(prev.filePath("tmp.swf"), false, [this, prev, missing](bool written, const TExportFailure& failure) {
+  const QString folder = QString::fromStdString(prev.string());
+  StartExport(Request(TExportKind::HtmlPreview, folder), [this, folder](bool written, const TExportFailure& failure) {
     if (!written) {
-      ReportFailure(failure, prev.filePath("tmp.swf"));
+      ReportFailure(failure, TExportKind::HtmlPreview);
       return;
     }
-    if (!missing.isEmpty()) {
-      // Without its page the browser would only show an empty error.
-      UserInteraction().Beep();
-      UserInteraction().Message(window_,
-                                QStringLiteral("プレビュー用のページが見つかりません。\n%1").arg(missing.join('\n')),
-                                QStringLiteral("エラー"), QMessageBox::Critical, QMessageBox::Ok);
-      return;
-    }
-    OpenPageInBrowser(prev.path(), QStringLiteral("tmp.html"));
+    OpenPageInBrowser(folder, QStringLiteral("tmp.html"));
   });
 }
 
-void TExportCommands::StartExport(const QString& path, bool mobile,
+void TExportCommands::StartExport(TExportRequest request,
                                   std::function<void(bool written, const TExportFailure&)> done) {
   // Everything the export needs is read from the project here, on its own thread.
-  driver_ = std::make_unique<TLayerToSwf>();
-  driver_->SetProject(&project_);
-  driver_->SetWorkBitmapSize(workArea_.WorkBitmap.Width(), workArea_.WorkBitmap.Height());
-  driver_->SetOutputWidth(mobile ? TLayerToSwf::MobileFrameWidth : sizeDialog_->GetSwfWidth());
-  driver_->SetMobile(mobile);
-  if (!programFolder_.isEmpty()) driver_->SetProgramFolder(programFolder_.toStdString());
+  job_ = std::make_unique<TExportJob>(std::move(request));
   TExportFailure planFailure;
-  if (!driver_->Plan(planFailure)) {
-    driver_.reset();
+  if (!job_->Prepare(project_, planFailure)) {
+    job_.reset();
     done(false, planFailure);
     emit exportDone(false);
     return;
   }
-  cancel_ = false;
   progress_ = std::make_unique<TExecProgress>(window_);
-  progress_->SetCancelable(false);
-  const int frames = static_cast<int>(driver_->Frames().size());
-  // The mobile tools' run counts as one more step after the frames.
-  progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("コンテンツデータ作成中..."),
-                   frames + (mobile ? 1 : 0), 0);
+  progress_->SetCancelable(true);
+  progress_->OnCancel = [this](TExecProgress&) { CancelExport(); };
+  progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("コンテンツデータ作成中..."), job_->Steps(),
+                   0);
   progress_->Start();
   auto outcome = std::make_shared<TExportFailure>();
   auto written = std::make_shared<bool>(false);
-  const std::filesystem::path target = path.toStdString();
-  worker_ = QThread::create([this, target, outcome, written, mobile] {
-    *written = driver_->MakeFrames(
-                   [this](int done) {
-                     QMetaObject::invokeMethod(this, [this, done] {
-                       if (progress_) progress_->SetPosition(done);
-                     }, Qt::QueuedConnection);
-                   },
-                   cancel_, *outcome) &&
-               (mobile ? driver_->WriteMobileMovie(target, cancel_, *outcome) : driver_->WritePcMovie(target, *outcome));
+  worker_ = QThread::create([this, outcome, written] {
+    TProgressRelay relay([this](int done) {
+      QMetaObject::invokeMethod(this, [this, done] {
+        if (progress_) progress_->SetPosition(done);
+      }, Qt::QueuedConnection);
+    });
+    *written = job_->Run(&relay, *outcome);
   });
   connect(worker_, &QThread::finished, this, [this, done, outcome, written] {
     worker_->wait();
     delete worker_;
     worker_ = nullptr;
-    driver_.reset();
+    job_.reset();
     progress_->Finish();
     progress_.reset();
     done(*written, *outcome);
@@ -226,9 +240,10 @@ void TExportCommands::StartExport(const QString& path, bool mobile,
   worker_->start();
 }
 
-void TExportCommands::ReportFailure(const TExportFailure& failure, const QString& target, bool mobile) {
+void TExportCommands::ReportFailure(const TExportFailure& failure, TExportKind kind) {
   const QString file = QString::fromStdString(failure.file);
   const QString detail = QString::fromStdString(failure.detail);
+  const TExportRules& rules = RulesOf(kind);
   QString text;
   switch (failure.kind) {
     case TExportFailure::Photo:
@@ -241,7 +256,7 @@ void TExportCommands::ReportFailure(const TExportFailure& failure, const QString
       text = detail;
       break;
     case TExportFailure::TooManyFrames:
-      text = QStringLiteral("PC用データファイルに入れられる写真は%1枚までです。").arg(TSwfList::MaxFrames);
+      text = QStringLiteral("データファイルに入れられる写真は%1枚までです。").arg(rules.maxPhotos);
       break;
     case TExportFailure::ToolMissing:
       text = QStringLiteral("書き出しに必要なファイルが見つかりません。\n%1").arg(file);
@@ -251,19 +266,26 @@ void TExportCommands::ReportFailure(const TExportFailure& failure, const QString
       break;
     case TExportFailure::TimedOut:
       text = QStringLiteral("変換ツールが%1秒以内に終わりませんでした。")
-                 .arg(std::chrono::seconds(TLayerToSwf::MobileScriptLimit).count());
+                 .arg(std::chrono::duration_cast<std::chrono::seconds>(TExportRequest{}.toolLimit).count());
+      break;
+    case TExportFailure::Target:
+      text = detail == "one of the project's photos"
+                 ? QStringLiteral("書き出し先がプロジェクトの写真です。別の名前を選んでください。\n%1").arg(file)
+                 : QStringLiteral("この場所には書き出せません。\n%1\n(%2)").arg(file, detail);
+      break;
+    case TExportFailure::Design:
+      text = QStringLiteral("デザインのファイルを書き出せませんでした。\n%1\n(%2)").arg(file, detail);
       break;
     case TExportFailure::Cancelled:
       return;  // the user asked for it
     default:
-      text = QStringLiteral("%1 に書き込めません。\n(%2)").arg(file.isEmpty() ? target : file, detail);
+      text = QStringLiteral("%1 に書き込めません。\n(%2)").arg(file, detail);
       break;
   }
   UserInteraction().Beep();
   UserInteraction().Message(window_,
-                            (mobile ? QStringLiteral("携帯用データファイルを書き出せませんでした。\n\n")
-                                    : QStringLiteral("PC用データファイルを書き出せませんでした。\n\n")) +
-                                text +
+                            QString::fromUtf8(rules.label.data(), static_cast<qsizetype>(rules.label.size())) +
+                                QStringLiteral("を書き出せませんでした。\n\n") + text +
                                 QStringLiteral("\n\n書き出し先のファイルは変更されていません。"),
                             QStringLiteral("エラー"), QMessageBox::Critical, QMessageBox::Ok);
 }

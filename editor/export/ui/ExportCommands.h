@@ -4,11 +4,10 @@
 // the progress window; the user hears of success only when the file is there.
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
 
-#include "editor/export/LayerToSwf.h"
+#include "editor/export/ExportJob.h"
 
 class QThread;
 class QWidget;
@@ -17,7 +16,6 @@ namespace kav {
 
 class TExecProgress;
 class TProject;
-class TWorkAreaController;
 class TfrmSwfExportDialog;
 class TfrmTemplate;
 
@@ -27,7 +25,7 @@ class TExportCommands : public QObject {
   // Without `embeddedBrowser` the design dialog shows no live preview (tests).
   // `programFolder` holds the designs, the preview page set and the mobile
   // tools; the program's own folder when empty.
-  TExportCommands(QWidget* window, TProject& project, TWorkAreaController& workArea, bool embeddedBrowser = true,
+  TExportCommands(QWidget* window, TProject& project, bool embeddedBrowser = true,
                   const QString& programFolder = {});
   // A running export is stopped and has ended before the commands go.
   ~TExportCommands() override;
@@ -57,8 +55,11 @@ class TExportCommands : public QObject {
   void SetProgramFolder(const QString& folder) { programFolder_ = folder; }
 
   bool ExportRunning() const;
-  // Stops making frames; the earlier data file stays.
+  // Stops the running export, as its progress window's キャンセル does; the
+  // earlier output stays.
   void CancelExport();
+  // The running export's progress window (tests press its キャンセル).
+  TExecProgress* Progress() const { return progress_.get(); }
 
  signals:
   void exportDone(bool written);
@@ -68,20 +69,22 @@ class TExportCommands : public QObject {
   QString AskTarget(const QString& fileName);
   // Asks for the width; false when the dialog was cancelled.
   bool AskWidth();
-  // Refuses what cannot be exported before any work; true when it may go on.
-  bool Exportable(bool mobile = false);
-  // Plans and starts the export; `done` hears the outcome on the GUI thread.
-  void StartExport(const QString& path, bool mobile, std::function<void(bool written, const TExportFailure&)> done);
-  void ReportFailure(const TExportFailure& failure, const QString& target, bool mobile = false);
+  // Refuses what cannot be exported before any question; true when it may go on.
+  bool Exportable(TExportKind kind);
+  // Prepares the job and runs it off the GUI thread behind the progress window;
+  // `done` hears the outcome on the GUI thread.
+  void StartExport(TExportRequest request, std::function<void(bool written, const TExportFailure&)> done);
+  // Runs the export and waits for its end while the window stays live.
+  bool RunExport(const TExportRequest& request, TExportFailure& failure);
+  TExportRequest Request(TExportKind kind, const QString& target) const;
+  void ReportFailure(const TExportFailure& failure, TExportKind kind);
 
   QWidget* window_;
   TProject& project_;
-  TWorkAreaController& workArea_;
   std::unique_ptr<TfrmSwfExportDialog> sizeDialog_;
   std::unique_ptr<TfrmTemplate> templateDialog_;
-  std::unique_ptr<TLayerToSwf> driver_;
+  std::unique_ptr<TExportJob> job_;
   std::unique_ptr<TExecProgress> progress_;
-  std::atomic<bool> cancel_{false};
   QThread* worker_ = nullptr;
   QString programFolder_;
 };

@@ -1,5 +1,7 @@
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 
+#include "editor/export/ExportKind.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -26,7 +28,8 @@ TfrmSwfExportDialog::TfrmSwfExportDialog(QWidget* owner) : QDialog(owner) {
   swfImage = new QLabel(this);
   swfImage->setObjectName("swfImage");
   swfImage->setPixmap(QIcon(QStringLiteral(":/icons/export_pc.svg")).pixmap(24, 24));
-  edtSwfWidth = new TSpinEdit(100, 2500, 100, 500, this);
+  const TExportRules& rules = RulesOf(TExportKind::PcMovie);
+  edtSwfWidth = new TSpinEdit(rules.minWidth, rules.maxWidth, rules.minWidth, 500, this);
   edtSwfWidth->setObjectName("edtSwfWidth");
   edtSwfWidth->setFocusPolicy(Qt::ClickFocus);  // skipped by the Tab key
   edtSwfWidth->setFixedWidth(80);
@@ -59,7 +62,9 @@ void TfrmSwfExportDialog::showEvent(QShowEvent* event) {
 }
 
 void TfrmSwfExportDialog::btnOKClick() {
-  if (edtSwfWidth->Value() > 2500) edtSwfWidth->SetValue(2500);
+  // The one width range of every export, the command line's too.
+  const TExportRules& rules = RulesOf(TExportKind::PcMovie);
+  edtSwfWidth->SetValue(std::clamp(edtSwfWidth->Value(), rules.minWidth, rules.maxWidth));
   accepted_ = true;
   accept();
 }

@@ -116,8 +116,7 @@ TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embe
 TfrmTemplate::~TfrmTemplate() = default;
 
 void TfrmTemplate::showEvent(QShowEvent* event) {
-  resultFolder_.clear();
-  resultOpen_ = false;
+  result_ = {};
   if (embeddedBrowser_ && !view_) {
     view_ = new QWebEngineView(wBrows);
     // Preview pages read their sample data file beside them on disk.
@@ -209,16 +208,16 @@ void TfrmTemplate::SelectDesign(int index) {
 }
 
 void TfrmTemplate::btnCreateClick() {
-  resultFolder_.clear();
-  resultOpen_ = false;
+  result_ = {};
   if (selectedIndex_ < 0) return;
   const QString chosen =
       UserInteraction().BrowseForFolder(this, QStringLiteral("出力先フォルダを選択してください"), lastOutputFolder_, 0, 0);
   if (chosen.isEmpty()) return;  // the dialog stays open with its selection
   lastOutputFolder_ = chosen;
   const QString output = WithSeparator(chosen);
-  std::string error;
-  if (IsSameFolder(output.toStdString(), selectedFolder_.toStdString())) {
+  // The installed designs are never written over, this one's or another's.
+  if (IsSameFolder(output.toStdString(), selectedFolder_.toStdString()) ||
+      IsInsideFolder(output.toStdString(), templateDir_.toStdString())) {
     UserInteraction().Beep();
     UserInteraction().Message(this,
                               QStringLiteral("デザインのフォルダーには書き出せません。別のフォルダーを選んでください。\n%1")
@@ -226,16 +225,8 @@ void TfrmTemplate::btnCreateClick() {
                               QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
     return;
   }
-  if (!CopyDesign(selectedFolder_.toStdString(), output.toStdString(), chkUseHelp->isChecked(), error)) {
-    UserInteraction().Beep();
-    UserInteraction().Message(this,
-                              QStringLiteral("デザインのファイルを書き出せませんでした。\n%1")
-                                  .arg(QString::fromStdString(error)),
-                              QStringLiteral("エラー"), QMessageBox::Critical, QMessageBox::Ok);
-    return;
-  }
-  resultFolder_ = output;
-  resultOpen_ = chkAfterOpen->isChecked();
+  // The page set is written by the export once the width is chosen and the frames are made.
+  result_ = {selectedFolder_, output, chkUseHelp->isChecked(), chkAfterOpen->isChecked()};
   accept();
 }
 

@@ -22,6 +22,14 @@ namespace kav {
 
 class TflmDesignIem;
 
+// What the dialog's 作成 chose: the design, the folder to write into, and the options.
+struct TDesignChoice {
+  QString design;
+  QString output;  // empty when the dialog was cancelled
+  bool useHelp = true;
+  bool open = false;
+};
+
 class TfrmTemplate : public QDialog {
   Q_OBJECT
  public:
@@ -42,10 +50,7 @@ class TfrmTemplate : public QDialog {
   int SelectedIndex() const { return selectedIndex_; }
   const QString& SelectedFolder() const { return selectedFolder_; }
   const std::vector<TflmDesignIem*>& Tiles() const { return tiles_; }
-  void GetResult(QString& folder, bool& open) const {
-    folder = resultFolder_;
-    open = resultOpen_;
-  }
+  const TDesignChoice& Result() const { return result_; }
   void btnCreateClick();
   void btnCencelClick() { reject(); }
   const QString& TemplateDir() const { return templateDir_; }
@@ -71,8 +76,7 @@ class TfrmTemplate : public QDialog {
   int selectedIndex_ = -1;
   QString selectedFolder_;
   QString lastOutputFolder_;
-  QString resultFolder_;
-  bool resultOpen_ = false;
+  TDesignChoice result_;
   std::vector<TflmDesignIem*> tiles_;  // owned by the tile box
   QWidget* tileBox_;
   QUrl previewUrl_;

@@ -1,0 +1,100 @@
+#include "editor/export/ExportJob.h"
+
+#include "editor/project/Project.h"
+
+namespace kav {
+
+namespace fs = std::filesystem;
+
+TExportJob::TExportJob(TExportRequest request)
+    : request_(std::move(request)), writer_(MakeExportWriter(request_.kind)) {
+  if (!Rules().AsksWidth()) request_.width = Rules().fixedWidth;
+}
+
+int TExportJob::Steps() const { return static_cast<int>(plan_.Frames().size()) + writer_->ExtraSteps(); }
+
+bool TExportJob::RefuseOwnPhoto(const TProject& project, TExportFailure& failure) const {
+  const fs::path data = DataFile();
+  std::error_code ec;
+  if (!fs::exists(data, ec)) return false;
+  // By identity: a link or another spelling of a photo is that photo.
+  for (int i = 0; i < project.Layers().Count(); ++i) {
+    const fs::path photo = project.Layers().GetItem(i)->FileName();
+    if (fs::equivalent(photo, data, ec) && !ec) {
+      failure = {TExportFailure::Target, data.string(), "one of the project's photos"};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TExportJob::CheckRequest(TExportFailure& failure) const {
+  const TExportRules& rules = Rules();
+  if (!rules.WidthAllowed(request_.width)) {
+    failure = {TExportFailure::Width, {},
+               "the width is " + std::to_string(rules.minWidth) + " to " + std::to_string(rules.maxWidth) +
+                   " pixels, not " + std::to_string(request_.width)};
+    return false;
+  }
+  return writer_->Check(request_, failure);
+}
+
+bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
+  const TExportRules& rules = Rules();
+  if (!project.HasItems()) {
+    failure = {TExportFailure::NotReady, {}, "nothing to export"};
+    return false;
+  }
+  if (project.Layers().Count() > rules.maxPhotos) {
+    failure = {TExportFailure::TooManyFrames, {},
+               std::to_string(project.Layers().Count()) + " photos; at most " + std::to_string(rules.maxPhotos)};
+    return false;
+  }
+  if (!CheckRequest(failure) || RefuseOwnPhoto(project, failure)) return false;
+  std::string error;
+  if (!folder_.Create("export-", error)) {
+    failure = {TExportFailure::WorkFolder, {}, error};
+    return false;
+  }
+  plan_.SetHeadless(project, request_.width);
+  plan_.SetFolder(folder_.Path());
+  return plan_.Plan(failure);
+}
+
+bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
+  const int total = Steps();
+  auto told = [&](int done) {
+    if (progress) progress->Advanced(done, total);
+  };
+  if (!plan_.MakeFrames(told, cancel_, failure)) return false;
+  TMadeFrames frames;
+  for (const TFrameJob& job : plan_.Frames()) frames.files.push_back(job.frame);
+  frames.width = plan_.MovieWidth();
+  frames.height = plan_.MovieHeight();
+  frames.workFolder = folder_.Path();
+  if (!writer_->Write(frames, request_, cancel_, failure)) return false;
+  if (writer_->ExtraSteps() > 0) told(total);
+  return true;
+}
+
+std::string ExportFailureText(const TExportFailure& failure) {
+  switch (failure.kind) {
+    case TExportFailure::Photo: return "cannot read the photo";
+    case TExportFailure::Frame: return "cannot write the frame";
+    case TExportFailure::Movie: return "cannot write the data file";
+    case TExportFailure::TooManyFrames: return "too many photos";
+    case TExportFailure::WorkFolder: return "no work folder";
+    case TExportFailure::NotReady: return "nothing to export";
+    case TExportFailure::ToolMissing: return "missing tool or template";
+    case TExportFailure::Tool: return "a mobile tool failed";
+    case TExportFailure::TimedOut: return "the mobile tools did not finish in time";
+    case TExportFailure::Cancelled: return "cancelled";
+    case TExportFailure::Width: return "width out of range";
+    case TExportFailure::Target: return "cannot write there";
+    case TExportFailure::Design: return "cannot write the page set";
+    case TExportFailure::None: break;
+  }
+  return "export failed";
+}
+
+}  // namespace kav

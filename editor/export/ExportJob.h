@@ -1,0 +1,63 @@
+#pragma once
+// One export from start to end: the kind's rules, the writer's refusals, the
+// frame plan read from the project on its own thread, then the frames and the
+// output made on any thread in a folder of the job's own, with progress and
+// cancel. The window and the command line each drive it the same way.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+#include "common/JobFolder.h"
+#include "editor/export/ExportWriters.h"
+#include "editor/export/LayerToSwf.h"
+
+namespace kav {
+
+class TProject;
+
+// Hears the job's progress, from whichever thread made the step.
+class TExportProgress {
+ public:
+  virtual ~TExportProgress() = default;
+  virtual void Advanced(int done, int total) = 0;
+};
+
+class TExportJob {
+ public:
+  explicit TExportJob(TExportRequest request);
+  TExportJob(const TExportJob&) = delete;
+  TExportJob& operator=(const TExportJob&) = delete;
+
+  // What can be refused without the project: the width and the target.
+  bool CheckRequest(TExportFailure& failure) const;
+  // On the project's thread, before any work: refuses what the rules or the
+  // writer do not allow, makes the job's folder and reads the plan.
+  bool Prepare(const TProject& project, TExportFailure& failure);
+  // Frames and output; any thread. False when cancelled, with Cancelled.
+  bool Run(TExportProgress* progress, TExportFailure& failure);
+  // Asks a running job to stop; any thread.
+  void Cancel() { cancel_ = true; }
+  bool CancelRequested() const { return cancel_; }
+
+  const TExportRequest& Request() const { return request_; }
+  const TExportRules& Rules() const { return RulesOf(request_.kind); }
+  int Steps() const;
+  std::filesystem::path DataFile() const { return writer_->DataFile(request_); }
+  std::filesystem::path Page() const { return writer_->Page(request_); }
+  const TLayerToSwf& Plan() const { return plan_; }
+  const std::filesystem::path& WorkFolder() const { return folder_.Path(); }
+
+ private:
+  bool RefuseOwnPhoto(const TProject& project, TExportFailure& failure) const;
+
+  TExportRequest request_;
+  std::unique_ptr<TExportWriter> writer_;
+  TLayerToSwf plan_;
+  TJobFolder folder_;
+  std::atomic<bool> cancel_{false};
+};
+
+// The user's words for a failure, the same in every face of the program.
+std::string ExportFailureText(const TExportFailure& failure);
+
+}  // namespace kav

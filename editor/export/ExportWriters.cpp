@@ -1,0 +1,201 @@
+#include "editor/export/ExportWriters.h"
+
+#include "common/AtomicFile.h"
+#include "common/ScriptRun.h"
+#include "common/appUtil.h"
+#include "editor/export/DesignExport.h"
+#include "editor/export/SwfList.h"
+#include "swf/SwfReader.h"
+
+namespace kav {
+
+namespace fs = std::filesystem;
+
+std::filesystem::path ProgramFolderOf(const TExportRequest& request) {
+  return request.programFolder.empty() ? GetExeDir() : request.programFolder;
+}
+
+bool TExportWriter::Check(const TExportRequest& request, TExportFailure& failure) const {
+  std::error_code ec;
+  const fs::path folder = request.target.parent_path().empty() ? fs::path(".") : request.target.parent_path();
+  if (!fs::is_directory(folder, ec)) {
+    failure = {TExportFailure::Target, request.target.string(), "the folder does not exist"};
+    return false;
+  }
+  if (fs::is_directory(request.target, ec)) {
+    failure = {TExportFailure::Target, request.target.string(), "a folder, not a file"};
+    return false;
+  }
+  return true;
+}
+
+bool BuildCheckedPcMovie(const TMadeFrames& frames, const fs::path& target, std::vector<uint8_t>& bytes,
+                         TExportFailure& failure) {
+  TSwfList list;
+  for (const fs::path& frame : frames.files) list.Add(frame.string());
+  list.SetWidth(frames.width);
+  list.SetHeight(frames.height);
+  std::string error;
+  if (!list.BuildPcMovie(target, bytes, error)) {
+    failure = {TExportFailure::Movie, target.string(), error};
+    return false;
+  }
+  // The movie is read back as a viewer would before anything replaces the target.
+  SwfFile written;
+  if (!ReadSwf(bytes, written, error) || written.frameCount != list.Count()) {
+    failure = {TExportFailure::Movie, target.string(), error.empty() ? "the written file is not complete" : error};
+    return false;
+  }
+  return true;
+}
+
+bool WriteMovieBytes(const fs::path& target, const std::vector<uint8_t>& bytes, TExportFailure& failure) {
+  std::string error;
+  if (!WriteFileAtomic(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error)) {
+    failure = {TExportFailure::Movie, target.string(), error};
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+class TPcMovieWriter : public TExportWriter {
+ public:
+  bool Write(const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>&,
+             TExportFailure& failure) const override {
+    std::vector<uint8_t> bytes;
+    return BuildCheckedPcMovie(frames, request.target, bytes, failure) &&
+           WriteMovieBytes(request.target, bytes, failure);
+  }
+};
+
+class TMobileMovieWriter : public TExportWriter {
+ public:
+  int ExtraSteps() const override { return 1; }  // the tools' run
+
+  bool Write(const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>& cancel,
+             TExportFailure& failure) const override {
+    TSwfList list;
+    for (const fs::path& frame : frames.files) list.Add(frame.string());
+    const TMobileFolders folders{ProgramFolderOf(request), frames.workFolder};
+    std::string error;
+    fs::path missing;
+    const fs::path script = list.WriteMobileMovie(request.target, folders, error, &missing);
+    if (script.empty()) {
+      failure = missing.empty() ? TExportFailure{TExportFailure::Movie, request.target.string(), error}
+                                : TExportFailure{TExportFailure::ToolMissing, missing.string(), "not found"};
+      return false;
+    }
+    const TScriptResult run = RunShellScript(script, request.toolLimit, &cancel);
+    std::string output = run.output;
+    while (!output.empty() && (output.back() == '\n' || output.back() == ' ')) output.pop_back();
+    switch (run.kind) {
+      case TScriptResult::CannotStart:
+        failure = {TExportFailure::Tool, "/bin/sh", output};
+        return false;
+      case TScriptResult::TimedOut:
+        failure = {TExportFailure::TimedOut, request.target.string(), output};
+        return false;
+      case TScriptResult::Cancelled:
+        failure = {TExportFailure::Cancelled, {}, "cancelled"};
+        return false;
+      case TScriptResult::Exited:
+        break;
+    }
+    if (run.exitCode != 0) {
+      failure = {TExportFailure::Tool, script.string(),
+                 output.empty() ? "ended with status " + std::to_string(run.exitCode) : output};
+      return false;
+    }
+    if (GetFileSize(request.target) <= 0) {
+      failure = {TExportFailure::Movie, request.target.string(), "the tools ended without writing it"};
+      return false;
+    }
+    return true;
+  }
+};
+
+// Outputs written into a folder: the page files, then the data file beside them.
+class TPageWriter : public TExportWriter {
+ public:
+  bool Check(const TExportRequest& request, TExportFailure& failure) const override {
+    std::error_code ec;
+    if (!fs::is_directory(request.target, ec)) {
+      failure = {TExportFailure::Target, request.target.string(), "no such folder"};
+      return false;
+    }
+    return true;
+  }
+  bool Write(const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>& cancel,
+             TExportFailure& failure) const override {
+    // The movie is made and checked first, so a failure leaves the folder as it was.
+    std::vector<uint8_t> bytes;
+    const fs::path data = DataFile(request);
+    if (!BuildCheckedPcMovie(frames, data, bytes, failure)) return false;
+    if (cancel) {
+      failure = {TExportFailure::Cancelled, {}, "cancelled"};
+      return false;
+    }
+    std::string error;
+    if (!CopyPages(request, error)) {
+      failure = {TExportFailure::Design, request.target.string(), error};
+      return false;
+    }
+    return WriteMovieBytes(data, bytes, failure);
+  }
+
+ protected:
+  virtual bool CopyPages(const TExportRequest& request, std::string& error) const = 0;
+};
+
+class TPageSetWriter : public TPageWriter {
+ public:
+  bool Check(const TExportRequest& request, TExportFailure& failure) const override {
+    if (!TPageWriter::Check(request, failure)) return false;
+    // An installed design is never written over, neither its own folder nor another's.
+    const fs::path templates = ProgramFolderOf(request) / "template";
+    if (IsSameFolder(request.target, request.design) || IsInsideFolder(request.target, templates)) {
+      failure = {TExportFailure::Target, request.target.string(), "a folder of the installed designs"};
+      return false;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(request.design, ec)) {
+      failure = {TExportFailure::Design, request.design.string(), "no such design"};
+      return false;
+    }
+    return true;
+  }
+  fs::path DataFile(const TExportRequest& request) const override { return request.target / "kavdata.swf"; }
+  fs::path Page(const TExportRequest& request) const override { return request.target / "kavzoom.html"; }
+
+ protected:
+  bool CopyPages(const TExportRequest& request, std::string& error) const override {
+    return CopyDesign(request.design, request.target, request.useHelp, error);
+  }
+};
+
+class TPreviewWriter : public TPageWriter {
+ public:
+  fs::path DataFile(const TExportRequest& request) const override { return request.target / "tmp.swf"; }
+  fs::path Page(const TExportRequest& request) const override { return request.target / "tmp.html"; }
+
+ protected:
+  bool CopyPages(const TExportRequest& request, std::string& error) const override {
+    return CopyPreviewPages(ProgramFolderOf(request) / "kavzoom", request.target, error);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TExportWriter> MakeExportWriter(TExportKind kind) {
+  switch (kind) {
+    case TExportKind::MobileMovie: return std::make_unique<TMobileMovieWriter>();
+    case TExportKind::PageSet: return std::make_unique<TPageSetWriter>();
+    case TExportKind::HtmlPreview: return std::make_unique<TPreviewWriter>();
+    case TExportKind::PcMovie: break;
+  }
+  return std::make_unique<TPcMovieWriter>();
+}
+
+}  // namespace kav
