@@ -29,7 +29,7 @@ void BM_ImportGuiStepAt36Items(benchmark::State& state) {
   kav::TLayerManagement layers;
   layers.SetDrawTarget(&work);
   layers.SetWorkScale(WorkScale);
-  layers.SetChangeListener(1, [](kav::TLayerManagement& l) { l.Render(); });
+  auto render = layers.SubscribeChanges("work area", [](kav::TLayerManagement& l) { l.Render(); });
   for (int i = 0; i < 35; ++i) layers.Add("p" + std::to_string(i), photo, decoded);
   layers.SetActiveIndex(0);
   for (auto _ : state) {

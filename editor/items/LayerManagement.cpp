@@ -9,10 +9,6 @@
 
 namespace kav {
 
-void TLayerManagement::SetChangeListener(size_t slot, TChangeListener listener) {
-  if (slot < ListenerSlots) listeners_[slot] = std::move(listener);
-}
-
 void TLayerManagement::SetDrawTarget(Bitmap24* target) {
   drawTarget_ = target;
   ready_ = true;
@@ -177,8 +173,7 @@ void TLayerManagement::Renumber() {
 
 void TLayerManagement::Changed() {
   if (autoCompose_) ComposeMonoOverlay();
-  for (auto& listener : listeners_)
-    if (listener) listener(*this);
+  changes_.Emit(*this);
 }
 
 TWorkSize TLayerManagement::WorkSize() const {

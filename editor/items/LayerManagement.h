@@ -2,7 +2,6 @@
 // The ordered list of the project's photos and the renderer of the work-area
 // picture. Belongs to the GUI thread; workers reach it through blocking calls
 // onto that thread.
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "common/Bitmap24.h"
+#include "common/Signal.h"
 #include "editor/items/LayerItemObject.h"
 
 namespace kav {
@@ -23,15 +23,18 @@ struct TWorkSize {
 
 class TLayerManagement {
  public:
-  using TChangeListener = std::function<void(TLayerManagement&)>;
-  static constexpr size_t ListenerSlots = 5;
+  using TChangeSignal = TSignal<TLayerManagement&>;
 
   TLayerManagement() = default;
   TLayerManagement(const TLayerManagement&) = delete;
   TLayerManagement& operator=(const TLayerManagement&) = delete;
 
-  // Slot 0 is the item list, slot 1 the main window; called in slot order.
-  void SetChangeListener(size_t slot, TChangeListener listener);
+  // Every change of the items, their order, flags or offsets; subscribers are
+  // told in the order they subscribed (the item list before the main window).
+  [[nodiscard]] TChangeSignal::TSubscription SubscribeChanges(std::string name,
+                                                              std::function<void(TLayerManagement&)> handler) {
+    return changes_.Subscribe(std::move(name), std::move(handler));
+  }
 
   void SetDrawTarget(Bitmap24* target);
   bool Ready() const { return ready_; }
@@ -82,7 +85,7 @@ class TLayerManagement {
   void Changed();
   void FitBuffers();
 
-  std::array<TChangeListener, ListenerSlots> listeners_;
+  TChangeSignal changes_;
   Bitmap24* drawTarget_ = nullptr;
   Bitmap24 monoOverlay_;
   bool ready_ = false;

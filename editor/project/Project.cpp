@@ -5,7 +5,7 @@ namespace kav {
 void TProject::SetCorners(const TBandCorners& corners) {
   if (corners == corners_) return;
   corners_ = corners;
-  if (OnCornersChanged) OnCornersChanged();
+  cornersChanged_.Emit(corners_);
 }
 
 void TProject::Reset() {

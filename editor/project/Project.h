@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/Signal.h"
 #include "editor/items/LayerManagement.h"
 #include "editor/project/PrjSave.h"
 #include "editor/workarea/BandGeometry.h"
@@ -31,9 +32,13 @@ class TProject {
   void SetRotation(int32_t angle) { layers_.SetRotation(angle); }
 
   const TBandCorners& Corners() const { return corners_; }
-  // Tells OnCornersChanged when the corners differ from the current ones.
+  // Tells the corners' subscribers when the corners differ from the current ones.
   void SetCorners(const TBandCorners& corners);
-  std::function<void()> OnCornersChanged;
+  using TCornersSignal = TSignal<const TBandCorners&>;
+  [[nodiscard]] TCornersSignal::TSubscription SubscribeCorners(std::string name,
+                                                               std::function<void(const TBandCorners&)> handler) {
+    return cornersChanged_.Subscribe(std::move(name), std::move(handler));
+  }
 
   const std::filesystem::path& Path() const { return path_; }
   void SetPath(const std::filesystem::path& path) { path_ = path; }
@@ -52,6 +57,7 @@ class TProject {
   TLayerManagement layers_;
   TGuideList guides_;
   TBandCorners corners_ = DefaultCorners;
+  TCornersSignal cornersChanged_;
   std::filesystem::path path_;
   bool saved_ = true;
 };

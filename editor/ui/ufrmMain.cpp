@@ -75,7 +75,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   flmLayer->OnDelete = [this] { btnLayerTrashClick(); };
   flmLayer->OnUp = [this] { btnLayerUpClick(); };
   flmLayer->OnDown = [this] { btnLayerDownClick(); };
-  Layers().SetChangeListener(1, [this](TLayerManagement&) { LayerChanged(); });
+  layerChanges_ = Layers().SubscribeChanges("main window", [this](TLayerManagement&) { LayerChanged(); });
   Layers().SetMonoMode(0);
   Layers().SetWorkScale(0.4);
   flmLayer->SetAutoRefresh(true);
@@ -115,7 +115,7 @@ TfrmMain::~TfrmMain() {
   projects_.reset();
   items_.reset();
   flmLayer->SetCollection(nullptr);
-  Layers().SetChangeListener(1, nullptr);
+  layerChanges_.Reset();
 }
 
 TWorkAreaModel& TfrmMain::WorkArea() { return workArea_->Model(); }

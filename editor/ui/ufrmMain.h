@@ -185,6 +185,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   std::unique_ptr<TSystemStatus> systemStatus_;
   std::unique_ptr<TDataPreview> preview_;
   std::unique_ptr<TExportCommands> exports_;
+  TLayerManagement::TChangeSignal::TSubscription layerChanges_;
   bool shownOnce_ = false;
   bool closeAfterWork_ = false;
 };

@@ -20,8 +20,8 @@ class Collection : public ::testing::Test {
  protected:
   void SetUp() override {
     layers.SetDrawTarget(&work);
-    layers.SetChangeListener(0, [this](TLayerManagement&) { calls.push_back("list"); });
-    layers.SetChangeListener(1, [this](TLayerManagement&) { calls.push_back("main"); });
+    list = layers.SubscribeChanges("list", [this](TLayerManagement&) { calls.push_back("list"); });
+    main = layers.SubscribeChanges("main", [this](TLayerManagement&) { calls.push_back("main"); });
   }
   // Adds an item whose pictures are given exactly; its file exists.
   void AddExact(const std::string& name, Bitmap24 display, Bitmap24 mono) {
@@ -44,6 +44,7 @@ class Collection : public ::testing::Test {
   Bitmap24 work;
   TLayerManagement layers;
   std::vector<std::string> calls;
+  TLayerManagement::TChangeSignal::TSubscription list, main;
 };
 
 }  // namespace

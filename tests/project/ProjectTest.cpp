@@ -35,7 +35,7 @@ TEST(Project, SnapshotListsWhatTheProjectHoldsAndResetEmptiesIt) {
   project.SetRotation(9000);
   project.Guides().Add(GuideVertical, 0.5);
   int boxTold = 0;
-  project.OnCornersChanged = [&] { ++boxTold; };
+  auto told = project.SubscribeCorners("test", [&](const TBandCorners&) { ++boxTold; });
   project.SetCorners({0.1, 0.2, 0.7, 0.9});
   project.SetCorners({0.1, 0.2, 0.7, 0.9});  // the same corners again: nothing to tell
   project.SetPath(dir / "p.kvj");

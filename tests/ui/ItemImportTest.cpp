@@ -78,7 +78,7 @@ class ItemImportTest : public QObject {
     QStringList files;
     for (int i = 0; i < 10; ++i) files << MakePhoto(dir.path(), QStringLiteral("f%1.png").arg(i), 20, 20);
     int added = 0;
-    w.Layers().SetChangeListener(2, [&](TLayerManagement& layers) {
+    auto watch = w.Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
       if (layers.Count() == 5 && added++ == 0) {
         // The user presses cancel while the fifth photo is being added.
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -88,7 +88,7 @@ class ItemImportTest : public QObject {
     });
     QVERIFY(ImportAndWait(w, files));
     QCOMPARE(w.Layers().Count(), 5);
-    w.Layers().SetChangeListener(2, nullptr);
+    watch.Reset();
   }
 
   void closingDuringAnImportStopsItThenCloses() {

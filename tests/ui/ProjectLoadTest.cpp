@@ -178,12 +178,12 @@ class ProjectLoadTest : public QObject {
     QSignalSpy done(&w, &TfrmMain::projectLoadDone);
     user->fileAnswers = {dir.path() + "/p.kvj"};
     // The user presses cancel while the first photo is being added.
-    w.Layers().SetChangeListener(2, [&](TLayerManagement& layers) {
+    auto watch = w.Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
       if (layers.Count() == 1) w.Projects().CancelLoad();
     });
     w.btnProjectOpenClick();
     QVERIFY(done.wait(30000));
-    w.Layers().SetChangeListener(2, nullptr);
+    watch.Reset();
     QCOMPARE(w.Layers().Count(), 0);
     QVERIFY(w.Projects().ProjectPath().isEmpty());
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
@@ -197,7 +197,7 @@ class ProjectLoadTest : public QObject {
     w->show();
     user->fileAnswers = {dir.path() + "/p.kvj"};
     bool runningAtDelete = false;
-    w->Layers().SetChangeListener(2, [&](TLayerManagement& layers) {
+    auto watch = w->Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
       if (layers.Count() != 2) return;
       // Once the window's own event handling is done, while the worker still has photos to go.
       QTimer::singleShot(0, [&] {

@@ -29,15 +29,13 @@ TflmLayerList::TflmLayerList(QWidget* parent) : QWidget(parent) {
   ResizeContent();
 }
 
-TflmLayerList::~TflmLayerList() {
-  if (collection_) collection_->SetChangeListener(0, nullptr);
-}
+TflmLayerList::~TflmLayerList() = default;
 
 void TflmLayerList::SetCollection(TLayerManagement* collection) {
-  if (collection_) collection_->SetChangeListener(0, nullptr);
+  changes_.Reset();
   collection_ = collection;
   if (collection_)
-    collection_->SetChangeListener(0, [this](TLayerManagement&) {
+    changes_ = collection_->SubscribeChanges("item list", [this](TLayerManagement&) {
       if (autoRefresh_) RefreshRows();
     });
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/items/LayerManagement.h"
+
 class QScrollArea;
 
 namespace kav {
@@ -39,6 +41,7 @@ class TflmLayerList : public QWidget {
   void ResizeContent();
 
   TLayerManagement* collection_ = nullptr;
+  TLayerManagement::TChangeSignal::TSubscription changes_;
   bool autoRefresh_ = false;
   std::vector<TflmLayerItem*> rows_;  // owned by the content widget
   int rowCounter_ = 0;

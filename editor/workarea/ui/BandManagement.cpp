@@ -2,9 +2,27 @@
 
 #include <QWidget>
 
+#include "editor/project/Project.h"
 #include "editor/workarea/ui/BandControls.h"
 
 namespace kav {
+
+TBandManagement::TBandManagement(TProject& project) : project_(project) {
+  geometry_.SetCorners(project_.Corners());
+  cornersShown_ = project_.SubscribeCorners("trimming box", [this](const TBandCorners& c) { ShowCorners(c); });
+}
+
+void TBandManagement::ShowCorners(const TBandCorners& corners) {
+  geometry_.SetCorners(corners);
+  Layout(false);
+}
+
+TBandCorners TBandManagement::GetCorners() const { return project_.Corners(); }
+
+void TBandManagement::Commit() {
+  project_.SetCorners(geometry_.Corners());
+  if (OnChange) OnChange();
+}
 
 void TBandManagement::Attach(QWidget* parent) {
   parent_ = parent;
@@ -39,8 +57,8 @@ void TBandManagement::SetAreaSize(int width, int height) {
 }
 
 void TBandManagement::SetCorners(const TBandCorners& corners) {
-  geometry_.SetCorners(corners);
-  Layout(false);
+  project_.SetCorners(corners);
+  ShowCorners(corners);  // also when unchanged: a drag in between may have moved the controls
 }
 
 void TBandManagement::SetVisible(bool on) {
@@ -88,7 +106,7 @@ void TBandManagement::CornerMoved(TBandCorner& corner) {
 
 void TBandManagement::CornerReleased() {
   Layout(true);
-  if (OnChange) OnChange();
+  Commit();
 }
 
 void TBandManagement::MoveHandlePressed() { lastMoveHandlePosition_ = {moveHandle_->x(), moveHandle_->y()}; }
@@ -101,7 +119,7 @@ void TBandManagement::MoveHandleMoved() {
 
 void TBandManagement::MoveHandleReleased() {
   Layout(false);
-  if (OnChange) OnChange();
+  Commit();
 }
 
 }  // namespace kav

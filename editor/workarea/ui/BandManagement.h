@@ -1,9 +1,12 @@
 #pragma once
-// The trimming box: one rectangle for the whole project, kept in normalised
-// corners, shown by inverting controls over the work area.
+// The trimming box: the project's one rectangle, shown by inverting controls
+// over the work area and edited by dragging them. The corners live in the
+// project; the box follows every change of them and hands each finished drag
+// back to the project.
 #include <array>
 #include <functional>
 
+#include "common/Signal.h"
 #include "editor/workarea/BandGeometry.h"
 
 class QWidget;
@@ -14,10 +17,11 @@ class TBandCorner;
 class TBandLabel;
 class TBandLine;
 class TBandShadow;
+class TProject;
 
 class TBandManagement {
  public:
-  TBandManagement() = default;
+  explicit TBandManagement(TProject& project);
   TBandManagement(const TBandManagement&) = delete;
   TBandManagement& operator=(const TBandManagement&) = delete;
 
@@ -25,8 +29,9 @@ class TBandManagement {
   void Attach(QWidget* parent);
   void SetAreaOrigin(int left, int top);
   void SetAreaSize(int width, int height);
+  // The project's corners; setting them sets the project's.
   void SetCorners(const TBandCorners& corners);
-  TBandCorners GetCorners() const { return geometry_.Corners(); }
+  TBandCorners GetCorners() const;
   TPixelRect GetPixelRect() const { return geometry_.PixelRect(); }
   void SetVisible(bool on);
   bool GetVisible() const { return visible_; }
@@ -41,6 +46,7 @@ class TBandManagement {
   TBandLine* Line(int i) const { return lines_[static_cast<size_t>(i)]; }
   TBandShadow* Shadow(int i) const { return shadows_[static_cast<size_t>(i)]; }
 
+  // A drag of the box ended and the project has its new corners.
   std::function<void()> OnChange;
 
  private:
@@ -50,6 +56,11 @@ class TBandManagement {
   void MoveHandleMoved();
   void MoveHandleReleased();
 
+  void Commit();
+  void ShowCorners(const TBandCorners& corners);
+
+  TProject& project_;
+  TSignal<const TBandCorners&>::TSubscription cornersShown_;
   QWidget* parent_ = nullptr;
   TBandGeometry geometry_;
   std::array<TBandShadow*, 4> shadows_{};  // children of the panel

@@ -31,18 +31,15 @@ TWorkAreaController::TWorkAreaController(QWidget* window, TfrmMainUi& ui, TProje
   guides_->SetEndMargin(5);
   guides_->OnChange = [this] { GuideChanged(); };
   // The trimming box shows the project's corners and hands back each finished drag.
-  band_ = std::make_unique<TBandManagement>();
+  band_ = std::make_unique<TBandManagement>(project_);
   band_->Attach(ui_.pnlMain);
   band_->SetAreaOrigin(ui_.pboxMain->x(), ui_.pboxMain->y());
-  band_->SetCorners(project_.Corners());
   band_->OnChange = [this] { BandChanged(); };
-  project_.OnCornersChanged = [this] { band_->SetCorners(project_.Corners()); };
   project_.Layers().SetDrawTarget(&WorkBitmap);
   model_.SetImageLocked(true);
 }
 
 TWorkAreaController::~TWorkAreaController() {
-  project_.OnCornersChanged = nullptr;
   project_.Layers().SetDrawTarget(nullptr);
 }
 
@@ -213,9 +210,6 @@ void TWorkAreaController::ShowOverlays(bool box, bool guides) {
 
 void TWorkAreaController::GuideChanged() { forms_.MarkModified(); }
 
-void TWorkAreaController::BandChanged() {
-  project_.SetCorners(band_->GetCorners());
-  forms_.MarkModified();
-}
+void TWorkAreaController::BandChanged() { forms_.MarkModified(); }
 
 }  // namespace kav
