@@ -100,6 +100,25 @@ void TLayerManagement::Reverse() {
   Changed();
 }
 
+void TLayerManagement::Reorder(const std::vector<std::string>& names) {
+  std::vector<size_t> from;
+  for (const std::string& name : names) {
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item->Name() == name; });
+    if (it == items_.end()) break;
+    from.push_back(static_cast<size_t>(it - items_.begin()));
+  }
+  std::vector<size_t> sorted = from;
+  std::sort(sorted.begin(), sorted.end());
+  // Only a true permutation of the items reorders them.
+  if (from.size() == items_.size() && std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+    std::vector<std::unique_ptr<TLayerItemObject>> ordered;
+    for (size_t index : from) ordered.push_back(std::move(items_[index]));
+    items_ = std::move(ordered);
+    Renumber();
+  }
+  Changed();
+}
+
 void TLayerManagement::SetActiveIndex(int position) {
   if (!items_.empty()) {
     ClearActive();

@@ -54,6 +54,9 @@ class TLayerManagement {
   void Clear();
   void MoveItem(int position, int direction);
   void Reverse();
+  // Puts the items in the order of `names` (every item's name, once) and tells
+  // the subscribers; anything else leaves the order as it is.
+  void Reorder(const std::vector<std::string>& names);
   void SetActiveIndex(int position);
   void SetActiveByName(const std::string& name);
   void ClearActive();

@@ -14,6 +14,7 @@ void TProject::Reset() {
   layers_.Clear();
   SetCorners(DefaultCorners);
   path_.clear();
+  history_.Reset(*this);
 }
 
 TProjectData TProject::Snapshot() const {

@@ -8,6 +8,7 @@
 
 #include "common/Signal.h"
 #include "editor/items/LayerManagement.h"
+#include "editor/project/EditHistory.h"
 #include "editor/project/PrjSave.h"
 #include "editor/workarea/BandGeometry.h"
 #include "editor/workarea/GuideList.h"
@@ -48,6 +49,10 @@ class TProject {
 
   bool HasItems() const { return layers_.Count() > 0; }
 
+  // The edits the user can take back and redo.
+  TEditHistory& History() { return history_; }
+  const TEditHistory& History() const { return history_; }
+
   // A new, empty project: no guides, rotation 0, no items, the default box, no file.
   void Reset();
   // The project as its file lists it.
@@ -58,6 +63,7 @@ class TProject {
   TGuideList guides_;
   TBandCorners corners_ = DefaultCorners;
   TCornersSignal cornersChanged_;
+  TEditHistory history_;
   std::filesystem::path path_;
   bool saved_ = true;
 };

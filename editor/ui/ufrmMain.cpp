@@ -145,6 +145,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {LM7, btnAllVisible, nullptr, &TfrmMain::btnAllVisibleClick},
       {LM8, btnAllUnVisible, nullptr, &TfrmMain::btnAllUnVisibleClick},
       {WM7, nullptr, nullptr, &TfrmMain::WM7Click},
+      {WMRedo, nullptr, nullptr, &TfrmMain::WMRedoClick},
       {WM1, btnImageLock, pMenuWork2, &TfrmMain::btnImageLockClick},
       {WM2, btnTrimShow, pMenuWork3, &TfrmMain::btnTrimShowClick},
       {WM3, btnTrimLock, pMenuWork4, &TfrmMain::btnTrimLockClick},
@@ -295,6 +296,9 @@ void TfrmMain::FilesDropped(const QStringList& paths) {
 }
 
 void TfrmMain::ProjectLoadDone() {
+  // A project as it was opened: nothing of it to take back.
+  project_.History().Reset(project_);
+  workArea_->UpdateHistoryCommands();
   emit projectLoadDone();
   CloseIfAsked();
 }
@@ -337,6 +341,7 @@ void TfrmMain::pboxDragMouseMove(QMouseEvent* e) { workArea_->DragMove(e); }
 void TfrmMain::pboxDragMouseUp(QMouseEvent* e) { workArea_->DragUp(e); }
 void TfrmMain::timDragTimer() { workArea_->DragTick(); }
 void TfrmMain::WM7Click() { workArea_->Undo(); }
+void TfrmMain::WMRedoClick() { workArea_->Redo(); }
 void TfrmMain::btnImageLockClick() { workArea_->ImageLockChanged(); }
 void TfrmMain::WM1Click() { ToggleAndRun(btnImageLock, &TfrmMain::btnImageLockClick); }
 void TfrmMain::tBarNoudoChange() { workArea_->DensityChanged(); }

@@ -111,6 +111,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void pboxDragMouseUp(QMouseEvent* e);
   void timDragTimer();
   void WM7Click();
+  void WMRedoClick();
   void btnImageLockClick();
   void WM1Click();
   void tBarNoudoChange();

@@ -118,6 +118,10 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   W1->setObjectName("W1");
   WM7 = MenuItem(W1, "WM7", QStringLiteral("画像移動のやり直し(&Z)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
   WM7->setEnabled(false);
+  // Steps taken back come again, under both shortcuts desktops use for it.
+  WMRedo = MenuItem(W1, "WMRedo", QStringLiteral("元に戻した操作をやり直す(&Y)"), QKeySequence(Qt::CTRL | Qt::Key_Y));
+  WMRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  WMRedo->setEnabled(false);
   W1->addSeparator();
   WM1 = MenuItem(W1, "WM1", QStringLiteral("画像ロック(&R)"), QKeySequence(Qt::CTRL | Qt::Key_I));
   W1->addSeparator();

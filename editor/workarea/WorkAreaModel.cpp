@@ -39,17 +39,9 @@ void TWorkAreaModel::Move(TPoint pointer) {
 
 bool TWorkAreaModel::Release() {
   const bool moved = dragMoved_;
-  if (moved) undo_ = dragStart_;
   dragging_ = false;
   dragMoved_ = false;
   return moved;
-}
-
-std::optional<TPoint> TWorkAreaModel::TakeUndo() {
-  if (!CanUndo()) return std::nullopt;
-  const TPoint back = undo_;
-  ClearUndo();
-  return back;
 }
 
 std::optional<TPoint> TWorkAreaModel::Nudge(Arrow arrow, bool hasItems, TPoint offset) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The work area's view state and photo alignment rules: fitting the work
-// bitmap into the view, the photo drag, its one-level undo and the arrow-key
-// nudge. Pure arithmetic; the window feeds it pointer positions and sizes.
+// bitmap into the view, the photo drag and the arrow-key nudge (the project's
+// edit history takes them back). Pure arithmetic; the window feeds it pointer positions and sizes.
 #include <cstdint>
 #include <optional>
 
@@ -11,8 +11,6 @@ namespace kav {
 
 class TWorkAreaModel {
  public:
-  static constexpr int32_t NoUndo = 9999999;
-
   // The scale that fits the work bitmap into the view, and the painted size.
   // Returns true when the painted size changed since the last call.
   bool Fit(int viewWidth, int viewHeight, int workWidth, int workHeight);
@@ -25,18 +23,12 @@ class TWorkAreaModel {
   bool Press(TPoint pointer, bool hasItems, TPoint activeOffset);
   // A pointer move: only computes the offset the next tick applies.
   void Move(TPoint pointer);
-  // The left release: true when the photo moved, so an undo is now possible.
+  // The left release: true when the photo moved, an edit to record.
   bool Release();
   bool Dragging() const { return dragging_; }
   bool DragMoved() const { return dragMoved_; }
   TPoint DragTargetPosition() const { return dragTarget_; }
   TPoint DragStartPosition() const { return dragStart_; }
-
-  bool CanUndo() const { return undo_.x != NoUndo && undo_.y != NoUndo; }
-  TPoint UndoPosition() const { return undo_; }
-  // The offset to go back to, once; afterwards there is nothing to undo.
-  std::optional<TPoint> TakeUndo();
-  void ClearUndo() { undo_ = {NoUndo, NoUndo}; }
 
   bool ImageLocked() const { return imageLocked_; }
   void SetImageLocked(bool on) { imageLocked_ = on; }
@@ -54,7 +46,6 @@ class TWorkAreaModel {
   TPoint dragTarget_;
   bool dragging_ = false;
   bool dragMoved_ = false;
-  TPoint undo_{NoUndo, NoUndo};
   bool imageLocked_ = true;
 };
 

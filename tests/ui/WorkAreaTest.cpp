@@ -45,16 +45,42 @@ class WorkAreaTest : public QObject {
     QVERIFY(w->WM7->isEnabled());
     QVERIFY(!w->FormManagement().IsSaved());
 
+    const TPoint dragged = a->Offset();
     w->WM7Click();
     QCOMPARE(a->Offset(), (TPoint{0, 0}));
     QVERIFY(!w->WM7->isEnabled());
+    QVERIFY(w->WMRedo->isEnabled());
+    w->WMRedoClick();
+    QCOMPARE(a->Offset(), dragged);
+    QVERIFY(!w->WMRedo->isEnabled());
+    w->WM7Click();
 
     QTest::mousePress(w->pboxDrag, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(w->pboxDrag, QPoint(60, 60));
     QTest::mouseRelease(w->pboxDrag, Qt::LeftButton, {}, QPoint(60, 60));
+    const TPoint moved = a->Offset();
+    QVERIFY(moved != (TPoint{0, 0}));
+    // Steps of several photos and of the order stay in one history, taken back last first.
+    w->Layers().SetActiveIndex(1);
     QVERIFY(w->WM7->isEnabled());
-    w->Layers().SetActiveIndex(1);  // another item: the undo is gone
-    QVERIFY(!w->WM7->isEnabled());
+    TLayerItemObject* b = w->Layers().ActiveItem();
+    QTest::mousePress(w->pboxDrag, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(w->pboxDrag, Qt::LeftButton, {}, QPoint(5, 5));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(w.get(), Qt::Key_Right);
+    QCOMPARE(b->Offset(), (TPoint{3, 0}));
+    w->btnLayerReverseClick();
+    QCOMPARE(w->Layers().GetItem(0), b);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);  // the order
+    QCOMPARE(w->Layers().GetItem(0), a);
+    w->WM7Click();  // three nudges, one step
+    QCOMPARE(b->Offset(), (TPoint{0, 0}));
+    w->WM7Click();
+    QCOMPARE(a->Offset(), (TPoint{0, 0}));
+    QTest::keyClick(w.get(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(a->Offset(), moved);
+    QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(b->Offset(), (TPoint{3, 0}));
+    QVERIFY(!w->FormManagement().IsSaved());
   }
 
   void arrowKeysNudgeOnlyWithoutFocusedControlAndUnlocked() {

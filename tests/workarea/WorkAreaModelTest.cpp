@@ -45,24 +45,16 @@ TEST(WorkAreaModel, DragsNeedItemsAndAnUnlockedImage) {
   EXPECT_FALSE(m.Release());
 }
 
-TEST(WorkAreaModel, UndoOnlyAfterAMoveAndOnlyOnce) {
+TEST(WorkAreaModel, AReleaseTellsWhetherThePhotoMoved) {
   TWorkAreaModel m;
   m.SetImageLocked(false);
   m.Fit(100, 100, 100, 100);
   ASSERT_TRUE(m.Press({5, 5}, true, {1, 1}));
-  EXPECT_FALSE(m.Release());  // no move: nothing to undo
-  EXPECT_FALSE(m.CanUndo());
-
+  EXPECT_FALSE(m.Release());  // no move: no edit
   m.Press({5, 5}, true, {1, 1});
   m.Move({5, 5});  // a move to the same target still counts
   EXPECT_TRUE(m.Release());
-  EXPECT_EQ(m.UndoPosition(), (TPoint{1, 1}));
-
-  m.Press({5, 5}, true, {30, 40});  // a second drag from where the first ended
-  m.Move({9, 9});
-  m.Release();
-  EXPECT_EQ(m.TakeUndo(), (TPoint{30, 40}));
-  EXPECT_FALSE(m.TakeUndo());
+  EXPECT_FALSE(m.Dragging());
 }
 
 TEST(WorkAreaModel, NudgeByOneWorkPixelUnlessLocked) {

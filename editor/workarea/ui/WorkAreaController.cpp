@@ -81,11 +81,13 @@ void TWorkAreaController::DragMove(QMouseEvent* e) {
 
 void TWorkAreaController::DragUp(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !EditingAllowed() || !project_.HasItems()) return;
-  if (model_.Release()) {
-    ui_.WM7->setEnabled(true);
-    forms_.MarkModified();
-  }
   ui_.timDrag->stop();
+  if (model_.Release()) {
+    // The tick may not have come since the last move: the photo ends where the pointer did.
+    if (TLayerItemObject* active = project_.Layers().ActiveItem()) active->SetOffset(model_.DragTargetPosition());
+    RenderAndRepaint();
+    Edited("move");
+  }
 }
 
 void TWorkAreaController::DragTick() {
@@ -95,12 +97,29 @@ void TWorkAreaController::DragTick() {
   RenderAndRepaint();
 }
 
+void TWorkAreaController::Edited(const std::string& label, bool merge) {
+  project_.History().Commit(project_, label, merge);
+  forms_.MarkModified();
+  UpdateHistoryCommands();
+}
+
+void TWorkAreaController::UpdateHistoryCommands() {
+  ui_.WM7->setEnabled(project_.History().CanUndo());
+  ui_.WMRedo->setEnabled(project_.History().CanRedo());
+}
+
 void TWorkAreaController::Undo() {
-  TLayerItemObject* active = project_.Layers().ActiveItem();
-  if (!project_.HasItems() || !active || !model_.CanUndo()) return;
-  active->SetOffset(*model_.TakeUndo());
+  if (!EditingAllowed() || model_.Dragging() || !project_.History().Undo(project_)) return;
   RenderAndRepaint();
-  ui_.WM7->setEnabled(false);
+  forms_.MarkModified();
+  UpdateHistoryCommands();
+}
+
+void TWorkAreaController::Redo() {
+  if (!EditingAllowed() || model_.Dragging() || !project_.History().Redo(project_)) return;
+  RenderAndRepaint();
+  forms_.MarkModified();
+  UpdateHistoryCommands();
 }
 
 void TWorkAreaController::RenderAndRepaint() {
@@ -132,7 +151,7 @@ bool TWorkAreaController::Nudge(int key) {
   if (!moved) return false;
   active->SetOffset(*moved);
   RenderAndRepaint();
-  forms_.MarkModified();
+  Edited("nudge " + active->Name(), true);  // a run of nudges of one photo is one step
   return true;
 }
 
@@ -149,8 +168,9 @@ void TWorkAreaController::PanelResized(QSize size) {
 }
 
 void TWorkAreaController::LayerChanged() {
-  model_.ClearUndo();
-  ui_.WM7->setEnabled(false);
+  // Order and rotation are edits; items added or removed start the history afresh.
+  project_.History().Commit(project_, "items");
+  UpdateHistoryCommands();
   project_.Layers().Render();
   ui_.pboxMain->update();
 }
@@ -208,8 +228,8 @@ void TWorkAreaController::ShowOverlays(bool box, bool guides) {
   guides_->SetVisible(guides);
 }
 
-void TWorkAreaController::GuideChanged() { forms_.MarkModified(); }
+void TWorkAreaController::GuideChanged() { Edited("guide"); }
 
-void TWorkAreaController::BandChanged() { forms_.MarkModified(); }
+void TWorkAreaController::BandChanged() { Edited("box"); }
 
 }  // namespace kav

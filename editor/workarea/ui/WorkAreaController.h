@@ -5,6 +5,7 @@
 #include <QSize>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/Bitmap24.h"
 #include "editor/workarea/WorkAreaModel.h"
@@ -42,7 +43,11 @@ class TWorkAreaController {
   void DragMove(QMouseEvent* e);
   void DragUp(QMouseEvent* e);
   void DragTick();
+  // The edit history's steps back and forth (Ctrl+Z; Ctrl+Y or Ctrl+Shift+Z).
   void Undo();
+  void Redo();
+  // The undo and redo commands follow the history.
+  void UpdateHistoryCommands();
   void DensityChanged();
   void ImageLockChanged();
   // The arrow-key nudge; true when the key was an arrow that moved the photo.
@@ -73,6 +78,8 @@ class TWorkAreaController {
   };
   TRulerDrag& Ruler(int type);
   void RenderAndRepaint();
+  // A finished edit: one step of the history, and the project has changed.
+  void Edited(const std::string& label, bool merge = false);
 
   QWidget* window_;
   TfrmMainUi& ui_;
