@@ -13,7 +13,7 @@
 #include "batch/PixlotteRun.h"
 #include "batch/ui/uMainForm.h"
 #include "common/appUtil.h"
-#include "editor/ui/UserInteraction.h"
+#include "desktop/ui/UserInteraction.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QWidget>
 
 #include "common/appUtil.h"
-#include "editor/ui/ExecProgress.h"
-#include "editor/ui/UserInteraction.h"
-#include "editor/ui/ufrmProgressDialog.h"
+#include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 
 namespace kav {
 

@@ -27,10 +27,10 @@
 #include "batch/ui/uAbortWindow.h"
 #include "common/ImageKit7.h"
 #include "common/appUtil.h"
-#include "editor/ui/SpinEdit.h"
-#include "editor/ui/Resources.h"
-#include "editor/ui/UserInteraction.h"
-#include "editor/ui/appUtilGui.h"
+#include "desktop/ui/Resources.h"
+#include "desktop/ui/SpinEdit.h"
+#include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/appUtilGui.h"
 
 namespace kav {
 

@@ -3,7 +3,7 @@
 // settings, the output folder, and the start of a conversion.
 #include <QMainWindow>
 #include "batch/PixlotteModel.h"
-#include "editor/ui/WorkerGate.h"
+#include "desktop/ui/WorkerGate.h"
 
 class QAction;
 class QCheckBox;

@@ -1,5 +1,6 @@
 #include "editor/ui/LocalWebServer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QRandomGenerator>
 
 #include "common/ServedPath.h"
+#include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/appUtilGui.h"
 
 namespace kav {
 
@@ -105,6 +108,19 @@ TLocalWebServer& LocalWebServer() {
   // Lives as long as the application: pages opened from it keep working.
   static TLocalWebServer* server = new TLocalWebServer(QCoreApplication::instance());
   return *server;
+}
+
+void OpenPageInBrowser(const QString& folder, const QString& page) {
+  const QUrl url = LocalWebServer().Publish(folder, page);
+  if (url.isEmpty()) {
+    UserInteraction().Beep();
+    UserInteraction().Message(QApplication::activeWindow(),
+                              QStringLiteral("ページを表示するためのWebサーバーを起動できませんでした。\n%1")
+                                  .arg(QDir(folder).filePath(page)),
+                              QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    return;
+  }
+  OpenOrSay(url);
 }
 
 }  // namespace kav

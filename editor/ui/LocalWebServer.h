@@ -40,4 +40,8 @@ class TLocalWebServer : public QObject {
 // The single server of the editor, made on first use.
 TLocalWebServer& LocalWebServer();
 
+// Opens `page` of `folder` in the desktop's browser through the editor's local
+// web server, so that the page may read the data file beside it.
+void OpenPageInBrowser(const QString& folder, const QString& page);
+
 }  // namespace kav

@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
+#include "desktop/ui/Resources.h"
+#include "desktop/ui/appUtilGui.h"
 #include "editor/ui/AppLinks.h"
-#include "editor/ui/Resources.h"
-#include "editor/ui/appUtilGui.h"
 
 namespace kav {
 

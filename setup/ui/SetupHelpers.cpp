@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "editor/ui/UserInteraction.h"
+#include "desktop/ui/UserInteraction.h"
 
 namespace kav {
 

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "editor/ui/ExecProgress.h"
-#include "editor/ui/ufrmProgressDialog.h"
+#include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 
 using namespace kav;
 

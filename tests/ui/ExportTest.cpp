@@ -10,11 +10,11 @@
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
+#include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/export/ui/ExportCommands.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
-#include "editor/ui/ExecProgress.h"
-#include "editor/ui/ufrmProgressDialog.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "swf/SwfReader.h"
 

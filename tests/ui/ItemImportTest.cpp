@@ -6,7 +6,7 @@
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
-#include "editor/ui/ufrmProgressDialog.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 
 using namespace kav;
 using namespace kav::test;

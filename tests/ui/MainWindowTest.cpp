@@ -14,10 +14,10 @@
 #include "UiFixtures.h"
 #include "common/IniFile.h"
 #include "common/appUtil.h"
-#include "editor/ui/appUtilGui.h"
-#include "editor/workarea/ui/WorkAreaWidgets.h"
+#include "desktop/ui/appUtilGui.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/ui/ufrmMain.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
 
 using namespace kav;
 using namespace kav::test;

@@ -15,8 +15,8 @@
 #include "ScriptedInteraction.h"
 #include "batch/ui/uMainForm.h"
 #include "common/ImageKit7.h"
-#include "editor/ui/SpinEdit.h"
-#include "editor/ui/ufrmProgressDialog.h"
+#include "desktop/ui/SpinEdit.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 
 using namespace kav;
 using namespace kav::test;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "editor/ui/UserInteraction.h"
+#include "desktop/ui/UserInteraction.h"
 
 namespace kav::test {
 

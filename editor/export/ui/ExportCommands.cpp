@@ -9,14 +9,15 @@
 #include <QWidget>
 
 #include "common/appUtil.h"
+#include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/appUtilGui.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/export/DesignExport.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
 #include "editor/project/Project.h"
-#include "editor/ui/ExecProgress.h"
-#include "editor/ui/UserInteraction.h"
-#include "editor/ui/appUtilGui.h"
-#include "editor/ui/ufrmProgressDialog.h"
+#include "editor/ui/LocalWebServer.h"
 
 namespace kav {
 

@@ -3,7 +3,7 @@
 // instance lives as long as the editor, so the last width stays.
 #include <QDialog>
 
-#include "editor/ui/SpinEdit.h"
+#include "desktop/ui/SpinEdit.h"
 
 class QLabel;
 class QPushButton;

@@ -15,9 +15,9 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "desktop/ui/UserInteraction.h"
 #include "editor/export/DesignExport.h"
 #include "editor/export/ui/uflmDesignItem.h"
-#include "editor/ui/UserInteraction.h"
 
 namespace kav {
 

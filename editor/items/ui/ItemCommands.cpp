@@ -6,11 +6,11 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "desktop/ui/UserInteraction.h"
 #include "editor/items/ui/uPrjItemLoadThread.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
 #include "editor/ui/FormManagement.h"
-#include "editor/ui/UserInteraction.h"
 #include "editor/ui/ufrmMainUi.h"
 
 namespace kav {

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "editor/ui/WorkerGate.h"
+#include "desktop/ui/WorkerGate.h"
 
 class QWidget;
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "common/appUtil.h"
-#include "editor/ui/ExecProgress.h"
-#include "editor/ui/ufrmProgressDialog.h"
-#include "editor/ui/UserInteraction.h"
+#include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/items/LayerManagement.h"
 
 namespace kav {

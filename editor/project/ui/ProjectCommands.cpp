@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "common/appUtil.h"
+#include "desktop/ui/UserInteraction.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
 #include "editor/project/ui/uPrjLoadThread.h"
 #include "editor/ui/FormManagement.h"
-#include "editor/ui/UserInteraction.h"
 
 namespace kav {
 

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "editor/ui/WorkerGate.h"
+#include "desktop/ui/WorkerGate.h"
 
 class QWidget;
 

@@ -5,12 +5,12 @@
 #include <QWidget>
 
 #include "common/appUtil.h"
+#include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/PrjRead.h"
 #include "editor/project/Project.h"
-#include "editor/ui/ExecProgress.h"
-#include "editor/ui/ufrmProgressDialog.h"
-#include "editor/ui/UserInteraction.h"
 
 namespace kav {
 

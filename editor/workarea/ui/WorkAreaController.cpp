@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "desktop/ui/UserInteraction.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
 #include "editor/ui/FormManagement.h"
-#include "editor/ui/UserInteraction.h"
 #include "editor/ui/ufrmMainUi.h"
 #include "editor/workarea/ui/BandManagement.h"
 #include "editor/workarea/ui/GuideManagement.h"

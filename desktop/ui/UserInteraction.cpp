@@ -1,4 +1,4 @@
-#include "editor/ui/UserInteraction.h"
+#include "desktop/ui/UserInteraction.h"
 
 #include <QDialog>
 

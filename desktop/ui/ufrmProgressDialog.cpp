@@ -1,4 +1,4 @@
-#include "editor/ui/ufrmProgressDialog.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>

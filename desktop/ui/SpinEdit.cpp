@@ -1,4 +1,4 @@
-#include "editor/ui/SpinEdit.h"
+#include "desktop/ui/SpinEdit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

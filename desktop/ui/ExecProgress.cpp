@@ -1,4 +1,4 @@
-#include "editor/ui/ExecProgress.h"
+#include "desktop/ui/ExecProgress.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "editor/ui/ufrmProgressDialog.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 
 namespace kav {
 

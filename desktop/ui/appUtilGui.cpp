@@ -1,12 +1,11 @@
-#include "editor/ui/appUtilGui.h"
+#include "desktop/ui/appUtilGui.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
-#include "editor/ui/LocalWebServer.h"
-#include "editor/ui/UserInteraction.h"
+#include "desktop/ui/UserInteraction.h"
 
 namespace kav {
 
@@ -15,9 +14,6 @@ bool BrowseForFolder(const QString& title, const QString& initialFolder, QString
   return !chosen.isEmpty();
 }
 
-namespace {
-
-// A desktop without a browser or file manager: say so, naming the address.
 void OpenOrSay(const QUrl& url) {
   if (UserInteraction().OpenUrl(url)) return;
   UserInteraction().Beep();
@@ -27,23 +23,8 @@ void OpenOrSay(const QUrl& url) {
                             QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
 }
 
-}  // namespace
-
 void OpenInBrowser(const QString& address) {
   OpenOrSay(address.startsWith('/') ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address));
-}
-
-void OpenPageInBrowser(const QString& folder, const QString& page) {
-  const QUrl url = LocalWebServer().Publish(folder, page);
-  if (url.isEmpty()) {
-    UserInteraction().Beep();
-    UserInteraction().Message(QApplication::activeWindow(),
-                              QStringLiteral("ページを表示するためのWebサーバーを起動できませんでした。\n%1")
-                                  .arg(QDir(folder).filePath(page)),
-                              QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
-    return;
-  }
-  OpenOrSay(url);
 }
 
 QStringList DroppedLocalFiles(const QMimeData* data) {

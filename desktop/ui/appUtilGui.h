@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QMimeData;
+class QUrl;
 
 namespace kav {
 
@@ -11,9 +12,9 @@ namespace kav {
 bool BrowseForFolder(const QString& title, const QString& initialFolder, QString& chosen, int x = 0, int y = 0);
 // Opens the address in the desktop's web browser.
 void OpenInBrowser(const QString& address);
-// Opens `page` of `folder` in the desktop's browser through the editor's local
-// web server, so that the page may read the data file beside it.
-void OpenPageInBrowser(const QString& folder, const QString& page);
+// Opens the address with the desktop's program for it; a desktop without a
+// browser or file manager is told so, with the address named.
+void OpenOrSay(const QUrl& url);
 // The local files of a drop, in drop order.
 QStringList DroppedLocalFiles(const QMimeData* data);
 // Opens the file with the program the desktop associates with it.

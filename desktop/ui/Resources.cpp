@@ -1,4 +1,4 @@
-#include "editor/ui/Resources.h"
+#include "desktop/ui/Resources.h"
 
 #include <QtCore/qglobal.h>
 
