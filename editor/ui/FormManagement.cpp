@@ -12,19 +12,6 @@
 
 namespace kav {
 
-QList<QWidget*> TFormManagement::GovernedWidgets(const TfrmMainUi& m) {
-  return {m.btnNewProject,   m.btnSaveAs,       m.btnFlashExport, m.btnDesignExport, m.btnMFlashExport,
-          m.btnLayerTrash,   m.btnLayerTrashAll, m.btnLayerUp,    m.btnLayerDown,    m.btnLayerReverse,
-          m.btnLayerRotate1, m.btnLayerRotate2, m.btnLayerMono,   m.btnImageLock,    m.btnTrimShow,
-          m.btnTrimLock,     m.btnGuideShow,    m.btnGuideLock,   m.btnHTMLPreview,  m.btnPreview,
-          m.cmbFrameRate};
-}
-
-QList<QAction*> TFormManagement::GovernedActions(const TfrmMainUi& m) {
-  return {m.FM1, m.FM4, m.FM5, m.FM7, m.FM9, m.LM2, m.LM3->menuAction(), m.LM4, m.LM5, m.LM6, m.LM10, m.LM9,
-          m.W1->menuAction(), m.OM1, m.OM2};
-}
-
 void TFormManagement::UpdateControls() {
   if (!ui_) return;
   TfrmMainUi& m = *ui_;
@@ -36,8 +23,8 @@ void TFormManagement::UpdateControls() {
     m.btnLayerMono->setChecked(false);
     if (OnLeaveMono) OnLeaveMono();
   }
-  for (QWidget* w : GovernedWidgets(m)) w->setEnabled(items);
-  for (QAction* a : GovernedActions(m)) a->setEnabled(items);
+  for (QWidget* w : governedWidgets_) w->setEnabled(items);
+  for (QAction* a : governedActions_) a->setEnabled(items);
   if (OnOverlays) OnOverlays(items && m.btnTrimShow->isChecked(), items && m.btnGuideShow->isChecked());
   const bool mono = items && m.btnLayerMono->isChecked();
   m.LM7->setEnabled(mono);

@@ -30,13 +30,18 @@ class TFormManagement {
   // Shows or hides the trimming box and the guides.
   std::function<void(bool box, bool guides)> OnOverlays;
 
-  // The commands that are enabled exactly while the project has items.
-  static QList<QWidget*> GovernedWidgets(const TfrmMainUi& ui);
-  static QList<QAction*> GovernedActions(const TfrmMainUi& ui);
+  // The commands that are enabled exactly while the project has items (the
+  // command table's rows that need items).
+  void SetGoverned(QList<QWidget*> widgets, QList<QAction*> actions) {
+    governedWidgets_ = std::move(widgets);
+    governedActions_ = std::move(actions);
+  }
 
  private:
   TfrmMainUi* ui_ = nullptr;
   TProject* project_ = nullptr;
+  QList<QWidget*> governedWidgets_;
+  QList<QAction*> governedActions_;
 };
 
 }  // namespace kav

@@ -60,7 +60,9 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
 
   formManagement_ = std::make_unique<TFormManagement>();
   // The work bitmap, the guide lines and the trimming box.
-  workArea_ = std::make_unique<TWorkAreaController>(this, *this, project_, *formManagement_);
+  workArea_ = std::make_unique<TWorkAreaController>(
+      this, TWorkAreaView{pnlMain, pboxMain, shpHoGuide, shpVerGuide, timDrag, WM7, WMRedo}, project_,
+      *formManagement_);
   WireWorkArea();
   preview_ = std::make_unique<TDataPreview>(this, *this, project_, *workArea_);
   workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
@@ -95,6 +97,14 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   WireCommands();
   // Commands by project state; a new project has nothing to save.
   formManagement_->Bind(this, &project_);
+  QList<QWidget*> widgets;
+  QList<QAction*> actions;
+  ControlsWith(NeedsItems, widgets, actions);
+  formManagement_->SetGoverned(widgets, actions);
+  widgets.clear();
+  actions.clear();
+  ControlsWith(LockedInPreview, widgets, actions);
+  preview_->SetLockedControls(widgets, actions);
   formManagement_->OnLeaveMono = [this] { btnLayerMonoClick(); };
   formManagement_->OnOverlays = [this](bool box, bool guides) { workArea_->ShowOverlays(box, guides); };
   formManagement_->UpdateControls();
@@ -123,47 +133,67 @@ TGuideManagement& TfrmMain::Guides() { return workArea_->Guides(); }
 TBandManagement& TfrmMain::Band() { return workArea_->Band(); }
 
 std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
+  constexpr unsigned N = NeedsItems, L = LockedInPreview;
   return {
-      {FM1, btnNewProject, nullptr, &TfrmMain::btnNewProjectClick},
-      {FM2, btnProjectOpen, nullptr, &TfrmMain::btnProjectOpenClick},
+      {FM1, btnNewProject, nullptr, &TfrmMain::btnNewProjectClick, N | L},
+      {FM2, btnProjectOpen, nullptr, &TfrmMain::btnProjectOpenClick, L},
       {FM3, btnSave, nullptr, &TfrmMain::btnSaveClick},
-      {FM4, btnSaveAs, nullptr, &TfrmMain::btnSaveAsClick},
-      {FM5, btnFlashExport, nullptr, &TfrmMain::btnFlashExportClick},
-      {FM9, btnMFlashExport, nullptr, &TfrmMain::btnMFlashExportClick},
-      {OM1, btnHTMLPreview, nullptr, &TfrmMain::btnHTMLPreviewClick},
-      {FM7, btnDesignExport, nullptr, &TfrmMain::btnDesignExportClick},
+      {FM4, btnSaveAs, nullptr, &TfrmMain::btnSaveAsClick, N | L},
+      {FM5, btnFlashExport, nullptr, &TfrmMain::btnFlashExportClick, N | L},
+      {FM9, btnMFlashExport, nullptr, &TfrmMain::btnMFlashExportClick, N | L},
+      {OM1, btnHTMLPreview, nullptr, &TfrmMain::btnHTMLPreviewClick, N | L},
+      {FM7, btnDesignExport, nullptr, &TfrmMain::btnDesignExportClick, N | L},
       {FM6, nullptr, nullptr, &TfrmMain::FM6Click},
-      {LM1, btnLayerNew, nullptr, &TfrmMain::btnLayerNewClick},
-      {LM2, btnLayerTrash, nullptr, &TfrmMain::btnLayerTrashClick},
-      {LM10, btnLayerTrashAll, nullptr, &TfrmMain::btnLayerTrashAllClick},
-      {LM3_1, btnLayerUp, nullptr, &TfrmMain::btnLayerUpClick},
-      {LM3_2, btnLayerDown, nullptr, &TfrmMain::btnLayerDownClick},
-      {LM9, btnLayerReverse, nullptr, &TfrmMain::btnLayerReverseClick},
-      {LM4, btnLayerRotate1, nullptr, &TfrmMain::btnLayerRotate1Click},
-      {LM5, btnLayerRotate2, nullptr, &TfrmMain::btnLayerRotate2Click},
-      {LM6, btnLayerMono, nullptr, &TfrmMain::btnLayerMonoClick},
+      {LM1, btnLayerNew, nullptr, &TfrmMain::btnLayerNewClick, L},
+      {LM2, btnLayerTrash, nullptr, &TfrmMain::btnLayerTrashClick, N | L},
+      {LM10, btnLayerTrashAll, nullptr, &TfrmMain::btnLayerTrashAllClick, N | L},
+      {LM3_1, btnLayerUp, nullptr, &TfrmMain::btnLayerUpClick, N | L},
+      {LM3_2, btnLayerDown, nullptr, &TfrmMain::btnLayerDownClick, N | L},
+      {LM9, btnLayerReverse, nullptr, &TfrmMain::btnLayerReverseClick, N | L},
+      {LM4, btnLayerRotate1, nullptr, &TfrmMain::btnLayerRotate1Click, N | L},
+      {LM5, btnLayerRotate2, nullptr, &TfrmMain::btnLayerRotate2Click, N | L},
+      {LM6, btnLayerMono, nullptr, &TfrmMain::btnLayerMonoClick, N | L},
       {LM7, btnAllVisible, nullptr, &TfrmMain::btnAllVisibleClick},
       {LM8, btnAllUnVisible, nullptr, &TfrmMain::btnAllUnVisibleClick},
       {WM7, nullptr, nullptr, &TfrmMain::WM7Click},
       {WMRedo, nullptr, nullptr, &TfrmMain::WMRedoClick},
-      {WM1, btnImageLock, pMenuWork2, &TfrmMain::btnImageLockClick},
-      {WM2, btnTrimShow, pMenuWork3, &TfrmMain::btnTrimShowClick},
-      {WM3, btnTrimLock, pMenuWork4, &TfrmMain::btnTrimLockClick},
-      {WM4, btnGuideShow, pMenuWork5, &TfrmMain::btnGuideShowClick},
-      {WM5, btnGuideLock, pMenuWork6, &TfrmMain::btnGuideLockClick},
+      {WM1, btnImageLock, pMenuWork2, &TfrmMain::btnImageLockClick, N | L},
+      {WM2, btnTrimShow, pMenuWork3, &TfrmMain::btnTrimShowClick, N | L},
+      {WM3, btnTrimLock, pMenuWork4, &TfrmMain::btnTrimLockClick, N | L},
+      {WM4, btnGuideShow, pMenuWork5, &TfrmMain::btnGuideShowClick, N | L},
+      {WM5, btnGuideLock, pMenuWork6, &TfrmMain::btnGuideLockClick, N | L},
       {WM6, nullptr, nullptr, &TfrmMain::WM6Click},
-      {OM2, btnPreview, pMenuWork1, &TfrmMain::btnPreviewClick},
-      {OM8, nullptr, nullptr, &TfrmMain::OM8Click},
+      {OM2, btnPreview, pMenuWork1, &TfrmMain::btnPreviewClick, N},
+      {OM8, nullptr, nullptr, &TfrmMain::OM8Click, L},
       {OM7, nullptr, nullptr, &TfrmMain::OM7Click},
       {OM5, nullptr, nullptr, &TfrmMain::OM5Click},
       {OM4, nullptr, nullptr, &TfrmMain::OM4Click},
       {OM3, nullptr, nullptr, &TfrmMain::OM3Click},
+      // Menus and controls that follow the same rules.
+      {F1->menuAction(), nullptr, nullptr, nullptr, L},
+      {L1->menuAction(), nullptr, nullptr, nullptr, L},
+      {LM3->menuAction(), nullptr, nullptr, nullptr, N},
+      {W1->menuAction(), nullptr, nullptr, nullptr, N | L},
+      {H1->menuAction(), nullptr, nullptr, nullptr, L},
+      {nullptr, nullptr, nullptr, nullptr, N, cmbFrameRate},
+      {nullptr, nullptr, nullptr, nullptr, L, tBarNoudo},
   };
+}
+
+void TfrmMain::ControlsWith(unsigned flag, QList<QWidget*>& widgets, QList<QAction*>& actions) {
+  for (const TCommandRoute& route : CommandTable()) {
+    if (!(route.flags & flag)) continue;
+    for (QWidget* w : {static_cast<QWidget*>(route.button), route.control})
+      if (w) widgets << w;
+    for (QAction* a : {route.menu, route.popup})
+      if (a) actions << a;
+  }
 }
 
 void TfrmMain::WireCommands() {
   for (const TCommandRoute& route : CommandTable()) {
     const auto handler = route.handler;
+    if (!handler) continue;
     QAbstractButton* button = route.button;
     if (button) connect(button, &QAbstractButton::clicked, this, [this, handler] { (this->*handler)(); });
     for (QAction* item : {route.menu, route.popup}) {
@@ -342,11 +372,14 @@ void TfrmMain::pboxDragMouseUp(QMouseEvent* e) { workArea_->DragUp(e); }
 void TfrmMain::timDragTimer() { workArea_->DragTick(); }
 void TfrmMain::WM7Click() { workArea_->Undo(); }
 void TfrmMain::WMRedoClick() { workArea_->Redo(); }
-void TfrmMain::btnImageLockClick() { workArea_->ImageLockChanged(); }
+void TfrmMain::btnImageLockClick() { workArea_->ImageLockChanged(btnImageLock->isChecked()); }
 void TfrmMain::WM1Click() { ToggleAndRun(btnImageLock, &TfrmMain::btnImageLockClick); }
-void TfrmMain::tBarNoudoChange() { workArea_->DensityChanged(); }
+void TfrmMain::tBarNoudoChange() { workArea_->DensityChanged(tBarNoudo->value()); }
 bool TfrmMain::FormKeyDown(int key) { return workArea_->Nudge(key); }
-void TfrmMain::FormMouseWheel(bool down) { workArea_->Wheel(down); }
+void TfrmMain::FormMouseWheel(bool down) {
+  // The wheel anywhere on the window scrolls the item list, unless the density bar has it.
+  if (project_.HasItems() && !tBarNoudo->hasFocus()) flmLayer->ScrollStep(down);
+}
 void TfrmMain::pnlMainCanResize(QSize size) { workArea_->PanelResized(size); }
 void TfrmMain::shpHoGuideMouseDown(QMouseEvent* e) { workArea_->RulerDown(e, GuideHorizontal); }
 void TfrmMain::shpHoGuideMouseMove(QMouseEvent* e) { workArea_->RulerMove(e, GuideHorizontal); }
@@ -354,14 +387,14 @@ void TfrmMain::shpHoGuideMouseUp(QMouseEvent* e) { workArea_->RulerUp(e, GuideHo
 void TfrmMain::shpVerGuideMouseDown(QMouseEvent* e) { workArea_->RulerDown(e, GuideVertical); }
 void TfrmMain::shpVerGuideMouseMove(QMouseEvent* e) { workArea_->RulerMove(e, GuideVertical); }
 void TfrmMain::shpVerGuideMouseUp(QMouseEvent* e) { workArea_->RulerUp(e, GuideVertical); }
-void TfrmMain::btnGuideShowClick() { workArea_->GuideShowChanged(); }
+void TfrmMain::btnGuideShowClick() { workArea_->GuideShowChanged(btnGuideShow->isChecked()); }
 void TfrmMain::WM4Click() { ToggleAndRun(btnGuideShow, &TfrmMain::btnGuideShowClick); }
-void TfrmMain::btnGuideLockClick() { workArea_->GuideLockChanged(); }
+void TfrmMain::btnGuideLockClick() { workArea_->GuideLockChanged(btnGuideLock->isChecked()); }
 void TfrmMain::WM5Click() { ToggleAndRun(btnGuideLock, &TfrmMain::btnGuideLockClick); }
 void TfrmMain::WM6Click() { workArea_->DeleteAllGuides(); }
-void TfrmMain::btnTrimShowClick() { workArea_->TrimShowChanged(); }
+void TfrmMain::btnTrimShowClick() { workArea_->TrimShowChanged(btnTrimShow->isChecked()); }
 void TfrmMain::WM2Click() { ToggleAndRun(btnTrimShow, &TfrmMain::btnTrimShowClick); }
-void TfrmMain::btnTrimLockClick() { workArea_->TrimLockChanged(); }
+void TfrmMain::btnTrimLockClick() { workArea_->TrimLockChanged(btnTrimLock->isChecked()); }
 void TfrmMain::WM3Click() { ToggleAndRun(btnTrimLock, &TfrmMain::btnTrimLockClick); }
 void TfrmMain::GuideChanged() { workArea_->GuideChanged(); }
 void TfrmMain::BandChanged() { workArea_->BandChanged(); }

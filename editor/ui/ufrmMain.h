@@ -56,13 +56,25 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
 
   // One row per command: the menu item, tool button and pop-up item that share
   // one handler. A menu or pop-up item of a toggle button first toggles it.
+  // What a command's controls follow besides their handler.
+  enum TCommandFlag : unsigned {
+    NeedsItems = 1,       // enabled exactly while the project has photos
+    LockedInPreview = 2,  // disabled while the preview plays
+  };
+  // A command: its menu item, tool button, pop-up item and handler, with its
+  // flags. Rows without a handler carry only flags for controls that are no
+  // command themselves (menus, the density bar, the frame-rate list).
   struct TCommandRoute {
     QAction* menu;
     QAbstractButton* button;
     QAction* popup;
     void (TfrmMain::*handler)();
+    unsigned flags = 0;
+    QWidget* control = nullptr;
   };
   std::vector<TCommandRoute> CommandTable();
+  // Every widget and action of the rows that carry `flag`.
+  void ControlsWith(unsigned flag, QList<QWidget*>& widgets, QList<QAction*>& actions);
 
   // The shell.
   void FM6Click();

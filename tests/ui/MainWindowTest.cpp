@@ -118,7 +118,11 @@ class MainWindowTest : public QObject {
         {"FM5", "btnFlashExport"}, {"FM9", "btnMFlashExport"}, {"OM1", "btnHTMLPreview"}, {"FM7", "btnDesignExport"}};
     QMap<QString, QString> routed;
     for (const auto& route : w.CommandTable()) {
-      QVERIFY(route.menu && route.handler);
+      if (!route.handler) {  // a row of flags only: a menu or a control, never a button
+        QVERIFY(route.flags && !route.button && (route.menu || route.control));
+        continue;
+      }
+      QVERIFY(route.menu);
       if (!route.button) continue;
       routed.insert(route.menu->objectName(), route.button->objectName());
       if (route.popup) routed.insert(route.popup->objectName(), route.button->objectName());

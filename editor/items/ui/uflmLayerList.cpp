@@ -40,6 +40,11 @@ void TflmLayerList::SetCollection(TLayerManagement* collection) {
     });
 }
 
+void TflmLayerList::ScrollStep(bool down) {
+  QScrollBar* bar = scrLayerList->verticalScrollBar();
+  bar->setValue(bar->value() + (down ? bar->singleStep() : -bar->singleStep()));
+}
+
 void TflmLayerList::SetAutoRefresh(bool on) {
   autoRefresh_ = on;
   if (on) RefreshRows();

@@ -25,6 +25,8 @@ class TflmLayerList : public QWidget {
 
   void SetCollection(TLayerManagement* collection);
   void SetAutoRefresh(bool on);
+  // One wheel step down or up.
+  void ScrollStep(bool down);
   bool AutoRefresh() const { return autoRefresh_; }
   void RefreshRows();
   void ScrollToActive();

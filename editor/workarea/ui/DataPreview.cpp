@@ -72,26 +72,13 @@ void TDataPreview::SetEditingAllowed(bool allowed) {
     LockWindowState();
 }
 
-QList<QWidget*> TDataPreview::LockedWidgets() const {
-  return {ui_.btnLayerNew,    ui_.btnLayerTrash,  ui_.btnLayerTrashAll, ui_.btnLayerUp,      ui_.btnLayerDown,
-          ui_.btnLayerRotate1, ui_.btnLayerRotate2, ui_.btnLayerReverse, ui_.btnLayerMono,   ui_.tBarNoudo,
-          ui_.btnImageLock,   ui_.btnTrimShow,    ui_.btnTrimLock,      ui_.btnGuideShow,    ui_.btnGuideLock,
-          ui_.btnNewProject,  ui_.btnProjectOpen, ui_.btnSaveAs,        ui_.btnFlashExport,  ui_.btnDesignExport,
-          ui_.btnMFlashExport, ui_.btnHTMLPreview};
-}
-
-QList<QAction*> TDataPreview::LockedActions() const {
-  return {ui_.F1->menuAction(), ui_.L1->menuAction(), ui_.W1->menuAction(), ui_.H1->menuAction(), ui_.OM1,
-          ui_.OM8,  ui_.pMenuWork2, ui_.pMenuWork3, ui_.pMenuWork4, ui_.pMenuWork5, ui_.pMenuWork6};
-}
-
 void TDataPreview::LockWindowState() {
   uiSaved_ = true;
   saved_.allVisible = ui_.btnAllVisible->isEnabled();
   saved_.allUnVisible = ui_.btnAllUnVisible->isEnabled();
   saved_.save = ui_.btnSave->isEnabled();
-  for (QWidget* w : LockedWidgets()) w->setEnabled(false);
-  for (QAction* a : LockedActions()) a->setEnabled(false);
+  for (QWidget* w : lockedWidgets_) w->setEnabled(false);
+  for (QAction* a : lockedActions_) a->setEnabled(false);
   ui_.btnAllVisible->setEnabled(false);
   ui_.btnAllUnVisible->setEnabled(false);
   ui_.btnSave->setEnabled(false);
@@ -106,8 +93,8 @@ void TDataPreview::LockWindowState() {
 
 void TDataPreview::RestoreWindowState() {
   if (!uiSaved_) return;
-  for (QWidget* w : LockedWidgets()) w->setEnabled(true);
-  for (QAction* a : LockedActions()) a->setEnabled(true);
+  for (QWidget* w : lockedWidgets_) w->setEnabled(true);
+  for (QAction* a : lockedActions_) a->setEnabled(true);
   ui_.btnAllVisible->setEnabled(saved_.allVisible);
   ui_.btnAllUnVisible->setEnabled(saved_.allUnVisible);
   ui_.btnSave->setEnabled(saved_.save);

@@ -29,6 +29,11 @@ class TDataPreview : public QObject {
   bool Playing() const { return timer_.isActive(); }
   void SetEditingAllowed(bool allowed);
   bool IsEditingAllowed() const { return editingAllowed_; }
+  // The controls disabled while the preview plays (the command table's rows locked in preview).
+  void SetLockedControls(QList<QWidget*> widgets, QList<QAction*> actions) {
+    lockedWidgets_ = std::move(widgets);
+    lockedActions_ = std::move(actions);
+  }
   // Shows the next item.
   void Tick();
 
@@ -38,8 +43,8 @@ class TDataPreview : public QObject {
  private:
   void LockWindowState();
   void RestoreWindowState();
-  QList<QWidget*> LockedWidgets() const;
-  QList<QAction*> LockedActions() const;
+  QList<QWidget*> lockedWidgets_;
+  QList<QAction*> lockedActions_;
 
   QWidget* window_;
   TfrmMainUi& ui_;

@@ -3,17 +3,11 @@
 #include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QSlider>
 #include <QTimer>
-#include <QToolButton>
 
 #include "desktop/ui/UserInteraction.h"
-#include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
 #include "editor/ui/FormManagement.h"
-#include "editor/ui/ufrmMainUi.h"
 #include "editor/workarea/ui/BandManagement.h"
 #include "editor/workarea/ui/GuideManagement.h"
 #include "editor/workarea/ui/GuideShape.h"
@@ -21,19 +15,20 @@
 
 namespace kav {
 
-TWorkAreaController::TWorkAreaController(QWidget* window, TfrmMainUi& ui, TProject& project, TFormManagement& forms)
-    : WorkBitmap(100, 100), window_(window), ui_(ui), project_(project), forms_(forms) {
+TWorkAreaController::TWorkAreaController(QWidget* window, const TWorkAreaView& view, TProject& project,
+                                         TFormManagement& forms)
+    : WorkBitmap(100, 100), window_(window), ui_(view), project_(project), forms_(forms) {
   // The guide lines, measured from the view's top-left.
   guides_ = std::make_unique<TGuideManagement>(project_.Guides());
-  guides_->SetParentControl(ui_.pnlMain);
-  guides_->SetAreaOrigin(ui_.pboxMain->x(), ui_.pboxMain->y());
+  guides_->SetParentControl(ui_.panel);
+  guides_->SetAreaOrigin(ui_.picture->x(), ui_.picture->y());
   guides_->SetStartMargin(25);
   guides_->SetEndMargin(5);
   guides_->OnChange = [this] { GuideChanged(); };
   // The trimming box shows the project's corners and hands back each finished drag.
   band_ = std::make_unique<TBandManagement>(project_);
-  band_->Attach(ui_.pnlMain);
-  band_->SetAreaOrigin(ui_.pboxMain->x(), ui_.pboxMain->y());
+  band_->Attach(ui_.panel);
+  band_->SetAreaOrigin(ui_.picture->x(), ui_.picture->y());
   band_->OnChange = [this] { BandChanged(); };
   project_.Layers().SetDrawTarget(&WorkBitmap);
   model_.SetImageLocked(true);
@@ -52,7 +47,7 @@ void TWorkAreaController::Paint(QPainter& p) {
   }
   if (WorkBitmap.Empty()) return;
   const bool areaChanged =
-      model_.Fit(ui_.pboxMain->width(), ui_.pboxMain->height(), WorkBitmap.Width(), WorkBitmap.Height());
+      model_.Fit(ui_.picture->width(), ui_.picture->height(), WorkBitmap.Width(), WorkBitmap.Height());
   const QImage image(WorkBitmap.Data(), WorkBitmap.Width(), WorkBitmap.Height(),
                      static_cast<qsizetype>(WorkBitmap.Stride()), QImage::Format_BGR888);
   // A plain stretch without smoothing: the photo's pixels stay visible for alignment.
@@ -70,7 +65,7 @@ void TWorkAreaController::DragDown(QMouseEvent* e) {
   window_->setFocus();
   const TLayerItemObject* active = project_.Layers().ActiveItem();
   const QPoint at = e->position().toPoint();
-  if (model_.Press({at.x(), at.y()}, project_.HasItems(), active ? active->Offset() : TPoint{})) ui_.timDrag->start();
+  if (model_.Press({at.x(), at.y()}, project_.HasItems(), active ? active->Offset() : TPoint{})) ui_.dragTimer->start();
 }
 
 void TWorkAreaController::DragMove(QMouseEvent* e) {
@@ -81,7 +76,7 @@ void TWorkAreaController::DragMove(QMouseEvent* e) {
 
 void TWorkAreaController::DragUp(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !EditingAllowed() || !project_.HasItems()) return;
-  ui_.timDrag->stop();
+  ui_.dragTimer->stop();
   if (model_.Release()) {
     // The tick may not have come since the last move: the photo ends where the pointer did.
     if (TLayerItemObject* active = project_.Layers().ActiveItem()) active->SetOffset(model_.DragTargetPosition());
@@ -104,8 +99,8 @@ void TWorkAreaController::Edited(const std::string& label, bool merge) {
 }
 
 void TWorkAreaController::UpdateHistoryCommands() {
-  ui_.WM7->setEnabled(project_.History().CanUndo());
-  ui_.WMRedo->setEnabled(project_.History().CanRedo());
+  ui_.undo->setEnabled(project_.History().CanUndo());
+  ui_.redo->setEnabled(project_.History().CanRedo());
 }
 
 void TWorkAreaController::Undo() {
@@ -124,16 +119,16 @@ void TWorkAreaController::Redo() {
 
 void TWorkAreaController::RenderAndRepaint() {
   project_.Layers().Render();
-  ui_.pboxMain->repaint();
+  ui_.picture->repaint();
 }
 
-void TWorkAreaController::DensityChanged() {
-  project_.Layers().SetMonoDensity(ui_.tBarNoudo->value() / 100.0);
+void TWorkAreaController::DensityChanged(int percent) {
+  project_.Layers().SetMonoDensity(percent / 100.0);
   project_.Layers().Render();
-  ui_.pboxMain->update();
+  ui_.picture->update();
 }
 
-void TWorkAreaController::ImageLockChanged() { model_.SetImageLocked(ui_.btnImageLock->isChecked()); }
+void TWorkAreaController::ImageLockChanged(bool locked) { model_.SetImageLocked(locked); }
 
 bool TWorkAreaController::Nudge(int key) {
   using Arrow = TWorkAreaModel::Arrow;
@@ -155,12 +150,6 @@ bool TWorkAreaController::Nudge(int key) {
   return true;
 }
 
-void TWorkAreaController::Wheel(bool down) {
-  if (!project_.HasItems() || ui_.tBarNoudo->hasFocus()) return;
-  QScrollBar* bar = ui_.flmLayer->scrLayerList->verticalScrollBar();
-  bar->setValue(bar->value() + (down ? bar->singleStep() : -bar->singleStep()));
-}
-
 void TWorkAreaController::PanelResized(QSize size) {
   guides_->LayoutAll();
   if (size != lastPanelSize_) band_->Layout(false);
@@ -172,7 +161,7 @@ void TWorkAreaController::LayerChanged() {
   project_.History().Commit(project_, "items");
   UpdateHistoryCommands();
   project_.Layers().Render();
-  ui_.pboxMain->update();
+  ui_.picture->update();
 }
 
 TWorkAreaController::TRulerDrag& TWorkAreaController::Ruler(int type) {
@@ -182,14 +171,14 @@ TWorkAreaController::TRulerDrag& TWorkAreaController::Ruler(int type) {
 void TWorkAreaController::RulerDown(QMouseEvent* e, int type) {
   if (e->button() != Qt::LeftButton || !guides_->GetVisible() || guides_->GetLocked()) return;
   TRulerDrag& drag = Ruler(type);
-  const QWidget* ruler = type == GuideHorizontal ? static_cast<QWidget*>(ui_.shpHoGuide) : ui_.shpVerGuide;
+  const QWidget* ruler = type == GuideHorizontal ? static_cast<QWidget*>(ui_.horizontalRuler) : ui_.verticalRuler;
   const QPoint at = ruler->mapToParent(e->position().toPoint());
   drag.guide = guides_->AddAtPosition(type, type == GuideHorizontal ? at.y() : at.x());
   if (!drag.guide) return;
   drag.guide->PressAt(drag.guide->pos());  // as if pressed at its own top-left
   drag.last = type == GuideHorizontal ? e->position().toPoint().y() : e->position().toPoint().x();
   drag.active = true;
-  ui_.pnlMain->setCursor(type == GuideHorizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
+  ui_.panel->setCursor(type == GuideHorizontal ? Qt::SplitVCursor : Qt::SplitHCursor);
 }
 
 void TWorkAreaController::RulerMove(QMouseEvent* e, int type) {
@@ -205,13 +194,13 @@ void TWorkAreaController::RulerUp(QMouseEvent* e, int type) {
   TRulerDrag& drag = Ruler(type);
   if (e->button() != Qt::LeftButton || !drag.active || !guides_->GetVisible() || guides_->GetLocked()) return;
   drag.active = false;
-  ui_.pnlMain->unsetCursor();
+  ui_.panel->unsetCursor();
   if (TGuideShape* guide = std::exchange(drag.guide, nullptr)) guide->ReleaseAt();
 }
 
-void TWorkAreaController::GuideShowChanged() { guides_->SetVisible(ui_.btnGuideShow->isChecked()); }
+void TWorkAreaController::GuideShowChanged(bool shown) { guides_->SetVisible(shown); }
 
-void TWorkAreaController::GuideLockChanged() { guides_->SetLocked(ui_.btnGuideLock->isChecked()); }
+void TWorkAreaController::GuideLockChanged(bool locked) { guides_->SetLocked(locked); }
 
 void TWorkAreaController::DeleteAllGuides() {
   if (guides_->Count() == 0) return;
@@ -219,9 +208,9 @@ void TWorkAreaController::DeleteAllGuides() {
     guides_->DeleteAll();
 }
 
-void TWorkAreaController::TrimShowChanged() { band_->SetVisible(ui_.btnTrimShow->isChecked()); }
+void TWorkAreaController::TrimShowChanged(bool shown) { band_->SetVisible(shown); }
 
-void TWorkAreaController::TrimLockChanged() { band_->SetLocked(ui_.btnTrimLock->isChecked()); }
+void TWorkAreaController::TrimLockChanged(bool locked) { band_->SetLocked(locked); }
 
 void TWorkAreaController::ShowOverlays(bool box, bool guides) {
   band_->SetVisible(box);

@@ -10,22 +10,38 @@
 #include "common/Bitmap24.h"
 #include "editor/workarea/WorkAreaModel.h"
 
+class QAction;
 class QMouseEvent;
 class QPainter;
+class QTimer;
 class QWidget;
 
 namespace kav {
 
+class TAnchorPanel;
 class TBandManagement;
 class TFormManagement;
 class TGuideManagement;
 class TGuideShape;
+class TPaintBox;
 class TProject;
-struct TfrmMainUi;
+class TShape;
+
+// The widgets the work area owns: its panel, the picture and the drag surface
+// on it, the two rulers, the drag timer, and the history's two commands.
+struct TWorkAreaView {
+  TAnchorPanel* panel;
+  TPaintBox* picture;
+  TShape* horizontalRuler;
+  TShape* verticalRuler;
+  QTimer* dragTimer;
+  QAction* undo;
+  QAction* redo;
+};
 
 class TWorkAreaController {
  public:
-  TWorkAreaController(QWidget* window, TfrmMainUi& ui, TProject& project, TFormManagement& forms);
+  TWorkAreaController(QWidget* window, const TWorkAreaView& view, TProject& project, TFormManagement& forms);
   ~TWorkAreaController();
 
   Bitmap24 WorkBitmap;
@@ -48,11 +64,11 @@ class TWorkAreaController {
   void Redo();
   // The undo and redo commands follow the history.
   void UpdateHistoryCommands();
-  void DensityChanged();
-  void ImageLockChanged();
+  // The overlay's density in percent.
+  void DensityChanged(int percent);
+  void ImageLockChanged(bool locked);
   // The arrow-key nudge; true when the key was an arrow that moved the photo.
   bool Nudge(int key);
-  void Wheel(bool down);
   void PanelResized(QSize size);
   // The item collection changed: no undo, render, repaint.
   void LayerChanged();
@@ -60,11 +76,11 @@ class TWorkAreaController {
   void RulerDown(QMouseEvent* e, int type);
   void RulerMove(QMouseEvent* e, int type);
   void RulerUp(QMouseEvent* e, int type);
-  void GuideShowChanged();
-  void GuideLockChanged();
+  void GuideShowChanged(bool shown);
+  void GuideLockChanged(bool locked);
   void DeleteAllGuides();
-  void TrimShowChanged();
-  void TrimLockChanged();
+  void TrimShowChanged(bool shown);
+  void TrimLockChanged(bool locked);
   void ShowOverlays(bool box, bool guides);
   void GuideChanged();
   void BandChanged();
@@ -82,7 +98,7 @@ class TWorkAreaController {
   void Edited(const std::string& label, bool merge = false);
 
   QWidget* window_;
-  TfrmMainUi& ui_;
+  TWorkAreaView ui_;
   TProject& project_;
   TFormManagement& forms_;
   TWorkAreaModel model_;
