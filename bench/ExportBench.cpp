@@ -101,7 +101,7 @@ int Make(const fs::path& dir, int count) {
 }
 
 bool Load(const fs::path& dir, TProject& project, Bitmap24& work) {
-  TProjectFile file;
+  TProjectRecord file;
   std::string error;
   project.Layers().SetDrawTarget(&work);
   if (!ReadProjectFile(dir / "bench.kvj", file, error) || !LoadProject(file, project, error)) {

@@ -45,11 +45,11 @@ bool PhotoExists(const std::string& path) {
 
 const char* GuideTypeName(int type) { return type == GuideHorizontal ? "horizontal" : "vertical"; }
 
-void PrintJson(const std::string& file, const TProjectFile& p, std::ostream& out) {
+void PrintJson(const std::string& file, const TProjectRecord& p, std::ostream& out) {
   out << "{\n  \"file\": " << JsonString(file) << ",\n  \"itemCount\": " << p.itemCount << ",\n  \"items\": [";
   bool first = true;
   for (size_t i = 0; i < p.items.size(); ++i) {
-    const TProjectFileItem& item = p.items[i];
+    const TProjectRecordItem& item = p.items[i];
     if (item.name.empty()) continue;  // the load skips empty entries
     out << (first ? "\n" : ",\n") << "    {\"index\": " << i << ", \"name\": " << JsonString(ExtractItemName(item.name))
         << ", \"path\": " << JsonString(item.name) << ", \"x\": " << item.offset.x << ", \"y\": " << item.offset.y
@@ -65,12 +65,12 @@ void PrintJson(const std::string& file, const TProjectFile& p, std::ostream& out
       << ", \"p2y\": " << Number(p.corners.p2y) << "}\n}\n";
 }
 
-void PrintText(const std::string& file, const TProjectFile& p, std::ostream& out) {
+void PrintText(const std::string& file, const TProjectRecord& p, std::ostream& out) {
   size_t named = 0;
   for (const auto& item : p.items) named += item.name.empty() ? 0 : 1;
   out << "Project " << file << "\n" << "Photos: " << named << "\n";
   for (size_t i = 0; i < p.items.size(); ++i) {
-    const TProjectFileItem& item = p.items[i];
+    const TProjectRecordItem& item = p.items[i];
     if (item.name.empty()) continue;
     out << "  " << i << "  " << item.name << "  offset (" << item.offset.x << ", " << item.offset.y << ")"
         << (PhotoExists(item.name) ? "" : "  [missing]") << "\n";
@@ -101,7 +101,7 @@ int ProjectCommand(const std::vector<std::string>& args, std::ostream& out, std:
     err << "kavelin-cli: give exactly one project file\n" << Usage;
     return 2;
   }
-  TProjectFile project;
+  TProjectRecord project;
   std::string error;
   if (!ReadProjectFile(files[0], project, error)) {
     err << "kavelin-cli: cannot read the project file: " << error << "\n";

@@ -12,7 +12,7 @@ namespace kav {
 
 class TProject;
 
-bool LoadProject(const TProjectFile& file, TProject& project, std::string& error,
+bool LoadProject(const TProjectRecord& file, TProject& project, std::string& error,
                  const std::function<void(int done, int total)>& progress = {});
 
 }  // namespace kav

@@ -4,8 +4,8 @@
 
 namespace kav {
 
-TProjectFile ProjectFromIni(const TIniFile& ini) {
-  TProjectFile p;
+TProjectRecord ProjectFromIni(const TIniFile& ini) {
+  TProjectRecord p;
   const int32_t guideCount = ini.ReadInteger("guideLine", "count", -1);
   // A file cannot describe more entries than it has sections; a huge count must not
   // keep the load busy with entries that are not there.
@@ -30,7 +30,7 @@ TProjectFile ProjectFromIni(const TIniFile& ini) {
   return p;
 }
 
-bool ReadProjectFile(const std::filesystem::path& path, TProjectFile& project, std::string& error) {
+bool ReadProjectFile(const std::filesystem::path& path, TProjectRecord& project, std::string& error) {
   TIniFile ini;
   if (!ini.LoadFromFile(path, error)) return false;
   project = ProjectFromIni(ini);

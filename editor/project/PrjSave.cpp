@@ -4,13 +4,13 @@
 
 namespace kav {
 
-TIniFile ProjectToIni(const TProjectData& p) {
+TIniFile ProjectToIni(const TProjectRecord& p) {
   TIniFile ini;
   ini.WriteInteger("project", "itemCount", static_cast<int64_t>(p.items.size()));
   ini.WriteInteger("project", "itemRotate", p.rotation);
   for (size_t i = 0; i < p.items.size(); ++i) {
     const std::string section = "projectItem" + std::to_string(i);
-    ini.WriteString(section, "name", p.items[i].fileName);
+    ini.WriteString(section, "name", p.items[i].name);
     ini.WriteFloat(section, "x", p.items[i].offset.x);
     ini.WriteFloat(section, "y", p.items[i].offset.y);
   }
@@ -27,7 +27,7 @@ TIniFile ProjectToIni(const TProjectData& p) {
   return ini;
 }
 
-bool WriteProjectFile(const std::filesystem::path& path, const TProjectData& project, std::string& error) {
+bool WriteProjectFile(const std::filesystem::path& path, const TProjectRecord& project, std::string& error) {
   if (path.empty()) {
     error = "no file name";
     return false;

@@ -7,29 +7,18 @@
 #include <vector>
 
 #include "common/IniFile.h"
+#include "editor/project/ProjectRecord.h"
 #include "editor/items/LayerItemObject.h"
 #include "editor/workarea/BandGeometry.h"
 #include "editor/workarea/GuideList.h"
 
 namespace kav {
 
-struct TProjectItem {
-  std::string fileName;  // full path of the photo
-  TPoint offset;         // work pixels
-};
-
-struct TProjectData {
-  std::vector<TProjectItem> items;
-  int32_t rotation = 0;
-  std::vector<TGuide> guides;
-  TBandCorners corners;
-};
-
 // The sections and keys in the order the file lists them.
-TIniFile ProjectToIni(const TProjectData& project);
+TIniFile ProjectToIni(const TProjectRecord& project);
 // Replaces the file as a whole: no key of an earlier, larger project survives,
 // and a failed write leaves the earlier file as it was.
-bool WriteProjectFile(const std::filesystem::path& path, const TProjectData& project, std::string& error);
+bool WriteProjectFile(const std::filesystem::path& path, const TProjectRecord& project, std::string& error);
 
 class TProject;
 // The project writer: writes the open project to `path`. The caller decides

@@ -17,8 +17,8 @@ void TProject::Reset() {
   history_.Reset(*this);
 }
 
-TProjectData TProject::Snapshot() const {
-  TProjectData data;
+TProjectRecord TProject::Snapshot() const {
+  TProjectRecord data;
   for (int i = 0; i < layers_.Count(); ++i) {
     const TLayerItemObject& item = *layers_.GetItem(i);
     data.items.push_back({item.FileName(), item.Offset()});
@@ -26,6 +26,7 @@ TProjectData TProject::Snapshot() const {
   data.rotation = layers_.GetRotation();
   data.guides = guides_.All();
   data.corners = corners_;
+  data.itemCount = static_cast<int32_t>(data.items.size());
   return data;
 }
 

@@ -56,7 +56,7 @@ class TProject {
   // A new, empty project: no guides, rotation 0, no items, the default box, no file.
   void Reset();
   // The project as its file lists it.
-  TProjectData Snapshot() const;
+  TProjectRecord Snapshot() const;
 
  private:
   TLayerManagement layers_;

@@ -14,22 +14,10 @@ std::string FileText(const std::filesystem::path& p) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-TProjectData AsData(const TProjectFile& f) {
-  TProjectData d;
-  for (const auto& item : f.items) d.items.push_back({item.name, item.offset});
-  d.rotation = f.rotation;
-  d.guides = f.guides;
-  d.corners = f.corners;
-  return d;
-}
-
-bool Same(const TProjectData& a, const TProjectData& b) {
-  if (a.items.size() != b.items.size() || a.rotation != b.rotation || !(a.guides == b.guides) ||
-      !(a.corners == b.corners))
-    return false;
-  for (size_t i = 0; i < a.items.size(); ++i)
-    if (a.items[i].fileName != b.items[i].fileName || !(a.items[i].offset == b.items[i].offset)) return false;
-  return true;
+// What a read gives for what was written: the stored count is the number of items.
+TProjectRecord AsRead(TProjectRecord written) {
+  written.itemCount = static_cast<int32_t>(written.items.size());
+  return written;
 }
 
 }  // namespace
@@ -38,14 +26,14 @@ bool Same(const TProjectData& a, const TProjectData& b) {
 // read, the text gives the project.
 TEST(ProjectFileRoundTrip, WrittenAndReadBack) {
   struct Row {
-    TProjectData project;
+    TProjectRecord project;
     std::string text;
   };
-  TProjectData twoItems;
+  TProjectRecord twoItems;
   twoItems.items = {{"/photos/a.jpg", {0, 0}}, {"/photos/b.jpg", {-12, 7}}};
   twoItems.rotation = 9000;
   twoItems.guides = {{GuideHorizontal, 0.5}};
-  TProjectData boxAndGuides;
+  TProjectRecord boxAndGuides;
   boxAndGuides.items = {{"/写真/回転 1.jpg", {3, -4}}};
   boxAndGuides.rotation = -18000;
   boxAndGuides.guides = {{GuideVertical, 0.498168498168498}, {GuideHorizontal, 0.25}};  // 15 digits survive
@@ -63,7 +51,7 @@ TEST(ProjectFileRoundTrip, WrittenAndReadBack) {
        "[guideLine]\r\ncount=2\r\n[guideItem0]\r\ntype=0\r\nscale=0.498168498168498\r\n"
        "[guideItem1]\r\ntype=1\r\nscale=0.25\r\n"
        "[trimBox]\r\np1x=0.1\r\np1y=0.2\r\np2x=0.75\r\np2y=0.9\r\n"},
-      {TProjectData{},
+      {TProjectRecord{},
        "[project]\r\nitemCount=0\r\nitemRotate=0\r\n[guideLine]\r\ncount=0\r\n"
        "[trimBox]\r\np1x=0.05\r\np1y=0.05\r\np2x=0.95\r\np2y=0.95\r\n"},
   };
@@ -73,15 +61,15 @@ TEST(ProjectFileRoundTrip, WrittenAndReadBack) {
     ASSERT_TRUE(WriteProjectFile(dir / "p.kvj", row.project, error)) << error;
     EXPECT_EQ(FileText(dir / "p.kvj"), row.text);
     test::WriteText(dir / "q.kvj", row.text);
-    TProjectFile back;
+    TProjectRecord back;
     ASSERT_TRUE(ReadProjectFile(dir / "q.kvj", back, error)) << error;
-    EXPECT_TRUE(Same(AsData(back), row.project)) << row.text;
+    EXPECT_EQ(back, AsRead(row.project)) << row.text;
     EXPECT_EQ(back.itemCount, static_cast<int32_t>(row.project.items.size()));
   }
 }
 
 TEST(ProjectFileReading, RulesAndDefaults) {
-  const TProjectFile p = ProjectFromIni(TIniFile::FromText(
+  const TProjectRecord p = ProjectFromIni(TIniFile::FromText(
       "[PROJECT]\r\nITEMCOUNT = 3 \r\nitemrotate=$2328\r\n"
       "[projectItem0]\r\nName=  /p/a.jpg  \r\nx=12.5\r\ny=0x10\r\n"
       "[projectItem1]\r\nname=\r\nx=1\r\n"
@@ -101,13 +89,13 @@ TEST(ProjectFileReading, RulesAndDefaults) {
   EXPECT_EQ(p.guides, (std::vector<TGuide>{{2, 0.3}}));  // no scale, or a scale of -1: skipped
   EXPECT_EQ(p.corners, (TBandCorners{0.2, 0.05, 0.95, 0.95}));
 
-  const TProjectFile empty = ProjectFromIni(TIniFile{});
+  const TProjectRecord empty = ProjectFromIni(TIniFile{});
   EXPECT_EQ(empty.itemCount, -1);
   EXPECT_TRUE(empty.items.empty() && empty.guides.empty());
   EXPECT_EQ(empty.corners, TBandCorners{});
 
   // A count far beyond what the file holds does not make a billion empty entries.
-  const TProjectFile huge = ProjectFromIni(TIniFile::FromText("[project]\nitemCount=2000000000\n[guideLine]\ncount=2000000000\n"));
+  const TProjectRecord huge = ProjectFromIni(TIniFile::FromText("[project]\nitemCount=2000000000\n[guideLine]\ncount=2000000000\n"));
   EXPECT_LE(huge.items.size(), 2u);
   EXPECT_TRUE(huge.guides.empty());
 }
@@ -122,7 +110,7 @@ TEST(ProjectFileReading, WindowsFileWithJapanesePaths) {
       "6E 61 6D 65 3D 43 3A 5C 8E CA 90 5E 5C 89 F1 93 5D 5C 61 2E 6A 70 67 0D 0A "  // name=C:\写真\回転\a.jpg
       "78 3D 2D 35 0D 0A ");                                         // x=-5
   test::WriteBytes(dir / "win.kvj", bytes);
-  TProjectFile p;
+  TProjectRecord p;
   std::string error;
   ASSERT_TRUE(ReadProjectFile(dir / "win.kvj", p, error)) << error;
   ASSERT_EQ(p.items.size(), 1u);
@@ -137,17 +125,17 @@ TEST(ProjectFileWriting, PathsSurviveExactlyOrTheSaveIsRefused) {
   test::TempDir dir;
   std::string error;
   // Characters that code page 932 would fold into others: the file becomes UTF-8 with a mark.
-  TProjectData folded;
+  TProjectRecord folded;
   folded.items = {{"/写真/¥〜−—‖¬¢£/a.jpg", {1, 1}}};
   ASSERT_TRUE(WriteProjectFile(dir / "f.kvj", folded, error)) << error;
   EXPECT_TRUE(FileText(dir / "f.kvj").starts_with("\xEF\xBB\xBF[project]"));
-  TProjectFile back;
+  TProjectRecord back;
   ASSERT_TRUE(ReadProjectFile(dir / "f.kvj", back, error));
-  EXPECT_EQ(back.items.at(0).name, folded.items[0].fileName);
+  EXPECT_EQ(back.items.at(0).name, folded.items[0].name);
 
   // A line break in a path would let the rest override keys: nothing is written.
   test::WriteText(dir / "p.kvj", "earlier");
-  TProjectData broken;
+  TProjectRecord broken;
   broken.items = {{"/p/a\r\n[trimBox]\r\np1x=0.9.jpg", {0, 0}}};
   EXPECT_FALSE(WriteProjectFile(dir / "p.kvj", broken, error));
   EXPECT_NE(error.find("line break"), std::string::npos);

@@ -13,7 +13,7 @@ std::string FileText(const std::filesystem::path& p) {
 }  // namespace
 
 TEST(ProjectFile, WrittenLinesInOrder) {
-  TProjectData p;
+  TProjectRecord p;
   p.items = {{"/photos/a.jpg", {0, 0}}, {"/photos/b.jpg", {-12, 7}}};
   p.rotation = 9000;
   p.guides = {{1, 0.5}};
@@ -30,7 +30,7 @@ TEST(ProjectFile, WrittenLinesInOrder) {
 
 TEST(ProjectFile, SmallerProjectLeavesNothingOfALargerOne) {
   test::TempDir dir;
-  TProjectData five, three;
+  TProjectRecord five, three;
   for (int i = 0; i < 5; ++i) five.items.push_back({"/p/" + std::to_string(i) + ".jpg", {i, i}});
   three.items.assign(five.items.begin(), five.items.begin() + 3);
   std::string error;
@@ -48,7 +48,7 @@ TEST(ProjectFile, SmallerProjectLeavesNothingOfALargerOne) {
 
 TEST(ProjectFile, JapanesePathsAreWrittenInCodePage932) {
   test::TempDir dir;
-  TProjectData p;
+  TProjectRecord p;
   p.items = {{"/写真/回転.jpg", {1, 2}}};
   std::string error;
   ASSERT_TRUE(WriteProjectFile(dir / "p.kvj", p, error));

@@ -40,9 +40,9 @@ TEST(Project, SnapshotListsWhatTheProjectHoldsAndResetEmptiesIt) {
   project.SetCorners({0.1, 0.2, 0.7, 0.9});  // the same corners again: nothing to tell
   project.SetPath(dir / "p.kvj");
 
-  const TProjectData data = project.Snapshot();
+  const TProjectRecord data = project.Snapshot();
   ASSERT_EQ(data.items.size(), 2u);
-  EXPECT_EQ(data.items[1].fileName, (dir / "b.jpg").string());
+  EXPECT_EQ(data.items[1].name, (dir / "b.jpg").string());
   EXPECT_EQ(data.items[1].offset, (TPoint{-3, 4}));
   EXPECT_EQ(data.rotation, 9000);
   EXPECT_EQ(data.guides, (std::vector<TGuide>{{GuideVertical, 0.5}}));

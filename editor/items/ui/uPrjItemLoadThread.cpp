@@ -2,13 +2,14 @@
 
 #include <QMetaObject>
 #include <QWidget>
-#include <algorithm>
+#include <optional>
 
 #include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
 #include "desktop/ui/UserInteraction.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/items/LayerManagement.h"
+#include "editor/items/PhotoLoad.h"
 
 namespace kav {
 
@@ -55,32 +56,20 @@ void TPrjItemLoadThread::run() {
       continue;
     }
     const std::string file = path.toStdString();
-    const double fit = FitScale(file);
-    const bool image = IsImageFile(file);
-    const std::string name = ExtractItemName(file);
-    double scale = 0;
-    bool unique = false;
-    OnGuiThread([&] {
-      if (collection_->Count() == 0) collection_->SetWorkScale(fit);
-      scale = collection_->GetWorkScale();
-      unique = image && collection_->IsUniqueItemName(name);
-    });
-    if (image && !unique) ++rejected_;
-    if (image && unique) {
-      auto photo = TLayerItemObject::DecodePhoto(file, scale);
-      OnGuiThread([&] {
-        if (!collection_->IsUniqueItemName(name)) {
-          ++rejected_;
-          return;
-        }
-        if (insertAfterActive_)
-          collection_->Insert(name, std::min(insertAt, collection_->Count()), file, std::move(photo));
-        else
-          collection_->Add(name, file, std::move(photo));
-        if (const TLayerItemObject* added = collection_->FindByName(name);
-            added && (!added->DisplayBitmap() || added->DisplayBitmap()->Empty()))
-          unreadable << QString::fromStdString(name);
-      });
+    if (!IsImageFile(file)) {
+      if (cancelled_) break;
+      continue;
+    }
+    TPhotoLoadHooks hooks;
+    hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
+    std::optional<int> at;
+    if (insertAfterActive_) at = insertAt;
+    const TPhotoAdded added = AddPhoto(*collection_, {file, {}, at}, hooks);
+    switch (added.outcome) {
+      case TPhotoOutcome::NotUnique: ++rejected_; break;
+      case TPhotoOutcome::Unreadable:
+      case TPhotoOutcome::Missing: unreadable << QString::fromStdString(added.name); break;
+      case TPhotoOutcome::Added: break;
     }
     if (cancelled_) break;
   }

@@ -8,6 +8,7 @@
 #include "desktop/ui/ExecProgress.h"
 #include "desktop/ui/UserInteraction.h"
 #include "desktop/ui/ufrmProgressDialog.h"
+#include "editor/items/PhotoLoad.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/PrjRead.h"
 #include "editor/project/Project.h"
@@ -42,7 +43,7 @@ void TPrjLoadThread::OnGuiThread(const std::function<void()>& work) {
 
 void TPrjLoadThread::run() {
   if (!window_ || !project_ || projectFile_.isEmpty()) return;
-  TProjectFile file;
+  TProjectRecord file;
   std::string error;
   if (!ReadProjectFile(projectFile_.toStdString(), file, error)) readError_ = QString::fromStdString(error);
   TLayerManagement& layers = project_->Layers();
@@ -67,13 +68,19 @@ void TPrjLoadThread::run() {
     progress_->Start();
   });
   for (size_t i = 0; i < file.items.size(); ++i) {
-    const TProjectFileItem& entry = file.items[i];
+    const TProjectRecordItem& entry = file.items[i];
     OnGuiThread([&] { progress_->StepIt(); });
     if (entry.name.empty()) continue;
     const bool notLastItem = static_cast<int32_t>(i) + 1 != itemCount;
-    QString resolved;
-    OnGuiThread([&] { resolved = ResolvePath(QString::fromStdString(entry.name), notLastItem); });
-    if (resolved.isEmpty()) {
+    TPhotoLoadHooks hooks;
+    hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
+    hooks.resolveMissing = [&](const std::string& stored) {
+      QString resolved;
+      OnGuiThread([&] { resolved = ResolvePath(QString::fromStdString(stored), notLastItem); });
+      return resolved.toStdString();
+    };
+    const TPhotoAdded added = AddPhoto(layers, {entry.name, entry.offset, std::nullopt}, hooks);
+    if (added.outcome == TPhotoOutcome::Missing) {
       // Given up in the file dialog: the load ends here and leaves nothing.
       OnGuiThread([&] {
         progress_->Finish();
@@ -81,29 +88,7 @@ void TPrjLoadThread::run() {
       });
       return;
     }
-    const std::string path = resolved.toStdString();
-    const std::string name = ExtractItemName(path);
-    bool first = false;
-    OnGuiThread([&] { first = layers.Count() == 0; });
-    const double fit = first ? FitScale(path) : -1.0;
-    double scale = 0;
-    bool unique = false;
-    OnGuiThread([&] {
-      if (layers.Count() == 0) layers.SetWorkScale(fit);
-      scale = layers.GetWorkScale();
-      unique = layers.IsUniqueItemName(name);
-    });
-    if (unique) {
-      auto photo = TLayerItemObject::DecodePhoto(path, scale);
-      OnGuiThread([&] {
-        if (!layers.IsUniqueItemName(name)) return;
-        layers.Add(name, path, std::move(photo));
-        if (TLayerItemObject* item = layers.FindByName(name)) {
-          item->SetOffset(entry.offset);
-          if (!item->DisplayBitmap() || item->DisplayBitmap()->Empty()) unreadable_ << QString::fromStdString(name);
-        }
-      });
-    }
+    if (added.outcome == TPhotoOutcome::Unreadable) unreadable_ << QString::fromStdString(added.name);
     if (cancelled_) break;
   }
   OnGuiThread([&] {

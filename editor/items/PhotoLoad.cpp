@@ -1,0 +1,72 @@
+#include "editor/items/PhotoLoad.h"
+
+#include <filesystem>
+
+#include "common/appUtil.h"
+#include "editor/items/LayerManagement.h"
+
+namespace kav {
+
+namespace {
+
+// A pipe or a device named like a photo would block the read for good.
+bool IsPlainFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, const TPhotoLoadHooks& hooks) {
+  auto owner = [&](const std::function<void()>& work) {
+    if (hooks.onOwnerThread)
+      hooks.onOwnerThread(work);
+    else
+      work();
+  };
+  TPhotoAdded result;
+  result.path = request.path;
+  if (!IsPlainFile(result.path)) {
+    result.path = hooks.resolveMissing ? hooks.resolveMissing(request.path) : std::string();
+    if (result.path.empty() || !IsPlainFile(result.path)) {
+      result.path = request.path;
+      result.name = ExtractItemName(request.path);
+      return result;  // Missing
+    }
+  }
+  result.name = ExtractItemName(result.path);
+  bool first = false;
+  owner([&] { first = layers.Count() == 0; });
+  // The work scale comes from the first photo: the largest side fits the work area.
+  const double fit = first ? FitScale(result.path) : -1.0;
+  double scale = 0;
+  bool unique = false;
+  owner([&] {
+    if (layers.Count() == 0) layers.SetWorkScale(fit);
+    scale = layers.GetWorkScale();
+    unique = layers.IsUniqueItemName(result.name);
+  });
+  if (!unique) {
+    result.outcome = TPhotoOutcome::NotUnique;
+    return result;
+  }
+  auto photo = TLayerItemObject::DecodePhoto(result.path, scale);
+  owner([&] {
+    // Another caller may have added the same name while this one decoded.
+    if (!layers.IsUniqueItemName(result.name)) {
+      result.outcome = TPhotoOutcome::NotUnique;
+      return;
+    }
+    if (request.insertAt)
+      layers.Insert(result.name, std::min(*request.insertAt, layers.Count()), result.path, std::move(photo));
+    else
+      layers.Add(result.name, result.path, std::move(photo));
+    TLayerItemObject* item = layers.FindByName(result.name);
+    if (item) item->SetOffset(request.offset);
+    result.outcome = item && item->DisplayBitmap() && !item->DisplayBitmap()->Empty() ? TPhotoOutcome::Added
+                                                                                      : TPhotoOutcome::Unreadable;
+  });
+  return result;
+}
+
+}  // namespace kav

@@ -1,0 +1,46 @@
+#pragma once
+// Adding one photo to the collection, the same way for every caller (the
+// command-line load, the editor's project load and its import): the stored
+// path resolved, a fit scale taken from the first photo, a unique name, the
+// decode off the owner thread, and the unreadable mark. The collection is only
+// touched on its owner thread, through the hook.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "editor/items/LayerItemObject.h"
+
+namespace kav {
+
+class TLayerManagement;
+
+struct TPhotoLoadHooks {
+  // Runs `work` on the thread that owns the collection; directly when empty.
+  std::function<void(const std::function<void()>& work)> onOwnerThread;
+  // Another path for a photo that is not a plain file where it should be, or
+  // empty to give up; without it such a photo is Missing.
+  std::function<std::string(const std::string& stored)> resolveMissing;
+};
+
+struct TPhotoRequest {
+  std::string path;
+  TPoint offset;
+  std::optional<int> insertAt;  // the position to insert at; added at the end without
+};
+
+enum class TPhotoOutcome {
+  Added,       // in the collection, decoded
+  Unreadable,  // in the collection with the broken-picture mark: the file could not be decoded
+  NotUnique,   // an item of the same name is there already; nothing added
+  Missing,     // no plain file at the path (nor one given for it); nothing added
+};
+
+struct TPhotoAdded {
+  TPhotoOutcome outcome = TPhotoOutcome::Missing;
+  std::string path;  // the path used, after resolving
+  std::string name;  // the item's name
+};
+
+TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, const TPhotoLoadHooks& hooks);
+
+}  // namespace kav
