@@ -125,15 +125,41 @@ VImage ResizeExact(const VImage& img, int width, int height) {
   return out;
 }
 
+// Why the last call of this thread failed, in the library's own words.
+thread_local std::string lastError;
+
+// The library's message, on one line, without its repeated lines.
+std::string OneLine(std::string_view text) {
+  std::string out, line;
+  auto flush = [&] {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (!line.empty() && out.find(line) == std::string::npos) out += (out.empty() ? "" : "; ") + line;
+    line.clear();
+  };
+  for (char c : text) {
+    if (c == '\n')
+      flush();
+    else
+      line += c;
+  }
+  flush();
+  return out;
+}
+
 template <class F>
 IKImage Guarded(F&& make) {
   InitVips();
+  lastError.clear();
   try {
-    return make();
-  } catch (const vips::VError&) {
+    IKImage image = make();
+    if (image.Empty() && lastError.empty()) lastError = "not a picture this program can read";
+    return image;
+  } catch (const vips::VError& e) {
+    lastError = OneLine(e.what());
     vips_error_clear();
     return IKImage();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    lastError = OneLine(e.what());
     return IKImage();
   }
 }
@@ -141,12 +167,15 @@ IKImage Guarded(F&& make) {
 template <class F>
 bool GuardedBool(F&& run) {
   InitVips();
+  lastError.clear();
   try {
     return run();
-  } catch (const vips::VError&) {
+  } catch (const vips::VError& e) {
+    lastError = OneLine(e.what());
     vips_error_clear();
     return false;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    lastError = OneLine(e.what());
     return false;
   }
 }
@@ -224,6 +253,8 @@ int DetectFormatCode(const fs::path& path) {
   if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return FormatPng;
   return FormatNone;
 }
+
+const std::string& IKLastError() { return lastError; }
 
 bool IKFileType(const fs::path& path, ImageFileInfo& info) {
   info = ImageFileInfo{};

@@ -4,6 +4,7 @@
 // an empty image or `false`, never an exception reaching the caller.
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "common/Bitmap24.h"
 
@@ -54,6 +55,11 @@ class IKImage {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Why the last failing call of this layer on this thread failed, in the
+// imaging library's own words ("VipsJpeg: Premature end of JPEG file"); empty
+// after a call that worked.
+const std::string& IKLastError();
 
 // Width, height and format code from the file's header; false when the file is
 // no image this layer can read.

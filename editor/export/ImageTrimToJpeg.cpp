@@ -4,6 +4,13 @@
 
 namespace kav {
 
+namespace {
+
+// The imaging library's own words for the failure, when it gave any.
+std::string Why() { return IKLastError().empty() ? std::string() : ": " + IKLastError(); }
+
+}  // namespace
+
 bool TImageTrimToJpeg::TrimToJpeg(const std::filesystem::path& photo, int rotation, const IKRect& crop, int width,
                                   int height, const std::filesystem::path& frame, bool& photoFailed,
                                   std::string& error) {
@@ -17,11 +24,11 @@ bool TImageTrimToJpeg::TrimToJpeg(const std::filesystem::path& photo, int rotati
   const IKImage image = IKTrimFrame(photo, rotation, crop, width, height);
   if (image.Empty()) {
     photoFailed = true;
-    error = "the photo cannot be decoded";
+    error = "the photo cannot be decoded" + Why();
     return false;
   }
   if (!IKJpegFileSave(frame, image, Quality)) {
-    error = "the frame cannot be written";
+    error = "the frame cannot be written" + Why();
     return false;
   }
   return true;

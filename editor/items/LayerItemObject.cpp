@@ -38,11 +38,15 @@ std::optional<TDecodedPhoto> TLayerItemObject::DecodePhoto(const fs::path& path,
   if (!fs::exists(path, ec)) return std::nullopt;
   TDecodedPhoto photo;
   ImageFileInfo info;
-  if (!IKFileType(path, info)) return photo;
+  auto failed = [&photo] {
+    photo.error = IKLastError().empty() ? "not a picture this program can read" : IKLastError();
+    return photo;
+  };
+  if (!IKFileType(path, info)) return failed();
   const int w = RoundHalfEven(info.width * static_cast<long double>(workScale));
   const int h = RoundHalfEven(info.height * static_cast<long double>(workScale));
   IKImage reduced = IKFileLoadScaled(path, w, h);
-  if (reduced.Empty()) return photo;
+  if (reduced.Empty()) return failed();
   photo.display = IKBitmapFromDib(reduced);
   photo.mono = IKBitmapFromDib(IKSetGray(reduced));
   Lighten(photo.mono);
@@ -73,6 +77,7 @@ void TLayerItemObject::LoadFromFile(const fs::path& path) { AcceptDecoded(path, 
 void TLayerItemObject::AcceptDecoded(const fs::path& path, std::optional<TDecodedPhoto> photo) {
   if (!photo) return;
   fileName_ = path.string();
+  loadError_ = std::move(photo->error);
   display_ = std::make_unique<Bitmap24>(std::move(photo->display));
   mono_ = std::make_unique<Bitmap24>(std::move(photo->mono));
   RotateBy(rotation_);

@@ -21,7 +21,8 @@ struct TPoint {
 // takes it over on the thread that owns the item.
 struct TDecodedPhoto {
   Bitmap24 display;
-  Bitmap24 mono;  // grey, already lightened
+  Bitmap24 mono;      // grey, already lightened
+  std::string error{};  // why the bitmaps are empty, in the imaging library's words
 };
 
 class TLayerItemObject {
@@ -31,7 +32,8 @@ class TLayerItemObject {
   TLayerItemObject& operator=(const TLayerItemObject&) = delete;
 
   // Decodes the photo reduced to round(size × workScale). nullopt when no file
-  // exists at the path; a file that cannot be decoded gives empty bitmaps.
+  // exists at the path; a file that cannot be decoded gives empty bitmaps and
+  // the reason.
   static std::optional<TDecodedPhoto> DecodePhoto(const std::filesystem::path& path, double workScale);
   // Grey value c becomes c + 80 below 176 and 255 from there on.
   static void Lighten(Bitmap24& grey);
@@ -53,6 +55,8 @@ class TLayerItemObject {
   void SetWorkScale(double scale);
 
   const Bitmap24* DisplayBitmap() const { return display_.get(); }
+  // Why the photo could not be decoded; empty when it was.
+  const std::string& LoadError() const { return loadError_; }
   const Bitmap24* MonoBitmap() const { return mono_.get(); }
   const std::string& FileName() const { return fileName_; }
 
@@ -75,6 +79,7 @@ class TLayerItemObject {
   std::unique_ptr<Bitmap24> display_;
   std::unique_ptr<Bitmap24> mono_;
   std::string fileName_;
+  std::string loadError_;
   bool monoTarget_ = true;
   TPoint offset_;
   int32_t rotation_ = 0;

@@ -31,6 +31,8 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
     if (result.path.empty() || !IsPlainFile(result.path)) {
       result.path = request.path;
       result.name = ExtractItemName(request.path);
+      std::error_code ec;
+      result.why = std::filesystem::exists(request.path, ec) ? "not a plain file" : "no such file";
       return result;  // Missing
     }
   }
@@ -65,6 +67,7 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
     if (item) item->SetOffset(request.offset);
     result.outcome = item && item->DisplayBitmap() && !item->DisplayBitmap()->Empty() ? TPhotoOutcome::Added
                                                                                       : TPhotoOutcome::Unreadable;
+    if (result.outcome == TPhotoOutcome::Unreadable) result.why = item ? item->LoadError() : "";
   });
   return result;
 }

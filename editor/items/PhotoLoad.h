@@ -39,6 +39,10 @@ struct TPhotoAdded {
   TPhotoOutcome outcome = TPhotoOutcome::Missing;
   std::string path;  // the path used, after resolving
   std::string name;  // the item's name
+  std::string why;   // for Unreadable and Missing: the reason, in a few words
+
+  // "name (why)" for a list of photos that could not be read.
+  std::string Named() const { return why.empty() ? name : name + " (" + why + ")"; }
 };
 
 TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, const TPhotoLoadHooks& hooks);

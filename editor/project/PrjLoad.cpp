@@ -23,7 +23,7 @@ bool LoadProject(const TProjectRecord& file, TProject& project, std::string& err
         error = "photo not found: " + entry.name;
         return false;
       case TPhotoOutcome::Unreadable:
-        error = "photo cannot be read: " + entry.name;
+        error = "photo cannot be read: " + entry.name + (added.why.empty() ? "" : " (" + added.why + ")");
         return false;
       case TPhotoOutcome::NotUnique:  // the editor skips these too
       case TPhotoOutcome::Added:

@@ -166,6 +166,29 @@ TEST(ImageKit, BrokenFilesGiveFailureResults) {
   EXPECT_TRUE(IKBitmapFromDib(IKImage()).Empty());
 }
 
+// A failure keeps the library's own reason, so a user sees why, not only that.
+TEST(ImageKit, FailuresSayWhyInTheLibrarysWords) {
+  test::TempDir dir;
+  test::SaveJpeg(dir / "whole.jpg", test::PatternBitmap(200, 150));
+  auto bytes = test::ReadBytes(dir / "whole.jpg");
+  bytes.resize(bytes.size() / 2);
+  test::WriteBytes(dir / "truncated.jpg", bytes);
+  test::WriteText(dir / "text.jpg", "this is not a picture at all\n");
+  test::WriteText(dir / "bad.jpg", "\xFF\xD8 broken");
+  struct Row {
+    const char* name;
+    const char* says;
+  };
+  for (const Row& row : {Row{"truncated.jpg", "Premature end"}, Row{"text.jpg", "not in a known format"},
+                         Row{"bad.jpg", "Premature end"}}) {
+    EXPECT_TRUE(IKFileLoadScaled(dir / row.name, 20, 15).Empty()) << row.name;
+    EXPECT_NE(IKLastError().find(row.says), std::string::npos) << row.name << ": " << IKLastError();
+    EXPECT_EQ(IKLastError().find('\n'), std::string::npos);  // one line, fit for a message
+  }
+  EXPECT_FALSE(IKFileLoadScaled(dir / "whole.jpg", 20, 15).Empty());
+  EXPECT_EQ(IKLastError(), "");  // a call that worked leaves no reason behind
+}
+
 TEST(ImageKit, FileNamesCannotCarryLoaderOptions) {
   test::TempDir dir;
   test::SaveJpeg(dir / "a[shrink=8].jpg", test::PatternBitmap(64, 64));

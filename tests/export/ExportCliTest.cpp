@@ -56,7 +56,9 @@ TEST(CliExport, RefusesAndWritesNothing) {
       {{"export", "mp4", (dir / "ok.kvj").string(), out, "--width", "100"}, 2, "'swf', 'mobile' or 'page'"},
       {{"export", "swf", (dir / "none.kvj").string(), out, "--width", "100"}, 1, "cannot read the project file"},
       {{"export", "swf", (dir / "gone.kvj").string(), out, "--width", "100"}, 1, "photo not found: /no/such/photo.jpg"},
-      {{"export", "swf", (dir / "broken.kvj").string(), out, "--width", "100"}, 1, "photo cannot be read"},
+      {{"export", "swf", (dir / "broken.kvj").string(), out, "--width", "100"},
+       1,
+       "photo cannot be read: " + (dir / "bad.jpg").string() + " (VipsJpeg: "},
   };
   for (const Case& c : cases) {
     std::ostringstream o, e;

@@ -68,7 +68,7 @@ void TPrjItemLoadThread::run() {
     switch (added.outcome) {
       case TPhotoOutcome::NotUnique: ++rejected_; break;
       case TPhotoOutcome::Unreadable:
-      case TPhotoOutcome::Missing: unreadable << QString::fromStdString(added.name); break;
+      case TPhotoOutcome::Missing: unreadable << QString::fromStdString(added.Named()); break;
       case TPhotoOutcome::Added: break;
     }
     if (cancelled_) break;

@@ -88,7 +88,7 @@ void TPrjLoadThread::run() {
       });
       return;
     }
-    if (added.outcome == TPhotoOutcome::Unreadable) unreadable_ << QString::fromStdString(added.name);
+    if (added.outcome == TPhotoOutcome::Unreadable) unreadable_ << QString::fromStdString(added.Named());
     if (cancelled_) break;
   }
   OnGuiThread([&] {
