@@ -165,7 +165,8 @@ class ProjectLoadTest : public QObject {
     QVERIFY(OpenAndWait(w, *user, dir.path() + "/p.kvj"));
     QCOMPARE(ItemNames(w), (QStringList{"a.png", "empty.jpg"}));  // the second a.png is skipped silently
     QCOMPARE(int(user->messages.size()), 1);
-    QVERIFY(user->messages[0].text.endsWith(QStringLiteral("\n\nempty.jpg")));
+    QVERIFY(user->messages[0].text.contains(QStringLiteral("\n\nempty.jpg (")));  // named with the reason
+    QVERIFY(user->messages[0].text.endsWith(QStringLiteral(")")));
     QVERIFY(!w.flmLayer->Row(0)->findChild<QLabel*>("imgPreview")->property("broken").toBool());
     QVERIFY(w.flmLayer->Row(1)->findChild<QLabel*>("imgPreview")->property("broken").toBool());
   }
