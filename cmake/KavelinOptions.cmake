@@ -19,3 +19,12 @@ endfunction()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   target_compile_options(kav_options INTERFACE -Wno-restrict)
 endif()
+
+# The folder tells the layer: a window unit outside a ui/ folder is a mistake.
+function(kav_check_window_units)
+  foreach(src IN LISTS ARGN)
+    if(NOT src MATCHES "(^|/)ui/")
+      message(FATAL_ERROR "window unit ${src} must live in a ui/ folder")
+    endif()
+  endforeach()
+endfunction()
