@@ -13,6 +13,13 @@ namespace {
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -169,7 +176,7 @@ TIniFile TIniFile::FromText(std::string_view text) {
       std::string_view name = TrimBlanks(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
       // A repeated section is ignored: the first one wins.
       current = nullptr;
-      if (!ini.SectionExists(name)) {
+      if (ini.index_.try_emplace(FoldCase(name), ini.sections_.size()).second) {
         ini.sections_.push_back({std::string(name), {}});
         current = &ini.sections_.back();
       }
@@ -232,30 +239,33 @@ bool TIniFile::SaveToFile(const std::filesystem::path& path, std::string& error)
   return WriteFileAtomic(path, bytes, error);
 }
 
+const TIniFile::Section* TIniFile::FindSection(std::string_view section) const {
+  const auto it = index_.find(FoldCase(section));
+  return it == index_.end() ? nullptr : &sections_[it->second];
+}
+
 const TIniFile::Entry* TIniFile::Find(std::string_view section, std::string_view key) const {
-  for (const auto& s : sections_) {
-    if (!EqualsNoCase(s.name, section)) continue;
-    for (const auto& e : s.entries)
-      if (EqualsNoCase(e.key, key)) return &e;
-    return nullptr;
-  }
+  const Section* s = FindSection(section);
+  if (!s) return nullptr;
+  for (const auto& e : s->entries)
+    if (EqualsNoCase(e.key, key)) return &e;
   return nullptr;
 }
 
 TIniFile::Section& TIniFile::SectionFor(std::string_view section) {
-  for (auto& s : sections_)
-    if (EqualsNoCase(s.name, section)) return s;
-  sections_.push_back({std::string(section), {}});
-  return sections_.back();
+  const auto [it, added] = index_.try_emplace(FoldCase(section), sections_.size());
+  if (added) sections_.push_back({std::string(section), {}});
+  return sections_[it->second];
+}
+
+void TIniFile::Reindex() {
+  index_.clear();
+  for (size_t i = 0; i < sections_.size(); ++i) index_.try_emplace(FoldCase(sections_[i].name), i);
 }
 
 size_t TIniFile::SectionCount() const { return sections_.size(); }
 
-bool TIniFile::SectionExists(std::string_view section) const {
-  for (const auto& s : sections_)
-    if (EqualsNoCase(s.name, section)) return true;
-  return false;
-}
+bool TIniFile::SectionExists(std::string_view section) const { return FindSection(section) != nullptr; }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
   return Find(section, key) != nullptr;
@@ -307,6 +317,7 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 
 void TIniFile::EraseSection(std::string_view section) {
   std::erase_if(sections_, [&](const Section& s) { return EqualsNoCase(s.name, section); });
+  Reindex();
 }
 
 }  // namespace kav

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kav {
@@ -45,7 +46,10 @@ class TIniFile {
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
   void EraseSection(std::string_view section);
-  void Clear() { sections_.clear(); }
+  void Clear() {
+    sections_.clear();
+    index_.clear();
+  }
 
  private:
   struct Entry {
@@ -57,9 +61,14 @@ class TIniFile {
     std::vector<Entry> entries;
   };
   const Entry* Find(std::string_view section, std::string_view key) const;
+  const Section* FindSection(std::string_view section) const;
   Section& SectionFor(std::string_view section);
+  void Reindex();
 
   std::vector<Section> sections_;
+  // Section names folded to lower case, to their place: a lookup is one step
+  // however many sections a file has.
+  std::unordered_map<std::string, size_t> index_;
 };
 
 // The integer reading rule: optional sign and decimal digits; `$` or (longer

@@ -15,6 +15,9 @@
 
 namespace kav {
 
+// The most photo or guide entries a project file is read for.
+inline constexpr int32_t MaxProjectEntries = 1000000;
+
 TProjectRecord ProjectFromIni(const TIniFile& ini);
 // False (with `error`) when the file is missing or cannot be decoded.
 bool ReadProjectFile(const std::filesystem::path& path, TProjectRecord& project, std::string& error);

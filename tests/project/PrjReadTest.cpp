@@ -96,8 +96,28 @@ TEST(ProjectFileReading, RulesAndDefaults) {
 
   // A count far beyond what the file holds does not make a billion empty entries.
   const TProjectRecord huge = ProjectFromIni(TIniFile::FromText("[project]\nitemCount=2000000000\n[guideLine]\ncount=2000000000\n"));
-  EXPECT_LE(huge.items.size(), 2u);
+  EXPECT_TRUE(huge.items.empty());
   EXPECT_TRUE(huge.guides.empty());
+}
+
+// Entries below the count that the file has are read, however far apart.
+TEST(ProjectFileReading, GapsAreSkippedNotTheEntriesAfterThem) {
+  const TProjectRecord p = ProjectFromIni(TIniFile::FromText(
+      "[project]\nitemCount=5\n[projectItem4]\nname=/p/e.jpg\n[projectItem7]\nname=/p/beyond.jpg\n"
+      "[guideLine]\ncount=3\n[guideItem2]\ntype=1\nscale=0.5\n"));
+  ASSERT_EQ(p.items.size(), 1u);
+  EXPECT_EQ(p.items[0].name, "/p/e.jpg");  // the entry beyond the count is not one
+  EXPECT_EQ(p.guides, (std::vector<TGuide>{{1, 0.5}}));
+}
+
+// Reading is linear in the sections: a file of 200,000 is read at once, not in
+// minutes (the test's time limit catches a quadratic reader).
+TEST(ProjectFileReading, ManySectionsAreReadInOnePass) {
+  std::string text = "[project]\nitemCount=200000\n";
+  for (int i = 0; i < 200000; ++i) text += "[projectItem" + std::to_string(i) + "]\nname=/p/" + std::to_string(i) + ".jpg\n";
+  const TProjectRecord p = ProjectFromIni(TIniFile::FromText(text));
+  ASSERT_EQ(p.items.size(), 200000u);
+  EXPECT_EQ(p.items.back().name, "/p/199999.jpg");
 }
 
 // A project written by the Windows program: code page 932, CR LF, Windows paths.

@@ -59,8 +59,9 @@ void TPrjLoadThread::run() {
       searchFolder_.clear();
     });
   }
-  const int maximum = itemCount > 0 ? itemCount : 0;
-  const int minimum = itemCount > 1 ? 1 : 0;
+  // The entries the file has (a count beyond them is not work to show).
+  const int maximum = static_cast<int>(file.items.size());
+  const int minimum = maximum > 1 ? 1 : 0;
   OnGuiThread([&] {
     progress_ = std::make_unique<TExecProgress>(window_);
     progress_->OnCancel = [this](TExecProgress&) { Cancel(); };
@@ -71,7 +72,7 @@ void TPrjLoadThread::run() {
     const TProjectRecordItem& entry = file.items[i];
     OnGuiThread([&] { progress_->StepIt(); });
     if (entry.name.empty()) continue;
-    const bool notLastItem = static_cast<int32_t>(i) + 1 != itemCount;
+    const bool notLastItem = i + 1 != file.items.size();
     TPhotoLoadHooks hooks;
     hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
     hooks.resolveMissing = [&](const std::string& stored) {
