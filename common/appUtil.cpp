@@ -110,12 +110,18 @@ Path GetWorkTempDir(std::string& error) {
 Path GetFirstRunMarkerPath() { return GetUserDataDir() / "kavStart"; }
 Path GetSettingsPath() { return GetUserDataDir() / "kavinit"; }
 
+const std::vector<std::string>& PhotoExtensions() {
+  static const std::vector<std::string> extensions{"jpg", "jpeg", "jpe", "png", "tif", "tiff", "gif", "bmp", "webp"};
+  return extensions;
+}
+
 bool IsImageFile(std::string_view path) {
   std::string name = ExtractItemName(path);
   size_t dot = name.rfind('.');
   if (dot == std::string::npos) return false;
-  std::string ext = Lowered(std::string_view(name).substr(dot));
-  return ext == ".bmp" || ext == ".jpg" || ext == ".gif" || ext == ".png" || ext == ".tif";
+  const std::string ext = Lowered(std::string_view(name).substr(dot + 1));
+  const auto& known = PhotoExtensions();
+  return std::find(known.begin(), known.end(), ext) != known.end();
 }
 
 std::string ExtractItemName(std::string_view path) {

@@ -31,6 +31,9 @@ Path GetWorkTempDir(std::string& error);
 Path GetFirstRunMarkerPath();
 Path GetSettingsPath();
 
+// The photo formats the imaging library reads, by file-name extension (lower case).
+const std::vector<std::string>& PhotoExtensions();
+// True when the name ends in one of them, in any letter case.
 bool IsImageFile(std::string_view path);
 // What follows the last `/` or `\`: project files from Windows carry `\` paths.
 std::string ExtractItemName(std::string_view path);

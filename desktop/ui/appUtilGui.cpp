@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "common/appUtil.h"
 #include "desktop/ui/UserInteraction.h"
 
 namespace kav {
@@ -25,6 +26,15 @@ void OpenOrSay(const QUrl& url) {
 
 void OpenInBrowser(const QString& address) {
   OpenOrSay(address.startsWith('/') ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address));
+}
+
+QString PhotoFileFilter() {
+  QStringList patterns;
+  for (const std::string& ext : PhotoExtensions()) {
+    const QString e = QString::fromStdString(ext);
+    patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+  }
+  return QStringLiteral("画像ファイル(%1)").arg(patterns.join(' '));
 }
 
 QStringList DroppedLocalFiles(const QMimeData* data) {

@@ -36,8 +36,8 @@ class ScopedEnv {
 TEST(AppUtil, ImageExtensions) {
   const std::pair<const char*, bool> cases[] = {
       {"a.jpg", true}, {"A.JPG", true},  {"b.Png", true},   {"c.bmp", true},  {"d.gif", true},
-      {"e.tif", true}, {"f.jpeg", false}, {"g.tiff", false}, {"noext", false}, {"dir.jpg/file", false},
-      {"C:\\x\\p.JPG", true},
+      {"e.tif", true}, {"f.jpeg", true}, {"g.TIFF", true}, {"h.webp", true}, {"i.JPEG", true},
+      {"noext", false}, {"dir.jpg/file", false}, {"j.psd", false}, {"k.jpg.txt", false}, {"C:\\x\\p.JPG", true},
   };
   for (auto [name, expected] : cases) EXPECT_EQ(IsImageFile(name), expected) << name;
 }

@@ -53,6 +53,20 @@ class ItemImportTest : public QObject {
     QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("p1.png"));
   }
 
+  // Every photo format the imaging layer reads, in any letter case, through the dialog too.
+  void everyPhotoFormatIsTaken() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    QStringList files;
+    for (const char* name : {"a.jpeg", "b.JPEG", "c.tiff", "d.WebP", "e.Tif"}) files << MakePhoto(dir.path(), name, 30, 20);
+    QVERIFY(AddThroughDialog(w, *user, files));
+    QCOMPARE(w.Layers().Count(), 5);
+    QVERIFY(user->messages.empty());
+    for (const char* pattern : {"*.jpeg", "*.JPEG", "*.tiff", "*.webp", "*.JPG"})
+      QVERIFY2(user->fileRequests.back().filter.contains(pattern), pattern);
+  }
+
   void duplicateNamesAreRefusedAndCountedNonImagesSkipped() {
     QTemporaryDir dir, other;
     TScriptedUser user;
@@ -64,11 +78,12 @@ class ItemImportTest : public QObject {
     QVERIFY(ImportAndWait(w, {MakePhoto(other.path(), "a.png", 30, 20), MakePhoto(other.path(), "b.png", 30, 20),
                               dir.path() + "/notes.txt"}));
     QCOMPARE(w.Layers().Count(), 2);
-    QCOMPARE(int(user->messages.size()), 1);
-    QCOMPARE(user->messages[0].text,
+    QCOMPARE(int(user->messages.size()), 2);
+    QVERIFY(user->messages[0].text.endsWith(QStringLiteral("\n\nnotes.txt")));  // not a photo: named
+    QCOMPARE(user->messages[1].text,
              QStringLiteral("登録できなかったファイルが2個ありました。\n同一ファイル名などのアイテムは登録出来ません。"));
-    QCOMPARE(user->messages[0].icon, QMessageBox::Warning);
-    QCOMPARE(user->beeps, 1);
+    QCOMPARE(user->messages[1].icon, QMessageBox::Warning);
+    QCOMPARE(user->beeps, 2);
   }
 
   void cancelKeepsWhatWasAddedSoFar() {

@@ -282,10 +282,15 @@ class MainWindowTest : public QObject {
     QSignalSpy imports(&w, &TfrmMain::itemImportDone);
     QSignalSpy loadsDone(&w, &TfrmMain::projectLoadDone);
 
-    w.FilesDropped({d + "A.KVJ"});  // neither a project (case matters) nor an image
-    w.FilesDropped({d + "notes.txt", d + "b.jpeg"});
+    // Neither a project (case matters) nor a photo: the import names them in one message.
+    w.FilesDropped({d + "A.KVJ", d + "notes.txt"});
+    QVERIFY(imports.wait(10000));
     QCOMPARE(loads.count(), 0);
-    QCOMPARE(imports.count(), 0);
+    QCOMPARE(w.Layers().Count(), 0);
+    QCOMPARE(int(user->messages.size()), 1);
+    QVERIFY(user->messages[0].text.startsWith(QStringLiteral("次のファイルは写真の形式ではないため登録できませんでした。")));
+    QVERIFY(user->messages[0].text.endsWith(QStringLiteral("\n\nA.KVJ\nnotes.txt")));
+    user->messages.clear();
 
     w.FilesDropped({d + "a.kvj"});  // empty project: loads at once (and finds no such file)
     QCOMPARE(loads.count(), 1);
@@ -304,10 +309,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "x.jpg", "Y.bmp", "B.jpg", "c.png"}));
     QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
     QVERIFY(!w.FormManagement().IsSaved());
-    // The files are empty: each import names them as unreadable.
-    QCOMPARE(int(user->messages.size()), 2);
-    QVERIFY(user->messages[1].text.startsWith(QStringLiteral("次のファイルは画像として読み込めませんでした。")));
-    QVERIFY(user->messages[1].text.contains("x.jpg") && user->messages[1].text.contains("Y.bmp"));
+    // The files are empty: each import names them as unreadable, and notes.txt as no photo.
+    QCOMPARE(int(user->messages.size()), 3);
+    QVERIFY(user->messages[1].text.endsWith(QStringLiteral("\n\nnotes.txt")));
+    QVERIFY(user->messages[2].text.startsWith(QStringLiteral("次のファイルは画像として読み込めませんでした。")));
+    QVERIFY(user->messages[2].text.contains("x.jpg") && user->messages[2].text.contains("Y.bmp"));
     user->messages.clear();
 
     user->answers = {QMessageBox::Cancel};

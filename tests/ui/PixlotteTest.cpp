@@ -60,16 +60,16 @@ class PixlotteTest : public QObject {
     QCOMPARE(w.lboxSelectFile->count(), 3);
     QCOMPARE(user->messages.back().text,
              QStringLiteral("登録できないファイルが2個ありました。同じ名前のファイルは登録できません。"));
-    // Drops keep only the image extensions.
-    QFile::copy(b.path() + "/y.jpg", b.path() + "/z.jpeg");
-    w.FilesDropped({b.path() + "/z.jpeg", b.path() + "/notes.txt"});
-    QCOMPARE(w.lboxSelectFile->count(), 3);
+    // Drops keep only the photo formats, in any letter case.
+    QFile::copy(b.path() + "/y.jpg", b.path() + "/z.JPEG");
+    w.FilesDropped({b.path() + "/z.JPEG", b.path() + "/notes.txt"});
+    QCOMPARE(w.lboxSelectFile->count(), 4);
 
     // Deleting asks; the last entry gone leaves the size label as it was.
     user->answers = {QMessageBox::Cancel, QMessageBox::Ok};
     w.lboxSelectFile->selectAll();
     w.btnFileSelectDeleteClick();
-    QCOMPARE(w.lboxSelectFile->count(), 3);
+    QCOMPARE(w.lboxSelectFile->count(), 4);
     w.lboxSelectFile->selectAll();
     w.btnFileSelectDeleteClick();
     QCOMPARE(w.lboxSelectFile->count(), 0);

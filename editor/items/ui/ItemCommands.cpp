@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/appUtilGui.h"
 #include "editor/items/ui/uPrjItemLoadThread.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
@@ -36,7 +37,7 @@ TItemCommands::~TItemCommands() { StopImport(); }
 void TItemCommands::AddPhotos() {
   TFileDialogRequest request;
   request.title = QStringLiteral("プロジェクトに追加する画像ファイルを選択してください");
-  request.filter = QStringLiteral("画像ファイル(*.jpg *.png *.tif *.gif *.bmp)");
+  request.filter = PhotoFileFilter();
   const QStringList chosen = UserInteraction().OpenFileNames(window_, request);
   if (!chosen.isEmpty()) ImportSorted(chosen);
 }

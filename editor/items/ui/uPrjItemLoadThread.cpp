@@ -13,6 +13,16 @@
 
 namespace kav {
 
+namespace {
+
+QString PhotoFormatList() {
+  QStringList names;
+  for (const std::string& e : PhotoExtensions()) names << QString::fromStdString(e);
+  return names.join(' ');
+}
+
+}  // namespace
+
 TPrjItemLoadThread::TPrjItemLoadThread() = default;
 
 TPrjItemLoadThread::~TPrjItemLoadThread() { wait(); }
@@ -44,7 +54,7 @@ void TPrjItemLoadThread::run() {
       if (const TLayerItemObject* active = collection_->ActiveItem()) insertAt = active->Index() + 1;
   });
   rejected_ = 0;
-  QStringList unreadable, lineBreaks;
+  QStringList unreadable, lineBreaks, otherFormats;
   for (const QString& path : paths_) {
     if (cancelled_) break;
     OnGuiThread([&] { progress_->StepIt(); });
@@ -57,6 +67,7 @@ void TPrjItemLoadThread::run() {
     }
     const std::string file = path.toStdString();
     if (!IsImageFile(file)) {
+      otherFormats << QString::fromStdString(ExtractItemName(file));
       if (cancelled_) break;
       continue;
     }
@@ -84,6 +95,17 @@ void TPrjItemLoadThread::run() {
       for (QString p : lineBreaks) shown << p.replace(QLatin1Char('\n'), QStringLiteral("↵")).remove(QLatin1Char('\r'));
       UserInteraction().Message(window_,
                                 QStringLiteral("ファイル名に改行を含むファイルは登録できません。\n\n") + shown.join('\n'),
+                                QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    }
+    if (!otherFormats.isEmpty()) {
+      UserInteraction().Beep();
+      UserInteraction().Message(window_,
+                                QStringLiteral("次のファイルは写真の形式ではないため登録できませんでした。\n"
+                                               "登録できる形式: %1\n\n")
+                                        .arg(PhotoFormatList()) +
+                                    otherFormats.mid(0, 15).join('\n') +
+                                    (otherFormats.size() > 15 ? QStringLiteral("\nほか%1個").arg(otherFormats.size() - 15)
+                                                              : QString()),
                                 QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
     }
     if (rejected_ > 0) {

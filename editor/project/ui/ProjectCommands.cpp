@@ -147,10 +147,8 @@ void TProjectCommands::FilesDropped(const QStringList& paths) {
     if (MayDiscardForLoad()) OpenProjectFile(paths.first());
     return;
   }
-  QStringList images;
-  for (const QString& p : paths)
-    if (IsImageFile(p.toStdString())) images << p;
-  if (!images.isEmpty() && OnImportPhotos) OnImportPhotos(images);
+  // Every dropped file goes to the import, which names the ones it cannot take.
+  if (OnImportPhotos) OnImportPhotos(paths);
 }
 
 void TProjectCommands::Save() {

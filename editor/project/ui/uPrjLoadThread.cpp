@@ -7,6 +7,7 @@
 #include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
 #include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/appUtilGui.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/items/PhotoLoad.h"
 #include "editor/items/ui/uflmLayerList.h"
@@ -111,7 +112,7 @@ QString TPrjLoadThread::AskForPhoto(const QString& name) {
   if (abandoned_) return {};
   TFileDialogRequest request;
   request.title = name + QStringLiteral("が見つかりません。適切なファイルを指示してください。");
-  request.filter = QStringLiteral("画像ファイル(*.jpg *.png *.tif *.gif *.bmp)");
+  request.filter = PhotoFileFilter();
   return UserInteraction().OpenFileName(window_, request);
 }
 
