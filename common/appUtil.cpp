@@ -35,11 +35,21 @@ size_t LastDelimiter(std::string_view path) { return path.find_last_of("/\\"); }
 
 }  // namespace
 
+Path ProgramFolderOfLink(std::string target) {
+  // A binary replaced while it runs (a package upgrade) reads as "... (deleted)";
+  // its folder, with the new programs and data, is still the one to use.
+  constexpr std::string_view Deleted = " (deleted)";
+  if (target.ends_with(Deleted)) target.resize(target.size() - Deleted.size());
+  std::error_code ec;
+  const Path folder = fs::canonical(Path(target).parent_path(), ec);
+  if (ec || target.empty()) return Path("./");
+  return WithTrailingSeparator(folder);
+}
+
 Path GetExeDir() {
   std::error_code ec;
-  Path exe = fs::canonical("/proc/self/exe", ec);
-  if (ec) return Path("./");
-  return WithTrailingSeparator(exe.parent_path());
+  const Path link = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? Path("./") : ProgramFolderOfLink(link.string());
 }
 
 Path GetTemplateDir() { return GetExeDir() / "template/"; }

@@ -14,6 +14,9 @@ namespace kav {
 using Path = std::filesystem::path;
 
 Path GetExeDir();
+// The program folder for the target of /proc/self/exe, also after the running
+// binary was replaced or removed.
+Path ProgramFolderOfLink(std::string target);
 Path GetTemplateDir();
 // Created (one level) when missing; a failed creation still returns the path.
 // The per-user data folder, created with its parents when missing.

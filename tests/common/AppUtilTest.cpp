@@ -42,6 +42,16 @@ TEST(AppUtil, ImageExtensions) {
   for (auto [name, expected] : cases) EXPECT_EQ(IsImageFile(name), expected) << name;
 }
 
+TEST(AppUtil, TheProgramFolderHoldsWhenTheBinaryWasReplaced) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir / "lib kavelin");
+  const std::string folder = (dir / "lib kavelin").string() + "/";
+  // The binary is gone (an upgrade replaced it): the link's target carries a suffix.
+  EXPECT_EQ(ProgramFolderOfLink((dir / "lib kavelin" / "kavelin").string() + " (deleted)").string(), folder);
+  EXPECT_EQ(ProgramFolderOfLink((dir / "lib kavelin" / "kavelin").string()).string(), folder);
+  EXPECT_EQ(GetExeDir(), ProgramFolderOfLink(std::filesystem::read_symlink("/proc/self/exe").string()));
+}
+
 TEST(AppUtil, NameAndFolderSplitAtEitherSeparator) {
   EXPECT_EQ(ExtractItemName("/home/u/a.jpg"), "a.jpg");
   EXPECT_EQ(ExtractItemName("C:\\photos\\写真.jpg"), "写真.jpg");
