@@ -60,6 +60,8 @@ const char* TImageChange::Describe(Outcome outcome) {
     case Outcome::Exists: return "the output file exists";
     case Outcome::Unsupported: return "format not supported";
     case Outcome::Failed: return "cannot write the output file";
+    case Outcome::SameName: return "an earlier file of the same name goes to the same output";
+    case Outcome::IsSource: return "the output would replace the photo itself (--replace-originals allows it)";
   }
   return "failed";
 }

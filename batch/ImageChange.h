@@ -22,7 +22,7 @@ class TImageChange {
  public:
   static constexpr int JpegQuality = 75;
 
-  enum class Outcome { Written, Missing, NotAnImage, Skipped, Exists, Unsupported, Failed };
+  enum class Outcome { Written, Missing, NotAnImage, Skipped, Exists, Unsupported, Failed, SameName, IsSource };
 
   void SetSize(int size) {
     if (size > 0) size_ = size;

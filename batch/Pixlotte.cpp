@@ -32,6 +32,7 @@ bool HandedToRunningInstance() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kav::AnswerVersion(argc, argv, "pixlotte")) return 0;
   if (argc > 1) {
     std::vector<std::string> args(argv + 1, argv + argc);
     return kav::PixlotteCommandLine(args, std::cout, std::cerr);

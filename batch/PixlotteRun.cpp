@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "common/appUtil.h"
@@ -12,24 +13,57 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& folder, const s
   return folder / ExtractItemName(source);
 }
 
+namespace {
+
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+std::vector<std::string> SourcesReplacedBy(const std::vector<std::string>& files, const std::filesystem::path& folder) {
+  std::vector<std::string> replaced;
+  for (const std::string& file : files)
+    if (IsSameFile(file, OutputPathFor(folder, file))) replaced.push_back(file);
+  return replaced;
+}
+
+std::vector<TBatchItem> PlanBatch(const std::vector<std::string>& files, const TBatchOptions& options) {
+  std::vector<TBatchItem> items;
+  std::set<std::string> outputs;
+  for (const std::string& file : files) {
+    TBatchItem item{file, OutputPathFor(options.outputFolder, file), std::nullopt};
+    if (!outputs.insert(item.output.lexically_normal().string()).second)
+      item.decided = TImageChange::Outcome::SameName;
+    else if (options.overwrite && !options.replaceSources && IsSameFile(file, item.output))
+      item.decided = TImageChange::Outcome::IsSource;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 TBatchResult ConvertAll(const std::vector<std::string>& files, const TBatchOptions& options,
                         const std::function<void(const std::string& file, TImageChange::Outcome)>& onFailure) {
+  const std::vector<TBatchItem> items = PlanBatch(files, options);
   std::atomic<size_t> next{0};
   std::atomic<int> written{0}, failed{0};
   std::mutex reportLock;
   auto work = [&] {
-    for (size_t i = next++; i < files.size(); i = next++) {
+    for (size_t i = next++; i < items.size(); i = next++) {
+      const TBatchItem& item = items[i];
       TImageChange change;
       change.SetSize(options.size);
-      const auto outcome = change.Convert(files[i], OutputPathFor(options.outputFolder, files[i]), options.fitWidth,
-                                          options.skipEnlarging, options.overwrite);
+      const auto outcome = item.decided ? *item.decided
+                                        : change.Convert(item.source, item.output, options.fitWidth,
+                                                         options.skipEnlarging, options.overwrite);
       if (outcome == TImageChange::Outcome::Written) {
         ++written;
         continue;
       }
       ++failed;
       std::lock_guard lock(reportLock);
-      if (onFailure) onFailure(files[i], outcome);
+      if (onFailure) onFailure(item.source, outcome);
     }
   };
   // Two files in flight: while one is being written the next decodes.
@@ -41,8 +75,10 @@ TBatchResult ConvertAll(const std::vector<std::string>& files, const TBatchOptio
 
 int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: pixlotte --width N|--height N [--overwrite] [--no-enlarge] -o OUTDIR FILE...\n"
-      "  Resizes each file to N pixels wide (or high), in its own format, into OUTDIR.\n";
+      "usage: pixlotte --width N|--height N [--overwrite [--replace-originals]] [--no-enlarge] -o OUTDIR FILE...\n"
+      "  Resizes each file to N pixels wide (or high), in its own format, into OUTDIR (which must exist).\n"
+      "  --overwrite replaces existing files in OUTDIR, but never a source photo itself unless\n"
+      "  --replace-originals is given too.\n";
   TBatchOptions options;
   bool sized = false;
   std::vector<std::string> files;
@@ -50,6 +86,10 @@ int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out,
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       out << usage;
+      return 0;
+    }
+    if (a == "--version") {
+      out << "pixlotte " << ProgramVersion() << "\n";
       return 0;
     }
     if (a == "--width" || a == "--height") {
@@ -68,6 +108,8 @@ int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out,
       sized = true;
     } else if (a == "--overwrite") {
       options.overwrite = true;
+    } else if (a == "--replace-originals") {
+      options.replaceSources = true;
     } else if (a == "--no-enlarge") {
       options.skipEnlarging = true;
     } else if (a == "-o") {
@@ -87,14 +129,22 @@ int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out,
     err << "pixlotte: give --width or --height, -o OUTDIR and at least one file\n" << usage;
     return 2;
   }
+  // The same rule as kavelin-cli: the output folder is the user's to make.
   std::error_code ec;
-  std::filesystem::create_directories(options.outputFolder, ec);
   if (!std::filesystem::is_directory(options.outputFolder, ec)) {
-    err << "pixlotte: cannot make the output folder " << options.outputFolder.string() << "\n";
+    err << "pixlotte: no such output folder: " << options.outputFolder.string() << "\n";
     return 1;
   }
+  if (options.replaceSources && !options.overwrite) {
+    err << "pixlotte: --replace-originals needs --overwrite\n";
+    return 2;
+  }
   const TBatchResult result = ConvertAll(files, options, [&](const std::string& file, TImageChange::Outcome o) {
-    err << "pixlotte: " << file << ": " << TImageChange::Describe(o) << "\n";
+    // A message about the output names the output, the others the source.
+    using O = TImageChange::Outcome;
+    const bool aboutOutput = o == O::Exists || o == O::Failed || o == O::SameName || o == O::IsSource;
+    err << "pixlotte: " << (aboutOutput ? OutputPathFor(options.outputFolder, file).string() : file) << ": "
+        << TImageChange::Describe(o) << (aboutOutput ? " (from " + file + ")" : "") << "\n";
   });
   out << result.written << " converted, " << result.failed << " failed or skipped\n";
   return result.failed == 0 ? 0 : 1;

@@ -3,6 +3,7 @@
 // [--no-enlarge] -o OUTDIR FILE...`, with the window's conversion rules.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,8 +17,26 @@ struct TBatchOptions {
   bool fitWidth = true;
   bool overwrite = false;
   bool skipEnlarging = false;
+  // A source whose output is the source itself is replaced only when this is
+  // set: overwriting other files is not consent to lose the original photos.
+  bool replaceSources = false;
   std::filesystem::path outputFolder;
 };
+
+// One file of a batch: where it goes, and what is decided before any work
+// (nothing: it is converted).
+struct TBatchItem {
+  std::string source;
+  std::filesystem::path output;
+  std::optional<TImageChange::Outcome> decided;
+};
+
+// The batch in order: of files with the same output, the first is converted and
+// the others are refused (never two writers of one file); a source that is its
+// own output is refused unless the options allow replacing sources.
+std::vector<TBatchItem> PlanBatch(const std::vector<std::string>& files, const TBatchOptions& options);
+// The sources that would be replaced by their own resized copies.
+std::vector<std::string> SourcesReplacedBy(const std::vector<std::string>& files, const std::filesystem::path& folder);
 
 struct TBatchResult {
   int written = 0;

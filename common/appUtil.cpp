@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,14 @@ std::string Lowered(std::string_view s) {
 size_t LastDelimiter(std::string_view path) { return path.find_last_of("/\\"); }
 
 }  // namespace
+
+const char* ProgramVersion() { return KAV_VERSION; }
+
+bool AnswerVersion(int argc, char** argv, const char* program) {
+  if (argc != 2 || std::string_view(argv[1]) != "--version") return false;
+  std::printf("%s %s\n", program, ProgramVersion());
+  return true;
+}
 
 Path ProgramFolderOfLink(std::string target) {
   // A binary replaced while it runs (a package upgrade) reads as "... (deleted)";

@@ -13,6 +13,12 @@ namespace kav {
 
 using Path = std::filesystem::path;
 
+// The version every program reports for --version.
+const char* ProgramVersion();
+// For a program started as `PROGRAM --version`: prints its name and version and
+// returns true (the program then ends, without a display or any other work).
+bool AnswerVersion(int argc, char** argv, const char* program);
+
 Path GetExeDir();
 // The program folder for the target of /proc/self/exe, also after the running
 // binary was replaced or removed.

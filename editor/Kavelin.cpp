@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <unistd.h>
 
+#include "common/appUtil.h"
 #include "editor/ui/ufrmMain.h"
 
 namespace {
@@ -34,6 +35,7 @@ class THintDuration : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (kav::AnswerVersion(argc, argv, "kavelin")) return 0;
   // The design dialog's browser engine shares its drawing contexts, set up before the application.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The engine's sandbox cannot start for the superuser; without this it would not start at all.

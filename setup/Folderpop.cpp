@@ -5,6 +5,7 @@
 #include "setup/ui/SetupHelpers.h"
 
 int main(int argc, char** argv) {
+  if (kav::AnswerVersion(argc, argv, "folderpop")) return 0;
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Folderpop"));
   kav::OpenSamplesFolder(kav::GetExeDir());

@@ -6,6 +6,7 @@
 #include "setup/ui/SetupHelpers.h"
 
 int main(int argc, char** argv) {
+  if (kav::AnswerVersion(argc, argv, "regwell")) return 0;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Regwell"));
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -46,7 +46,9 @@ void TPixlotteThread::run() {
   });
   done_ = failCount_ = 0;
   completed_ = true;
-  for (const QString& file : files_) {
+  std::vector<std::string> sources;
+  for (const QString& file : files_) sources.push_back(file.toStdString());
+  for (const TBatchItem& item : PlanBatch(sources, options_)) {
     OnGuiThread([&] { progress_->SetPosition(++done_); });
     msleep(PauseMs);
     // Read once per file, after the pause: the file being converted finishes first.
@@ -54,10 +56,11 @@ void TPixlotteThread::run() {
       completed_ = false;
       break;
     }
-    const std::string source = file.toStdString();
-    const auto output = OutputPathFor(options_.outputFolder, source);
+    const std::string& source = item.source;
+    const std::filesystem::path& output = item.output;
     std::error_code ec;
-    if (!options_.overwrite && std::filesystem::exists(output, ec)) {
+    // Refused before any work: a second file of one name, an original not to be replaced, a taken name.
+    if (item.decided || (!options_.overwrite && std::filesystem::exists(output, ec))) {
       ++failCount_;
       continue;
     }

@@ -363,11 +363,34 @@ void TfrmMainPixlotte::btnGoClick() {
   options.overwrite = cboxSaveOver->isChecked();
   options.skipEnlarging = cboxSizeGoCheck->isChecked();
   options.outputFolder = edtSaveFolder->text().toStdString();
+  if (options.overwrite && !ConsentToReplaceOriginals(files, options)) return;
   hide();
   auto* worker = new TPixlotteThread(this, conversion_.Gateway(), files, options);
   connect(worker, &QThread::finished, this, &TfrmMainPixlotte::imgRsizeThreadDone);
   conversion_.Track(worker);
   worker->start();
+}
+
+bool TfrmMainPixlotte::ConsentToReplaceOriginals(const QStringList& files, TBatchOptions& options) {
+  std::vector<std::string> sources;
+  for (const QString& f : files) sources.push_back(f.toStdString());
+  const std::vector<std::string> replaced = SourcesReplacedBy(sources, options.outputFolder);
+  if (replaced.empty()) return true;
+  QStringList names;
+  for (size_t i = 0; i < replaced.size() && i < 10; ++i) names << QString::fromStdString(replaced[i]);
+  if (replaced.size() > 10) names << QStringLiteral("ほか%1個").arg(replaced.size() - 10);
+  UserInteraction().Beep();
+  const auto answer = UserInteraction().Message(
+      this,
+      QStringLiteral("出力フォルダが元の写真と同じフォルダです。「上書き保存」がオンのため、次の%1個の元の写真が"
+                     "縮小した写真で置き換えられます。置き換えた元の写真は元に戻せません。\n\n%2\n\n"
+                     "元の写真を置き換えますか？")
+          .arg(replaced.size())
+          .arg(names.join('\n')),
+      QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No);
+  if (answer != QMessageBox::Yes) return false;
+  options.replaceSources = true;
+  return true;
 }
 
 void TfrmMainPixlotte::imgRsizeThreadDone() {

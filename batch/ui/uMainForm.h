@@ -3,6 +3,7 @@
 // settings, the output folder, and the start of a conversion.
 #include <QMainWindow>
 #include "batch/PixlotteModel.h"
+#include "batch/PixlotteRun.h"
 #include "desktop/ui/WorkerGate.h"
 
 class QAction;
@@ -60,6 +61,9 @@ class TfrmMainPixlotte : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // With overwrite on and sources in the output folder: the question that names
+  // the originals to be replaced; true (and replacing allowed) only on Yes.
+  bool ConsentToReplaceOriginals(const QStringList& files, TBatchOptions& options);
   void BuildUi();
   void ApplySettings(const TPixlotteSettings& s);
   void ClearPreview();

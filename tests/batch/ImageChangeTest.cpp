@@ -136,6 +136,12 @@ TEST(Pixlotte, CommandLineConvertsAndReportsFailures) {
   ASSERT_TRUE(IKPngFileSave(dir / "b.png", IKDibFromBitmap(test::PatternBitmap(300, 200))));
   test::WriteText(dir / "c.jpg", "not a picture");
   const std::string out = (dir / "new folder" / "out").string();
+  std::ostringstream o0, e0;
+  // A missing output folder is refused, as by kavelin-cli: nothing is made.
+  EXPECT_EQ(PixlotteCommandLine({"--width", "400", "-o", out, (dir / "a.jpg").string()}, o0, e0), 1);
+  EXPECT_NE(e0.str().find("no such output folder: " + out), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  std::filesystem::create_directories(out);
   std::ostringstream o, e;
   EXPECT_EQ(PixlotteCommandLine({"--width", "400", "--no-enlarge", "-o", out, (dir / "a.jpg").string(),
                                  (dir / "b.png").string(), (dir / "c.jpg").string()},
@@ -151,6 +157,55 @@ TEST(Pixlotte, CommandLineConvertsAndReportsFailures) {
   EXPECT_EQ(PixlotteCommandLine({"--width", "5", "-o", out, "x.jpg"}, o2, e2), 2);
   EXPECT_EQ(PixlotteCommandLine({"--width", "500", "x.jpg"}, o2, e2), 2);
   EXPECT_NE(e2.str().find("-o OUTDIR"), std::string::npos);
+}
+
+// The originals are never replaced by their own small copies on --overwrite alone.
+TEST(Pixlotte, CommandLineKeepsTheOriginalsUnlessToldExplicitly) {
+  test::TempDir dir;
+  const std::string a = (dir / "a.jpg").string();
+  ASSERT_TRUE(IKJpegFileSave(a, IKDibFromBitmap(test::PatternBitmap(800, 600)), 90));
+  const auto original = test::ReadBytes(a);
+  std::ostringstream o, e;
+  EXPECT_EQ(PixlotteCommandLine({"--width", "400", "--overwrite", "-o", dir.path().string(), a}, o, e), 1);
+  EXPECT_EQ(test::ReadBytes(a), original);
+  EXPECT_NE(e.str().find(a + ": the output would replace the photo itself"), std::string::npos) << e.str();
+  std::ostringstream o2, e2;
+  EXPECT_EQ(PixlotteCommandLine({"--width", "400", "--overwrite", "--replace-originals", "-o", dir.path().string(), a},
+                                o2, e2),
+            0)
+      << e2.str();
+  ImageFileInfo info;
+  ASSERT_TRUE(IKFileType(a, info));
+  EXPECT_EQ(info.width, 400);
+}
+
+// Two sources of one name: the first is written, the second reported, every run the same.
+TEST(Pixlotte, CommandLineSameNamesNeverRace) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "a");
+  std::filesystem::create_directories(dir / "b");
+  std::filesystem::create_directories(dir / "out");
+  ASSERT_TRUE(IKJpegFileSave(dir / "a" / "x.jpg", IKDibFromBitmap(test::PatternBitmap(800, 600)), 90));
+  ASSERT_TRUE(IKJpegFileSave(dir / "b" / "x.jpg", IKDibFromBitmap(test::PatternBitmap(600, 800)), 90));
+  for (bool overwrite : {false, true}) {
+    for (int run = 0; run < 3; ++run) {
+      std::vector<std::string> args{"--width", "300", "-o", (dir / "out").string(), (dir / "a" / "x.jpg").string(),
+                                    (dir / "b" / "x.jpg").string()};
+      if (overwrite) args.insert(args.begin(), "--overwrite");
+      std::filesystem::remove(dir / "out" / "x.jpg");
+      std::ostringstream o, e;
+      EXPECT_EQ(PixlotteCommandLine(args, o, e), 1);
+      EXPECT_EQ(o.str(), "1 converted, 1 failed or skipped\n");
+      // The message names the output it is about, and the source it came from.
+      EXPECT_NE(e.str().find((dir / "out" / "x.jpg").string() + ": an earlier file of the same name"),
+                std::string::npos)
+          << e.str();
+      EXPECT_NE(e.str().find("(from " + (dir / "b" / "x.jpg").string() + ")"), std::string::npos);
+      ImageFileInfo info;
+      ASSERT_TRUE(IKFileType(dir / "out" / "x.jpg", info));
+      EXPECT_EQ(info.height, 225);  // the first source's, a landscape
+    }
+  }
 }
 
 }  // namespace kav

@@ -120,6 +120,40 @@ class PixlotteTest : public QObject {
     QCOMPARE(user->messages.back().caption, QStringLiteral("完了"));
   }
 
+  // Output folder = the photos' folder with overwrite on: a question that names
+  // the originals; only Yes replaces them.
+  void theOriginalsAreReplacedOnlyAfterAQuestionNamingThem() {
+    QTemporaryDir in;
+    TScriptedUser user;
+    TfrmMainPixlotte w;
+    w.show();
+    const QString a = Photo(in.path(), "a.jpg", 1024, 768);
+    w.AddFiles({a});
+    w.rbtnImgWidth->setChecked(true);
+    w.seditChangeValue->SetValue(400);
+    w.cboxSaveOver->setChecked(true);
+    const QFileInfo before(a);
+    const qint64 size = before.size();
+    user->answers = {QMessageBox::No};
+    user->fileAnswers = {in.path()};
+    w.btnFolderSelectClick();
+    user->answers.push_front(QMessageBox::Ok);  // the start question
+    w.btnGoClick();
+    QVERIFY(w.isVisible());  // nothing started: the window hides while it converts
+    QVERIFY(user->messages.back().text.contains(QStringLiteral("元の写真を置き換えますか？")));
+    QVERIFY(user->messages.back().text.contains(a));
+    QCOMPARE(QFileInfo(a).size(), size);
+
+    user->answers = {QMessageBox::Ok, QMessageBox::Yes};
+    QSignalSpy done(&w, &TfrmMainPixlotte::conversionDone);
+    w.btnGoClick();
+    QVERIFY(done.wait(30000));
+    ImageFileInfo info;
+    QVERIFY(IKFileType(a.toStdString(), info));
+    QCOMPARE(user->messages.back().text, QStringLiteral("処理を完了しました"));
+    QCOMPARE(info.width, 400);  // the user said so, knowing
+  }
+
   void cancelFinishesTheCurrentFileAndSaysNothing() {
     QTemporaryDir in, out;
     TScriptedUser user;
