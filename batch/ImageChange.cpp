@@ -26,7 +26,8 @@ TImageChange::Outcome TImageChange::Convert(const std::filesystem::path& source,
   if (!std::filesystem::is_regular_file(source, ec)) return Outcome::Missing;
   ImageFileInfo info;
   if (!IKFileType(source, info)) return Outcome::NotAnImage;
-  const auto size = FittedSize(info.width, info.height, size_, fitWidth, skipEnlarging);
+  // Upright, as the photo is seen and as the thumbnail path turns it.
+  const auto size = FittedSize(info.UprightWidth(), info.UprightHeight(), size_, fitWidth, skipEnlarging);
   if (!size) return Outcome::Skipped;
   using Saver = bool (*)(const std::filesystem::path&, const IKImage&);
   Saver save = nullptr;

@@ -277,6 +277,7 @@ bool IKFileType(const fs::path& path, ImageFileInfo& info) {
     info.width = img.width();
     info.height = img.height();
     info.format = code == FormatNone ? FormatOther : code;
+    if (img.get_typeof(VIPS_META_ORIENTATION) != 0) info.orientation = img.get_int(VIPS_META_ORIENTATION);
     return true;
   });
 }

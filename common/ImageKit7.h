@@ -22,9 +22,13 @@ enum ImageFormatCode : int {
 };
 
 struct ImageFileInfo {
-  int width = 0;
+  int width = 0;   // as stored
   int height = 0;
   int format = FormatNone;
+  int orientation = 1;  // EXIF: how the stored pixels are turned for showing (1 as stored)
+  // The size as a viewer shows the picture, upright by its EXIF orientation.
+  int UprightWidth() const { return orientation >= 5 && orientation <= 8 ? height : width; }
+  int UprightHeight() const { return orientation >= 5 && orientation <= 8 ? width : height; }
 };
 
 struct IKRect {

@@ -270,10 +270,11 @@ void TfrmMainPixlotte::ClearPreview() {
 void TfrmMainPixlotte::imagePreview(const QString& path) {
   ImageFileInfo info;
   if (!QFileInfo(path).isFile() || !IKFileType(path.toStdString(), info)) return;
-  lblImgResolution->setText(QStringLiteral("幅%1 × 高さ%2").arg(info.width).arg(info.height));
-  const TFitRect r = PreviewRect(PreviewWidth, PreviewHeight, info.width, info.height);
+  // Upright by the photo's EXIF orientation, as the conversion writes it.
+  lblImgResolution->setText(QStringLiteral("幅%1 × 高さ%2").arg(info.UprightWidth()).arg(info.UprightHeight()));
+  const TFitRect r = PreviewRect(PreviewWidth, PreviewHeight, info.UprightWidth(), info.UprightHeight());
   // Decoded no larger than drawn: a big photo previews quickly.
-  const IKImage picture = IKFileLoadScaled(path.toStdString(), r.right - r.left, r.bottom - r.top);
+  const IKImage picture = IKFileThumbnail(path.toStdString(), r.right - r.left, r.bottom - r.top);
   if (picture.Empty()) return;
   const Bitmap24 bmp = IKBitmapFromDib(picture);
   QPixmap pixmap(PreviewWidth, PreviewHeight);

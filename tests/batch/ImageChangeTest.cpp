@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <vips/vips8>
 #include <sys/stat.h>
 
 #include <sstream>
@@ -100,6 +101,27 @@ TEST(Pixlotte, EachFormatIsWrittenInItsOwnFormat) {
       EXPECT_EQ(bytes[dqt + 5], 8) << c.name;
     }
   }
+}
+
+// A portrait phone photo stores landscape pixels and says "turn" in its EXIF:
+// the output stands upright with the photo's own aspect, and says nothing more.
+TEST(Pixlotte, PhotosTurnedByTheirExifKeepTheirAspect) {
+  test::TempDir dir;
+  vips::VImage stored = vips::VImage::black(400, 200).new_from_image({200, 100, 50}).copy();
+  stored.set("orientation", 6);
+  stored.jpegsave((dir / "phone.jpg").c_str());
+  ImageFileInfo in;
+  ASSERT_TRUE(IKFileType(dir / "phone.jpg", in));
+  EXPECT_EQ(in.orientation, 6);
+  EXPECT_EQ(in.UprightWidth(), 200);
+  TImageChange change;
+  change.SetSize(100);
+  ASSERT_EQ(change.Convert(dir / "phone.jpg", dir / "out.jpg", true, false, false), TImageChange::Outcome::Written);
+  ImageFileInfo out;
+  ASSERT_TRUE(IKFileType(dir / "out.jpg", out));
+  EXPECT_EQ(out.width, 100);
+  EXPECT_EQ(out.height, 200);  // not squashed into 100 × 50
+  EXPECT_EQ(out.orientation, 1);
 }
 
 TEST(Pixlotte, SkipsRefusalsAndReplacingItsOwnSource) {
