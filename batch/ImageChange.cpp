@@ -6,6 +6,7 @@
 
 #include "common/ImageKit7.h"
 #include "common/Rounding.h"
+#include "common/TextCodec.h"
 
 namespace kav {
 
@@ -67,7 +68,8 @@ const char* TImageChange::Describe(Outcome outcome) {
   return "failed";
 }
 
-int NormaliseSize(const std::string& t) {
+int NormaliseSize(const std::string& typed) {
+  const std::string t = FoldFullWidthDigits(typed);
   auto number = [](std::string_view digits, int& out) {
     if (digits.empty()) return false;
     long long v = 0;

@@ -78,4 +78,28 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string FoldFullWidthDigits(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    // U+FF0B "＋", U+FF0D "－" and U+FF10..U+FF19 "０".."９" are EF BC 8B / 8D / 90..99.
+    if (i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i]) == 0xEF &&
+        static_cast<unsigned char>(utf8[i + 1]) == 0xBC) {
+      const auto c = static_cast<unsigned char>(utf8[i + 2]);
+      if (c >= 0x90 && c <= 0x99) {
+        out += static_cast<char>('0' + (c - 0x90));
+        i += 2;
+        continue;
+      }
+      if (c == 0x8B || c == 0x8D) {
+        out += c == 0x8B ? '+' : '-';
+        i += 2;
+        continue;
+      }
+    }
+    out += utf8[i];
+  }
+  return out;
+}
+
 }  // namespace kav

@@ -15,4 +15,8 @@ std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 
 bool IsValidUtf8(std::string_view text);
 
+// Full-width digits and signs (as a Japanese input method types them) as their
+// ASCII selves; everything else as it is.
+std::string FoldFullWidthDigits(std::string_view utf8);
+
 }  // namespace kav

@@ -36,9 +36,18 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 }
 
 QValidator::State TSpinEdit::validate(QString& input, int&) const {
-  // Only digits and a sign can be typed; what they say is judged later.
-  for (const QChar c : input)
-    if (!c.isDigit() && c != '-' && c != '+') return QValidator::Invalid;
+  // Only digits and a sign can be typed; what they say is judged later. Digits
+  // of other widths or scripts (８００ from a Japanese input method) become
+  // the ASCII digits of the same value, so the number read is the one typed.
+  for (QChar& c : input) {
+    if (c.isDigit() && c.unicode() > 0x7F)
+      c = QChar('0' + c.digitValue());
+    else if (c == QChar(0xFF0D))
+      c = '-';
+    else if (c == QChar(0xFF0B))
+      c = '+';
+    if (!(c >= '0' && c <= '9') && c != '-' && c != '+') return QValidator::Invalid;
+  }
   return QValidator::Acceptable;
 }
 

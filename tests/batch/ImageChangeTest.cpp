@@ -34,7 +34,9 @@ TEST(Pixlotte, SizeTextNormalisation) {
   const std::pair<const char*, int> cases[] = {{"0123", 10}, {"-50", 10},    {"+700", 700}, {"12+3", 12},
                                                {"12.5-3", 12}, {"+1.5", 10}, {"99999", 4000}, {"", 10},
                                                {"+", 10},     {"-5-5", 10},  {".5", 10},     {"1000", 1000},
-                                               {"1x", 10},    {"99999999999999999999", 4000}};
+                                               {"1x", 10},    {"99999999999999999999", 4000},
+                                               // Full width, as a Japanese input method types them.
+                                               {"８００", 800}, {"＋１２０", 120}, {"－５", 10},  {"８x", 10}};
   for (const auto& [text, size] : cases) EXPECT_EQ(NormaliseSize(text), size) << text;
 }
 

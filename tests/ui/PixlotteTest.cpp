@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -88,6 +89,18 @@ class PixlotteTest : public QObject {
     w.seditChangeValueKeyDown();  // normalised, then the start: no files yet
     QCOMPARE(w.seditChangeValue->text(), QStringLiteral("4000"));
     QCOMPARE(user->messages.back().text, QStringLiteral("変換する対象ファイルを選択してください。"));
+    // Full-width digits, typed or pasted, are the number they say.
+    QLineEdit* field = w.seditChangeValue->findChild<QLineEdit*>();
+    field->selectAll();
+    QInputMethodEvent typed;  // what an input method hands over when the user commits
+    typed.setCommitString(QStringLiteral("８００"));
+    QApplication::sendEvent(field, &typed);
+    QCOMPARE(field->text(), QStringLiteral("800"));
+    w.seditChangeValueExit();
+    QCOMPARE(w.seditChangeValue->text(), QStringLiteral("800"));
+    field->selectAll();
+    field->insert(QStringLiteral("１２３４"));  // a paste goes through the same check
+    QCOMPARE(w.seditChangeValue->Value(), 1234);
   }
 
   void aRunConvertsAndReportsWhatFailed() {
