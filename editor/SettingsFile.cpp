@@ -9,8 +9,10 @@ namespace kav {
 namespace {
 
 TWindowBounds ReadBounds(const TIniFile& ini, const char* section) {
-  return {ini.ReadInteger(section, "Left", -1), ini.ReadInteger(section, "Top", -1),
-          ini.ReadInteger(section, "Right", -1), ini.ReadInteger(section, "Bottom", -1)};
+  return {ini.ReadInteger(section, "Left", -1),       ini.ReadInteger(section, "Top", -1),
+          ini.ReadInteger(section, "Right", -1),      ini.ReadInteger(section, "Bottom", -1),
+          ini.ReadInteger(section, "AreaLeft", -1),   ini.ReadInteger(section, "AreaTop", -1),
+          ini.ReadInteger(section, "FrameWidth", -1), ini.ReadInteger(section, "FrameHeight", -1)};
 }
 
 void WriteBounds(TIniFile& ini, const char* section, const TWindowBounds& b) {
@@ -18,6 +20,12 @@ void WriteBounds(TIniFile& ini, const char* section, const TWindowBounds& b) {
   ini.WriteInteger(section, "Top", b.top);
   ini.WriteInteger(section, "Right", b.right);
   ini.WriteInteger(section, "Bottom", b.bottom);
+  if (b.KnowsFrame()) {
+    ini.WriteInteger(section, "AreaLeft", b.areaLeft);
+    ini.WriteInteger(section, "AreaTop", b.areaTop);
+    ini.WriteInteger(section, "FrameWidth", b.frameWidth);
+    ini.WriteInteger(section, "FrameHeight", b.frameHeight);
+  }
 }
 
 bool Intersects(const TScreenRect& a, const TScreenRect& b) {

@@ -10,8 +10,14 @@
 namespace kav {
 
 // Edges in screen pixels; right = left + width, bottom = top + height. -1: keep.
+// A window's frame on the screen, and where the window's own area lies in it
+// (the window manager's border and title; -1 when not known), so that a
+// restore before the frame exists gives the same frame.
 struct TWindowBounds {
   int left = -1, top = -1, right = -1, bottom = -1;
+  int areaLeft = -1, areaTop = -1;       // the area's top-left within the frame
+  int frameWidth = -1, frameHeight = -1;  // how much wider and higher the frame is than the area
+  bool KnowsFrame() const { return areaLeft >= 0 && areaTop >= 0 && frameWidth >= 0 && frameHeight >= 0; }
   bool operator==(const TWindowBounds&) const = default;
 };
 

@@ -11,9 +11,26 @@ namespace kav {
 
 TSystemStatus::TSystemStatus() : path_(GetSettingsPath()) {}
 
+namespace {
+
+bool Complete(const TWindowBounds& b) { return b.left != -1 && b.top != -1 && b.right != -1 && b.bottom != -1; }
+
+}  // namespace
+
+// The frame as the user sees it, and the frame's own size around the window's
+// area: before the window is on screen the frame is not known, and a restore
+// that guessed it would move and grow the window a little at every start.
 TWindowBounds TSystemStatus::BoundsOf(const QWidget& window) {
   const QRect frame = window.frameGeometry();
-  return {frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height()};
+  const QRect area = window.geometry();
+  return {frame.x(),
+          frame.y(),
+          frame.x() + frame.width(),
+          frame.y() + frame.height(),
+          area.x() - frame.x(),
+          area.y() - frame.y(),
+          frame.width() - area.width(),
+          frame.height() - area.height()};
 }
 
 void TSystemStatus::Restore(QWidget& window, const TWindowBounds& stored) {
@@ -25,26 +42,48 @@ void TSystemStatus::Restore(QWidget& window, const TWindowBounds& stored) {
     screens.push_back({a.x(), a.y(), a.width(), a.height()});
   }
   const TScreenRect r = KeepOnScreens(ApplyBounds(now, stored), screens);
-  // The frame's own width and height are outside the client area.
-  const QSize extra = frame.size() - window.geometry().size();
-  window.move(r.left, r.top);
-  window.resize(r.width - extra.width(), r.height - extra.height());
+  // The frame as it was when stored; as it is now when that is not known.
+  const QRect area = window.geometry();
+  const QPoint inset = stored.KnowsFrame() ? QPoint(stored.areaLeft, stored.areaTop) : area.topLeft() - frame.topLeft();
+  const QSize extra = stored.KnowsFrame() ? QSize(stored.frameWidth, stored.frameHeight) : frame.size() - area.size();
+  // The toolkit places the window's area; the frame lands around it.
+  window.setGeometry(r.left + inset.x(), r.top + inset.y(), r.width - extra.width(), r.height - extra.height());
+}
+
+void TSystemStatus::Centre(QWidget& window) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  // The designed size, or what fits with room for the frame.
+  const QSize size = window.size().boundedTo(available.size() * 9 / 10);
+  window.resize(size);
+  window.move(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void TSystemStatus::LoadSettings() {
   if (!main_) return;
   TIniFile ini;
   std::string error;
-  if (!ini.LoadFromFile(path_, error)) return;  // no file yet: the designed defaults
+  if (!ini.LoadFromFile(path_, error)) {  // no file yet: the designed size in the screen's middle
+    Centre(*main_);
+    return;
+  }
   const TSettings s = ReadSettings(ini);
-  Restore(*main_, s.main);
+  if (Complete(s.main))
+    Restore(*main_, s.main);
+  else
+    Centre(*main_);
   std::error_code ec;
   const std::filesystem::path templ =
       template_ ? std::filesystem::path(template_->TemplateDir().toStdString()) : GetTemplateDir();
   if (!std::filesystem::is_directory(templ, ec)) return;
   choices_ = s.choices;
   if (!template_) return;
-  Restore(*template_, s.templ);
+  // A dialog never shown has no place of its own: it opens over the main window.
+  if (Complete(s.templ)) {
+    Restore(*template_, s.templ);
+    template_->SetPlaced();
+  }
   template_->ApplyChoices(choices_);
 }
 
@@ -57,7 +96,7 @@ bool TSystemStatus::SaveSettings(std::string& error) {
   const TWindowBounds main = BoundsOf(*main_);
   std::optional<TWindowBounds> templ;
   if (template_) {
-    templ = BoundsOf(*template_);
+    if (template_->WasShown()) templ = BoundsOf(*template_);
     choices_ = template_->Choices();
   }
   WriteSettings(ini, normal ? &main : nullptr, templ ? &*templ : nullptr, choices_);

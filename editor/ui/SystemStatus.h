@@ -38,6 +38,7 @@ class TSystemStatus {
  private:
   static TWindowBounds BoundsOf(const QWidget& window);
   static void Restore(QWidget& window, const TWindowBounds& stored);
+  static void Centre(QWidget& window);
 
   std::filesystem::path path_;
   QWidget* main_ = nullptr;

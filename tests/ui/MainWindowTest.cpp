@@ -433,12 +433,15 @@ class MainWindowTest : public QObject {
     TScriptedUser user;
     const QString settings = QString::fromStdString(GetSettingsPath().string());
     QFile::remove(settings);
+    int placedLeft = 0, placedTop = 0;
     {
       TfrmMain w(QuietOptions());
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
       w.move(40, 30);
       w.resize(700, 520);
+      placedLeft = w.frameGeometry().x();
+      placedTop = w.frameGeometry().y();
       AddBareItem(w, dir.path(), "a.jpg");
       w.FormManagement().MarkModified();
       user->answers = {QMessageBox::Cancel};
@@ -450,13 +453,14 @@ class MainWindowTest : public QObject {
       QCOMPARE(ini.ReadInteger("main", "Left", -1), frame.x());
       QCOMPARE(ini.ReadInteger("main", "Right", -1), frame.x() + frame.width());
       QCOMPARE(ini.ReadInteger("main", "Bottom", -1), frame.y() + frame.height());
+      QCOMPARE(ini.ReadInteger("main", "FrameHeight", -1), frame.height() - w.geometry().height());
       QCOMPARE(ini.ReadInteger("template", "SelectItem", 0), -1);  // the dialog's keys, with their defaults
       w.FormManagement().MarkSaved();
     }
     TfrmMain again(QuietOptions());
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
-    QCOMPARE(again.frameGeometry().topLeft(), QPoint(40, 30));
+    QCOMPARE(again.frameGeometry().topLeft(), QPoint(placedLeft, placedTop));
     QCOMPARE(again.size(), QSize(700, 520));
     again.FormManagement().MarkSaved();
   }

@@ -31,7 +31,7 @@ TfrmSwfExportDialog::TfrmSwfExportDialog(QWidget* owner) : QDialog(owner) {
   const TExportRules& rules = RulesOf(TExportKind::PcMovie);
   edtSwfWidth = new TSpinEdit(rules.minWidth, rules.maxWidth, rules.minWidth, 500, this);
   edtSwfWidth->setObjectName("edtSwfWidth");
-  edtSwfWidth->setFocusPolicy(Qt::ClickFocus);  // skipped by the Tab key
+  edtSwfWidth->setFocusPolicy(Qt::ClickFocus);  // skipped by the Tab key; the dialog opens in it
   edtSwfWidth->setFixedWidth(80);
   edtSwfWidth->OnEnter = [this] { edtSwfWidthKeyDown(); };
   btnOK = new QPushButton(QStringLiteral("OK"), this);
@@ -58,7 +58,9 @@ TfrmSwfExportDialog::TfrmSwfExportDialog(QWidget* owner) : QDialog(owner) {
 void TfrmSwfExportDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
-  btnOK->setFocus();
+  // The width is what the user came to type: the field has the focus, its text selected.
+  edtSwfWidth->setFocus(Qt::OtherFocusReason);
+  edtSwfWidth->selectAll();
 }
 
 void TfrmSwfExportDialog::btnOKClick() {

@@ -117,6 +117,11 @@ TfrmTemplate::~TfrmTemplate() = default;
 
 void TfrmTemplate::showEvent(QShowEvent* event) {
   result_ = {};
+  if (!placed_) {
+    placed_ = true;
+    if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
+  }
+  wasShown_ = true;
   if (embeddedBrowser_ && !view_) {
     view_ = new QWebEngineView(wBrows);
     // Preview pages read their sample data file beside them on disk.

@@ -57,6 +57,11 @@ class TfrmTemplate : public QDialog {
   // The page the preview pane shows (or would show).
   const QUrl& PreviewUrl() const { return previewUrl_; }
 
+  // Whether it has been on screen (only then its place is worth keeping), and
+  // whether a place was restored for it (else it opens over the main window).
+  bool WasShown() const { return wasShown_; }
+  void SetPlaced() { placed_ = true; }
+
   // The choices the settings store keeps, and their restoring.
   TTemplateChoices Choices() const;
   void ApplyChoices(const TTemplateChoices& choices);
@@ -81,6 +86,8 @@ class TfrmTemplate : public QDialog {
   QWidget* tileBox_;
   QUrl previewUrl_;
   bool embeddedBrowser_;
+  bool wasShown_ = false;
+  bool placed_ = false;
   QWebEngineView* view_ = nullptr;  // owned by wBrows
   QLabel* pageName_ = nullptr;      // without a browser: the page's name
 };
