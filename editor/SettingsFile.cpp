@@ -12,7 +12,8 @@ TWindowBounds ReadBounds(const TIniFile& ini, const char* section) {
   return {ini.ReadInteger(section, "Left", -1),       ini.ReadInteger(section, "Top", -1),
           ini.ReadInteger(section, "Right", -1),      ini.ReadInteger(section, "Bottom", -1),
           ini.ReadInteger(section, "AreaLeft", -1),   ini.ReadInteger(section, "AreaTop", -1),
-          ini.ReadInteger(section, "FrameWidth", -1), ini.ReadInteger(section, "FrameHeight", -1)};
+          ini.ReadInteger(section, "FrameWidth", -1), ini.ReadInteger(section, "FrameHeight", -1),
+          ini.ReadString(section, "Geometry", "")};
 }
 
 void WriteBounds(TIniFile& ini, const char* section, const TWindowBounds& b) {
@@ -26,6 +27,8 @@ void WriteBounds(TIniFile& ini, const char* section, const TWindowBounds& b) {
     ini.WriteInteger(section, "FrameWidth", b.frameWidth);
     ini.WriteInteger(section, "FrameHeight", b.frameHeight);
   }
+  if (!b.toolkitState.empty() && b.toolkitState.find_first_of("\r\n") == std::string::npos)
+    ini.WriteString(section, "Geometry", b.toolkitState);
 }
 
 bool Intersects(const TScreenRect& a, const TScreenRect& b) {
@@ -49,6 +52,7 @@ TSettings ReadSettings(const TIniFile& ini) {
   s.choices.afterOpen = ini.ReadBool("template", "afteropen", true);
   s.choices.selectTheme = ini.ReadInteger("template", "SelectTheme", 0);
   s.choices.selectItem = ini.ReadInteger("template", "SelectItem", -1);
+  s.choices.selectThemeName = ini.ReadString("template", "SelectThemeName", "");
   return s;
 }
 
@@ -62,6 +66,9 @@ void WriteSettings(TIniFile& ini, const TWindowBounds* main, const TWindowBounds
   ini.WriteBool("template", "usehelp", choices.useHelp);
   ini.WriteInteger("template", "SelectTheme", choices.selectTheme);
   ini.WriteInteger("template", "SelectItem", choices.selectItem);
+  // A theme name is a folder name: it cannot hold a line break, but a value that did would not be written.
+  if (!choices.selectThemeName.empty() && choices.selectThemeName.find_first_of("\r\n") == std::string::npos)
+    ini.WriteString("template", "SelectThemeName", choices.selectThemeName);
 }
 
 TScreenRect ApplyBounds(const TScreenRect& current, const TWindowBounds& stored) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The per-user settings file (kavinit): where the main window and the template
 // design dialog were, and the template dialog's last choices. Other sections of
 // the file (for example the web addresses in [links]) are kept as they are.
@@ -17,6 +18,7 @@ struct TWindowBounds {
   int left = -1, top = -1, right = -1, bottom = -1;
   int areaLeft = -1, areaTop = -1;       // the area's top-left within the frame
   int frameWidth = -1, frameHeight = -1;  // how much wider and higher the frame is than the area
+  std::string toolkitState{};  // the toolkit's own record of the window's place (base64), when kept
   bool KnowsFrame() const { return areaLeft >= 0 && areaTop >= 0 && frameWidth >= 0 && frameHeight >= 0; }
   bool operator==(const TWindowBounds&) const = default;
 };
@@ -26,6 +28,9 @@ struct TTemplateChoices {
   bool useHelp = true;
   int selectTheme = 0;
   int selectItem = -1;
+  // The theme by name as well: an index alone restores the wrong theme once
+  // themes are added. Empty in files written before it was kept.
+  std::string selectThemeName{};
   bool operator==(const TTemplateChoices&) const = default;
 };
 

@@ -21,8 +21,9 @@ bool Complete(const TWindowBounds& b) { return b.left != -1 && b.top != -1 && b.
 // area: before the window is on screen the frame is not known, and a restore
 // that guessed it would move and grow the window a little at every start.
 TWindowBounds TSystemStatus::BoundsOf(const QWidget& window) {
-  const QRect frame = window.frameGeometry();
   const QRect area = window.geometry();
+  // A frame the toolkit has not learnt yet (or never will) is taken as none.
+  const QRect frame = window.frameGeometry().contains(area) ? window.frameGeometry() : area;
   return {frame.x(),
           frame.y(),
           frame.x() + frame.width(),
@@ -30,10 +31,16 @@ TWindowBounds TSystemStatus::BoundsOf(const QWidget& window) {
           area.x() - frame.x(),
           area.y() - frame.y(),
           frame.width() - area.width(),
-          frame.height() - area.height()};
+          frame.height() - area.height(),
+          window.saveGeometry().toBase64().toStdString()};
 }
 
 void TSystemStatus::Restore(QWidget& window, const TWindowBounds& stored) {
+  // The toolkit's own record knows how this desktop's window manager places a
+  // frame; the plain bounds are for files written without it.
+  if (!stored.toolkitState.empty() &&
+      window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored.toolkitState))))
+    return;
   const QRect frame = window.frameGeometry();
   const TScreenRect now{frame.x(), frame.y(), frame.width(), frame.height()};
   std::vector<TScreenRect> screens;

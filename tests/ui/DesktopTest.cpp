@@ -22,9 +22,23 @@ using namespace kav::test;
 
 namespace {
 
-// Once the manager has framed the window, its frame is larger than its area.
-bool WaitUntilFramed(QWidget& w) {
-  return QTest::qWaitForWindowExposed(&w) && QTest::qWaitFor([&] { return w.frameGeometry() != w.geometry(); }, 5000);
+// Once the window is on screen and the manager has stopped moving it. The
+// window's own area is compared, not the frame: the toolkit learns the frame's
+// size from the manager a little later, sometimes not at all; the area is where
+// the X server has the window (and with one manager, the frame sits around it
+// the same way every time).
+bool WaitUntilPlaced(QWidget& w) {
+  if (!QTest::qWaitForWindowExposed(&w)) return false;
+  QRect last;
+  int same = 0;
+  return QTest::qWaitFor(
+      [&] {
+        const QRect area = w.geometry();
+        same = area == last ? same + 1 : 0;
+        last = area;
+        return same >= 5;
+      },
+      5000);
 }
 
 }  // namespace
@@ -47,17 +61,16 @@ class DesktopTest : public QObject {
     for (int start = 0; start < 4; ++start) {
       TfrmMain w(QuietOptions());
       w.show();
-      QVERIFY(WaitUntilFramed(w));
-      QTest::qWait(100);  // the manager's last word on the place
-      const QRect frame = w.frameGeometry();
+      QVERIFY(WaitUntilPlaced(w));
+      const QRect area = w.geometry();
       if (start == 0) {
         // A first start: the whole window on the screen, about its middle.
-        QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-        QVERIFY(std::abs(frame.center().x() - screen.center().x()) < 40);
-        QVERIFY(std::abs(frame.center().y() - screen.center().y()) < 40);
-        first = frame;
+        QVERIFY(screen.contains(area));
+        QVERIFY(std::abs(area.center().x() - screen.center().x()) < 40);
+        QVERIFY(std::abs(area.center().y() - screen.center().y()) < 40);
+        first = area;
       } else {
-        QCOMPARE(frame, first);
+        QCOMPARE(area, first);
       }
       std::string error;
       QVERIFY(w.SystemStatus().SaveSettings(error));
@@ -71,17 +84,17 @@ class DesktopTest : public QObject {
     TMainOptions options = QuietOptions();
     TfrmMain w(options);
     w.show();
-    QVERIFY(WaitUntilFramed(w));
+    QVERIFY(WaitUntilPlaced(w));
     std::string error;
     QVERIFY(w.SystemStatus().SaveSettings(error));  // a settings file exists: the old fault's condition
     TfrmMain again(options);
     again.show();
-    QVERIFY(WaitUntilFramed(again));
+    QVERIFY(WaitUntilPlaced(again));
     TfrmTemplate& d = again.Exports().TemplateDialog();
     d.show();
-    QVERIFY(WaitUntilFramed(d));
-    QVERIFY(std::abs(d.frameGeometry().center().x() - again.frameGeometry().center().x()) < 40);
-    QVERIFY(std::abs(d.frameGeometry().center().y() - again.frameGeometry().center().y()) < 40);
+    QVERIFY(WaitUntilPlaced(d));
+    QVERIFY(std::abs(d.geometry().center().x() - again.geometry().center().x()) < 40);
+    QVERIFY(std::abs(d.geometry().center().y() - again.geometry().center().y()) < 40);
     const QSize before = d.wBrows->size();
     d.resize(d.width() + 200, d.height() + 120);
     QTRY_VERIFY(d.wBrows->width() >= before.width() + 150 && d.wBrows->height() >= before.height() + 80);
@@ -93,7 +106,7 @@ class DesktopTest : public QObject {
     TScriptedUser user;
     TfrmMain w(QuietOptions());
     w.show();
-    QVERIFY(WaitUntilFramed(w));
+    QVERIFY(WaitUntilPlaced(w));
     TfrmSwfExportDialog& d = w.Exports().SizeDialog();
     struct Row {
       const char* typed;

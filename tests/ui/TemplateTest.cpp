@@ -164,9 +164,32 @@ class TemplateTest : public QObject {
     QCOMPARE(d.lboxTheme->currentRow(), 1);
     QCOMPARE(d.SelectedIndex(), 1);
     QVERIFY(user->messages.empty());  // the broken theme stays silent before the first show
-    QCOMPARE(d.Choices(), (TTemplateChoices{false, false, 1, 1}));
+    QCOMPARE(d.Choices(), (TTemplateChoices{false, false, 1, 1, "Light"}));
     d.ApplyChoices({true, true, 9, 7});  // beyond the lists: nothing selected, nothing breaks
     QCOMPARE(d.SelectedIndex(), -1);
+    // The name wins over the index: a theme added before it shifts the index, not the choice.
+    d.ApplyChoices({true, true, 0, 1, "Light"});
+    QCOMPARE(d.lboxTheme->currentItem()->text(), QStringLiteral("Light"));
+    QCOMPARE(d.SelectedFolder(), t + "/Light/b/");
+  }
+
+  // Choosing a theme with the keyboard brings its tiles, as a click does.
+  void theTilesFollowTheThemeChosenByKeys() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    const QString t = MakeTemplate(dir.path());
+    TfrmTemplate d(nullptr, t, false);
+    d.show();
+    d.lboxTheme->setCurrentRow(0);  // "Empty": no tiles
+    QVERIFY(d.Tiles().empty());
+    d.lboxTheme->setFocus();
+    QTest::keyClick(d.lboxTheme, Qt::Key_Down);
+    QCOMPARE(d.lboxTheme->currentItem()->text(), QStringLiteral("Light"));
+    QCOMPARE(int(d.Tiles().size()), 2);
+    QVERIFY(d.Tiles()[0]->Folder.startsWith(t + "/Light/"));
+    d.SelectDesign(0);
+    QCOMPARE(d.Choices().selectThemeName, std::string("Light"));
+    d.reject();
   }
 
   void theDialogsChoicesOutliveTheWindow() {
@@ -182,7 +205,10 @@ class TemplateTest : public QObject {
     TfrmMain again(options);
     again.SystemStatus().LoadSettings();
     const TTemplateChoices restored = again.Exports().TemplateDialog().Choices();
-    QCOMPARE(restored, (TTemplateChoices{false, true, 1, 2}));
+    QCOMPARE(restored.selectTheme, 1);
+    QCOMPARE(restored.selectItem, 2);
+    QVERIFY(!restored.afterOpen && restored.useHelp);
+    QCOMPARE(restored.selectThemeName, again.Exports().TemplateDialog().lboxTheme->item(1)->text().toStdString());
     QCOMPARE(again.Exports().TemplateDialog().SelectedFolder(), again.Exports().TemplateDialog().Tiles()[2]->Folder);
   }
 

@@ -40,7 +40,8 @@ TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embe
   lboxTheme->setObjectName("lboxTheme");
   lboxTheme->setToolTip(QStringLiteral("デザインテーマを選択"));
   (new QVBoxLayout(themeGroup))->addWidget(lboxTheme);
-  connect(lboxTheme, &QListWidget::itemClicked, this, [this] { lboxThemeClick(); });
+  // The tiles follow the current theme however it is chosen: click, keys or restore.
+  connect(lboxTheme, &QListWidget::currentRowChanged, this, [this] { lboxThemeClick(); });
 
   auto* designGroup = new QGroupBox(QStringLiteral("デザインを選択"), this);
   sboxDesignList = new QScrollArea(designGroup);
@@ -236,13 +237,19 @@ void TfrmTemplate::btnCreateClick() {
 }
 
 TTemplateChoices TfrmTemplate::Choices() const {
-  return {chkAfterOpen->isChecked(), chkUseHelp->isChecked(), lboxTheme->currentRow(), selectedIndex_};
+  const QListWidgetItem* theme = lboxTheme->currentItem();
+  return {chkAfterOpen->isChecked(), chkUseHelp->isChecked(), lboxTheme->currentRow(), selectedIndex_,
+          theme ? theme->text().toStdString() : std::string()};
 }
 
 void TfrmTemplate::ApplyChoices(const TTemplateChoices& choices) {
   chkUseHelp->setChecked(choices.useHelp);
   chkAfterOpen->setChecked(choices.afterOpen);
-  if (choices.selectTheme >= 0 && choices.selectTheme < lboxTheme->count()) lboxTheme->setCurrentRow(choices.selectTheme);
+  const auto byName = lboxTheme->findItems(QString::fromStdString(choices.selectThemeName), Qt::MatchExactly);
+  if (!choices.selectThemeName.empty() && !byName.isEmpty())
+    lboxTheme->setCurrentItem(byName.first());
+  else if (choices.selectTheme >= 0 && choices.selectTheme < lboxTheme->count())
+    lboxTheme->setCurrentRow(choices.selectTheme);
   lboxThemeClick();
   SelectDesign(choices.selectItem);
 }
