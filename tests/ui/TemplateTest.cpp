@@ -1,11 +1,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
@@ -171,6 +173,23 @@ class TemplateTest : public QObject {
     d.ApplyChoices({true, true, 0, 1, "Light"});
     QCOMPARE(d.lboxTheme->currentItem()->text(), QStringLiteral("Light"));
     QCOMPARE(d.SelectedFolder(), t + "/Light/b/");
+  }
+
+  // The picture's hint shows, though the tile takes the picture's mouse events.
+  void theTileHintShows() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TfrmTemplate d(nullptr, MakeTemplate(dir.path()), false);
+    d.show();
+    d.lboxTheme->setCurrentRow(1);
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    TflmDesignIem* tile = d.Tiles().at(0);
+    const QPoint at = tile->imgItem->geometry().center();
+    QHelpEvent hover(QEvent::ToolTip, at, tile->mapToGlobal(at));
+    QApplication::sendEvent(tile, &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("このデザインを選択"));
+    QToolTip::hideText();
   }
 
   // Choosing a theme with the keyboard brings its tiles, as a click does.

@@ -1,9 +1,11 @@
 #include "editor/export/ui/uflmDesignItem.h"
 
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QToolTip>
 #include <cmath>
 
 #include "common/ImageKit7.h"
@@ -35,6 +37,17 @@ TflmDesignIem::TflmDesignIem(QWidget* parent) : QFrame(parent) {
                          static_cast<QWidget*>(lblCaption), static_cast<QWidget*>(bvlLine)})
     child->setAttribute(Qt::WA_TransparentForMouseEvents);
   SetSelected(false);
+}
+
+bool TflmDesignIem::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (imgItem->geometry().contains(help->pos())) {
+      QToolTip::showText(help->globalPos(), imgItem->toolTip(), this, imgItem->geometry());
+      return true;
+    }
+  }
+  return QWidget::event(event);
 }
 
 void TflmDesignIem::SetSelected(bool on) {

@@ -32,6 +32,8 @@ class TflmDesignIem : public QFrame {
   std::function<void(TflmDesignIem&)> OnSelect;
 
  protected:
+  // The picture's hint: the picture lets the tile take the mouse, so the tile shows it.
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;  // FrameMouseDown
 
  private:
