@@ -12,7 +12,10 @@ var help = "true";
   var TEXT = {
     label: "ターンテーブル ビューワー",
     loading: "読み込み中…",
-    hint: "ドラッグで回転 ・ ピンチまたはCtrl+ホイールで拡大",
+    hint: "ドラッグで回転 ・ {0}で拡大",
+    hintPinch: "ピンチ",
+    hintWheel: "Ctrl+ホイール",
+    hintBoth: "ピンチまたはCtrl+ホイール",
     zoomIn: "拡大",
     zoomOut: "縮小",
     reset: "元の大きさ",
@@ -56,6 +59,15 @@ var help = "true";
     ".kz-thumb canvas { width: 72px; height: auto; border-radius: 2px; }",
     ".kz-thumb:hover, .kz-thumb:focus-visible { border-color: var(--kz-theme, #2f6fb0); outline: none; }"
   ].join("\n");
+
+  // The zoom gesture of the input the device has: a pinch on touch, Ctrl+wheel
+  // with a mouse, both where there are both.
+  function zoomGesture() {
+    var media = function (q) { return !!(window.matchMedia && window.matchMedia(q).matches); };
+    var touch = (navigator.maxTouchPoints || 0) > 0 || media("(any-pointer: coarse)");
+    var mouse = media("(any-pointer: fine)") || !touch;
+    return touch && mouse ? TEXT.hintBoth : touch ? TEXT.hintPinch : TEXT.hintWheel;
+  }
 
   function addStyle() {
     if (document.getElementById("kz-style")) return;
@@ -207,8 +219,10 @@ var help = "true";
     this.status.setAttribute("aria-live", "polite");
     this.status.textContent = TEXT.loading;
     if (help === "true") {
+      // Shown once the turntable is there: while loading it would cover the status.
       this.hint = el("p", "kz-hint", root);
-      this.hint.textContent = TEXT.hint;
+      this.hint.textContent = fmt(TEXT.hint, zoomGesture());
+      this.hint.hidden = true;
     }
     var tools = el("div", "kz-tools", root);
     [["+", TEXT.zoomIn, function () { self.setZoom(self.zoom * 1.5); }],
@@ -353,6 +367,7 @@ var help = "true";
     var self = this;
     this.bar.hidden = true;
     this.status.textContent = "";
+    if (this.hint && !this.hint.classList.contains("kz-hint-gone")) this.hint.hidden = false;
     this.root.classList.add("kz-ready");
     this.root.setAttribute("data-frames", String(this.blobs.length));
     this.root.setAttribute("data-frame", "0");
