@@ -78,11 +78,24 @@ std::string KavelinMimePackage() {
 }
 
 std::string KavelinDesktopEntry(const fs::path& editor) {
-  // The Exec line quotes the path as the desktop entry rules ask.
+  // The Exec line as the desktop entry rules ask: the path as one quoted
+  // argument (", `, $ and \ escaped), then the string escapes (\ doubled,
+  // line breaks and tabs written out), and % written %% because it starts a field code.
   std::string quoted;
   for (char c : editor.string()) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     quoted += c;
+  }
+  std::string exec;
+  for (char c : quoted) {
+    switch (c) {
+      case '\\': exec += "\\\\"; break;
+      case '\n': exec += "\\n"; break;
+      case '\r': exec += "\\r"; break;
+      case '\t': exec += "\\t"; break;
+      case '%': exec += "%%"; break;
+      default: exec += c;
+    }
   }
   return "[Desktop Entry]\n"
          "Type=Application\n"
@@ -92,7 +105,7 @@ std::string KavelinDesktopEntry(const fs::path& editor) {
          "GenericName[ja]=回転コンテンツ作成\n"
          "Comment=Make spinning turntable pictures for web pages\n"
          "Comment[ja]=写真から回転（擬似3D）コンテンツを作成します\n"
-         "Exec=\"" + quoted + "\" %f\n"
+         "Exec=\"" + exec + "\" %f\n"
          "Icon=kavelin\n"
          "Terminal=false\n"
          "Categories=Graphics;Photography;\n"

@@ -1,6 +1,8 @@
 #include "setup/ui/SetupHelpers.h"
 
 #include <QProcess>
+#include <cstdio>
+#include <cstdlib>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -27,6 +29,22 @@ void RunIfPresent(const QString& tool, const QStringList& args) {
 }
 
 }  // namespace
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland) || qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+int FinishRegwellInText(TRegwellOutcome outcome, const std::string& error) {
+  if (outcome == TRegwellOutcome::Failed) {
+    std::fprintf(stderr, "regwell: cannot register the file type: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("regwell: %s\n", outcome == TRegwellOutcome::Registered ? "the project file type is registered"
+                                                                       : "the editor's start state is reset");
+  return 0;
+}
 
 int FinishRegwell(TRegwellOutcome outcome, const TRegwellPlaces& places, const std::string& error) {
   switch (outcome) {

@@ -92,9 +92,45 @@ TEST(Regwell, ThePackageInstallsTheSameFileType) {
   EXPECT_EQ(Text(fs::path(KAV_SOURCE_DIR) / "packaging" / "kavelin.xml"), KavelinMimePackage());
 }
 
+// The Exec line follows the desktop entry rules for any folder: the desktop
+// starts the editor, and the entry passes the desktop's own check.
 TEST(Regwell, DesktopEntryQuotesTheEditorsPath) {
-  const std::string entry = KavelinDesktopEntry("/opt/my \"apps\"/$x/kavelin");
-  EXPECT_NE(entry.find("Exec=\"/opt/my \\\"apps\\\"/\\$x/kavelin\" %f\n"), std::string::npos);
+  struct Row {
+    std::string path;
+    std::string exec;
+  };
+  const Row rows[] = {
+      {"/opt/my \"apps\"/$x/kavelin", "Exec=\"/opt/my \\\\\"apps\\\\\"/\\\\$x/kavelin\" %f\n"},
+      {"/opt/100% off/kavelin", "Exec=\"/opt/100%% off/kavelin\" %f\n"},
+      {"/opt/a\\b/`x`/kavelin", "Exec=\"/opt/a\\\\\\\\b/\\\\`x\\\\`/kavelin\" %f\n"},
+      {"/opt/写真 $(rm)/kavelin", "Exec=\"/opt/写真 \\\\$(rm)/kavelin\" %f\n"},
+  };
+  test::TempDir dir;
+  for (const Row& row : rows) {
+    const std::string entry = KavelinDesktopEntry(row.path);
+    EXPECT_NE(entry.find(row.exec), std::string::npos) << entry;
+    if (std::system("command -v desktop-file-validate >/dev/null") != 0) continue;
+    test::WriteText(dir / "kavelin.desktop", entry);
+    EXPECT_EQ(std::system(("desktop-file-validate '" + (dir / "kavelin.desktop").string() + "' >&2").c_str()), 0)
+        << row.path;
+  }
 }
+
+#ifdef KAV_PROGRAM_DIR
+// Without a display (an installer's shell, a server) the helpers do their work
+// and say it in text instead of aborting.
+TEST(Regwell, TheHelpersWorkWithoutADisplay) {
+  test::TempDir dir;
+  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME='" +
+                          (dir / "data").string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() + "' ";
+  const std::string programs = KAV_PROGRAM_DIR;
+  EXPECT_EQ(std::system((env + "'" + programs + "/regwell' > '" + (dir / "out.txt").string() + "'").c_str()), 0);
+  EXPECT_NE(Text(dir / "out.txt").find("registered"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "data" / "applications"));
+  EXPECT_EQ(std::system((env + "'" + programs + "/folderpop' > '" + (dir / "pop.txt").string() + "'").c_str()), 0);
+  // The samples are rendered in optimised builds only.
+  if (fs::is_directory(programs + "/samples")) EXPECT_NE(Text(dir / "pop.txt").find("samples"), std::string::npos);
+}
+#endif
 
 }  // namespace kav
