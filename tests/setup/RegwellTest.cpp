@@ -129,7 +129,9 @@ TEST(Regwell, TheHelpersWorkWithoutADisplay) {
   EXPECT_TRUE(fs::exists(dir / "data" / "applications"));
   EXPECT_EQ(std::system((env + "'" + programs + "/folderpop' > '" + (dir / "pop.txt").string() + "'").c_str()), 0);
   // The samples are rendered in optimised builds only.
-  if (fs::is_directory(programs + "/samples")) EXPECT_NE(Text(dir / "pop.txt").find("samples"), std::string::npos);
+  if (fs::is_directory(programs + "/samples")) {
+    EXPECT_NE(Text(dir / "pop.txt").find("samples"), std::string::npos);
+  }
 }
 #endif
 
