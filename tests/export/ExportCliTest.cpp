@@ -64,6 +64,10 @@ TEST(CliExport, RefusesAndWritesNothing) {
     std::ostringstream o, e;
     EXPECT_EQ(RunCli(c.args, o, e), c.status) << e.str();
     EXPECT_NE(e.str().find(c.says), std::string::npos) << e.str();
+    // A wrong output or option is refused before any photo is decoded.
+    if (c.says == "does not exist" || c.says == "themes: ") {
+      EXPECT_EQ(e.str().find("loading photo"), std::string::npos) << e.str();
+    }
     EXPECT_FALSE(std::filesystem::exists(out));
   }
   EXPECT_EQ(test::ReadBytes(dir / "a.jpg"), photo);  // never written over by its own movie

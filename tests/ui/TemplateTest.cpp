@@ -231,6 +231,35 @@ class TemplateTest : public QObject {
     QCOMPARE(again.Exports().TemplateDialog().SelectedFolder(), again.Exports().TemplateDialog().Tiles()[2]->Folder);
   }
 
+  // Cancelling the width leaves the chosen folder as it was: nothing of the design is copied.
+  void aCancelledWidthWritesNothing() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    const TMainOptions options = WithPrograms();
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"}, options);
+    QVERIFY(w);
+    const QString out = dir.path() + "/page";
+    QDir().mkpath(out);
+    QFile old(out + "/kavzoom.html");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an earlier page");
+    old.close();
+    user->fileAnswers = {out};
+    user->dialogScript = [](QDialog& d) {
+      if (auto* t = qobject_cast<TfrmTemplate*>(&d)) {
+        t->SelectDesign(0);
+        t->btnCreateClick();
+        return t->result() == QDialog::Accepted;
+      }
+      return false;  // the width dialog is cancelled
+    };
+    w->FM7->trigger();
+    QCOMPARE(user->dialogs, (QStringList{"frmTemplate", "frmSwfExportDialog"}));
+    QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"kavzoom.html"});
+    QCOMPARE(Read(out + "/kavzoom.html"), QByteArray("an earlier page"));
+    QVERIFY(user->messages.empty());
+  }
+
   void designExportWritesThePageSetAndOpensItThroughTheServer() {
     TScriptedUser user;
     QTemporaryDir dir;
