@@ -133,6 +133,20 @@ TEST(Regwell, TheHelpersWorkWithoutADisplay) {
     EXPECT_NE(Text(dir / "pop.txt").find("samples"), std::string::npos);
   }
 }
+
+// Every program says its version, without a display or any other work.
+TEST(Programs, AnswerVersion) {
+  test::TempDir dir;
+  for (const char* program : {"kavelin", "pixlotte", "kavelin-cli", "jpeg2swf", "swfcombine", "regwell", "folderpop"}) {
+    const fs::path out = dir / (std::string(program) + ".txt");
+    EXPECT_EQ(std::system(("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + std::string(KAV_PROGRAM_DIR) +
+                           "/" + program + "' --version > '" + out.string() + "'")
+                              .c_str()),
+              0)
+        << program;
+    EXPECT_EQ(Text(out), std::string(program) + " " + ProgramVersion() + "\n");
+  }
+}
 #endif
 
 }  // namespace kav
