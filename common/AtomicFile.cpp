@@ -1,6 +1,9 @@
 #include "common/AtomicFile.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -43,6 +46,36 @@ std::string RandomSuffix() {
   return suffix;
 }
 
+// Our temporary files for one target: ".kvtmp-" + a hash of the target's name
+// + "-" + the writing process + "-" + a random part. The name stays short
+// whatever the target's length (a target whose name fits always gets a
+// temporary that fits), and a file left by a writer that was killed can be
+// known and removed.
+}  // namespace
+
+std::string AtomicTempPrefix(const fs::path& target) {
+  uint64_t hash = 1469598103934665603ULL;  // FNV-1a
+  for (unsigned char c : target.filename().string()) hash = (hash ^ c) * 1099511628211ULL;
+  char text[40];
+  std::snprintf(text, sizeof text, ".kvtmp-%016llx-", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+namespace {
+
+// Removes temporary files of ours for this target whose writer has ended.
+void RemoveStaleTemps(const fs::path& folder, const std::string& prefix) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid <= 0 || pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    fs::remove(it->path(), ec);
+    ec.clear();
+  }
+}
+
 }  // namespace
 
 bool WriteFileAtomic(const fs::path& target, std::string_view bytes, std::string& error) {
@@ -64,8 +97,9 @@ bool WriteFileAtomic(const fs::path& target, std::initializer_list<std::string_v
   const mode_t createMode = replacing ? (st.st_mode & 0600) | S_IRUSR | S_IWUSR : 0666;
   int fd = -1;
   fs::path temp;
+  const std::string prefix = AtomicTempPrefix(target);
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + "." + RandomSuffix());
+    temp = folder / (prefix + std::to_string(::getpid()) + "-" + RandomSuffix());
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -87,6 +121,7 @@ bool WriteFileAtomic(const fs::path& target, std::initializer_list<std::string_v
     error = ErrnoText("cannot replace", target);
   }
   if (!ok) ::unlink(temp.c_str());
+  if (ok) RemoveStaleTemps(folder, prefix);
   return ok;
 }
 

@@ -14,6 +14,11 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
 bool WriteFileAtomic(const std::filesystem::path& target, std::initializer_list<std::string_view> parts,
                      std::string& error);
 
+// The start of the names of our temporary files for `target` (then the
+// writing process's id, "-" and a random part): short whatever the target's
+// length, so that a temporary fits wherever the target fits.
+std::string AtomicTempPrefix(const std::filesystem::path& target);
+
 // Reads a whole file. Returns false (with `error`) when it cannot be read.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error);
 

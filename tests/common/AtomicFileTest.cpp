@@ -49,6 +49,33 @@ TEST(AtomicFile, AFailedWriteLeavesTheTargetAndNoLitter) {
   EXPECT_EQ(EntriesIn(dir.path()), 0u);
 }
 
+// A name that fits gets a temporary that fits; a temporary left by a killed
+// writer goes at the next write of that file, a live writer's stays.
+TEST(AtomicFile, LongNamesFitAndKilledWritersLeaveNoLitter) {
+  test::TempDir dir;
+  std::string name;
+  for (int i = 0; i < 80; ++i) name += "写";  // 240 bytes
+  name += ".swf";                            // 244: legal, 11 short of the limit
+  std::string error;
+  ASSERT_TRUE(WriteFileAtomic(dir / name, "movie", error)) << error;
+  EXPECT_EQ(EntriesIn(dir.path()), 1u);
+
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);  // ended: its pid names no writer now
+  const std::string prefix = AtomicTempPrefix(dir / name);
+  const auto killed = dir / (prefix + std::to_string(child) + "-abcdef");
+  const auto live = dir / (prefix + "1-abcdef");  // the first process lives as long as the system
+  const auto foreign = dir / (".kvtmp-0000000000000000-" + std::to_string(child) + "-abcdef");  // another target's
+  for (const auto& p : {killed, live, foreign}) test::WriteText(p, "half a movie");
+  ASSERT_TRUE(WriteFileAtomic(dir / name, "movie again", error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(foreign));
+  EXPECT_LE(prefix.size() + 20 + 7, 255u);  // prefix, any pid and the random part: always a legal name
+}
+
 // Runs `check` as an ordinary user: root may write to any file, so a root test
 // run checks the refusal in a child that has given up root.
 bool AsOrdinaryUser(const std::function<bool()>& check) {
