@@ -5,6 +5,15 @@ if(KAV_WERROR)
   target_compile_options(kav_options INTERFACE -Werror)
 endif()
 
+if(KAV_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KAV_BUILD_FUZZ needs clang (CXX=clang++)")
+  endif()
+  # Coverage for the fuzzer in every unit; the fuzz targets add the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(KAV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
