@@ -256,6 +256,30 @@ int DetectFormatCode(const fs::path& path) {
 
 const std::string& IKLastError() { return lastError; }
 
+bool IKCheckJpegFrame(const fs::path& path, std::string& error) {
+  std::error_code ec;
+  // A pipe or a folder is no picture, and must not be waited on.
+  if (!fs::is_regular_file(path, ec)) {
+    error = "cannot read " + path.string();
+    return false;
+  }
+  if (DetectFormatCode(path) != FormatJpeg) {
+    error = "not a JPEG picture: " + path.string();
+    return false;
+  }
+  // Decoded to the end, as strictly as a viewer would need it.
+  const bool whole = GuardedBool([&] {
+    VImage img = VImage::new_from_file(path.c_str(), VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+    img.avg();
+    return true;
+  });
+  if (!whole) {
+    error = "not a whole JPEG picture: " + path.string() + (lastError.empty() ? "" : " (" + lastError + ")");
+    return false;
+  }
+  return true;
+}
+
 bool IKFileType(const fs::path& path, ImageFileInfo& info) {
   info = ImageFileInfo{};
   if (DetectFormatCode(path) == FormatBmp) {

@@ -98,6 +98,9 @@ IKImage IKCutRectImage(const IKImage& image, const IKRect& rect);
 // Draws the image scaled into `rect` of the target; the part outside is cut off.
 bool IKImageOut(Bitmap24& target, const IKImage& image, const IKRect& rect);
 
+// The rule for a JPEG frame a movie is made of: a plain file, a JPEG, whole
+// (a truncated or damaged one is refused). False with the reason in `error`.
+bool IKCheckJpegFrame(const std::filesystem::path& path, std::string& error);
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
 bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality);
 bool IKBmpFileSave(const std::filesystem::path& path, const IKImage& image);

@@ -534,6 +534,11 @@ bool ReadBoth(const std::vector<uint8_t>& templ, const std::vector<uint8_t>& mov
     error = "movie: " + error;
     return false;
   }
+  // A movie without a picture would put an empty turntable into the template.
+  if (std::none_of(m.tags.begin(), m.tags.end(), [](const SwfTag& tag) { return IsBitmap(tag.code); })) {
+    error = "movie: it holds no pictures";
+    return false;
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/ImageKit7.h"
 #include "common/appUtil.h"
 #include "editor/export/DesignExport.h"
 #include "editor/export/SwfList.h"
@@ -62,13 +63,10 @@ int SwfCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   list.SetWidth(width);
   list.SetHeight(height);
   for (size_t i = 1; i < positional.size(); ++i) {
-    // A pipe would block the open; only plain files that can be read are frames.
-    std::error_code ec;
-    const bool plain = std::filesystem::is_regular_file(positional[i], ec);
-    std::ifstream probe;
-    if (plain) probe.open(positional[i], std::ios::binary);
-    if (!plain || !probe) {
-      err << "kavelin-cli: cannot read frame " << positional[i] << "\n";
+    // The same rule as jpeg2swf: plain, JPEG and whole.
+    std::string why;
+    if (!IKCheckJpegFrame(positional[i], why)) {
+      err << "kavelin-cli: " << why << "\n";
       return 1;
     }
     list.Add(positional[i]);

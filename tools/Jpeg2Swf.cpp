@@ -83,13 +83,8 @@ int Jpeg2SwfCommandLine(const std::vector<std::string>& args, std::ostream& out,
   int width = 0, height = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const std::string& frame = frames[i];
-    // A pipe or a folder is no picture, and must not be waited on.
-    if (!fs::is_regular_file(frame, ec)) {
-      err << "jpeg2swf: cannot read " << frame << "\n";
-      return 1;
-    }
-    if (DetectFormatCode(frame) != FormatJpeg) {
-      err << "jpeg2swf: not a JPEG picture: " << frame << "\n";
+    if (!IKCheckJpegFrame(frame, error)) {
+      err << "jpeg2swf: " << error << "\n";
       return 1;
     }
     const IKImage picture = IKFileLoad(frame);

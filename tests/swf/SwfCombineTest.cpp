@@ -180,6 +180,8 @@ TEST(SwfCombine, RefusesWhatItCannotCombine) {
       {"movie with text", templ, WithTag(movie, 11, {9, 0, 0, 0, 0, 0, 0}), MobileInstanceName, "tag 11"},
       {"movie placing what it lacks", templ, WithTag(movie, 26, {0x02, 1, 0, 0x77, 0}), MobileInstanceName,
        "character 119"},
+      // Shapes but no picture: an empty turntable would come out as a success.
+      {"movie without pictures", templ, templ, MobileInstanceName, "movie: it holds no pictures"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> out;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <vips/vips8>
 #include <sys/stat.h>
 
 #include <sstream>
@@ -183,6 +184,11 @@ TEST_F(SwfMovie, CommandLineWritesMoviesAndRejectsBadInput) {
   const std::string frame = (dir / "small.jpg").string();
   ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
   const auto frameBytes = test::ReadBytes(frame);
+  auto cut = frameBytes;
+  cut.resize(cut.size() / 2);
+  test::WriteBytes(dir / "cut.jpg", cut);
+  vips::VImage::black(16, 16).jpegsave((dir / "whole-progressive.jpg").c_str(),
+                                       vips::VImage::option()->set("interlace", true));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -198,10 +204,13 @@ TEST_F(SwfMovie, CommandLineWritesMoviesAndRejectsBadInput) {
       // The movie must not replace one of its own frames.
       {{"swf", "--width", "16", "--height", "12", frame, frame}, 1, "its own frame"},
       // A pipe is no frame, and must not hang the tool.
-      {{"swf", "--width", "16", "--height", "12", out, (dir / "pipe.jpg").string()}, 1, "cannot read frame"},
+      {{"swf", "--width", "16", "--height", "12", out, (dir / "pipe.jpg").string()}, 1, "cannot read"},
       {{"swf", "--width", "16", "--height", "12", out}, 2, "at least one frame"},
-      {{"swf", "--width", "16", "--height", "12", out, (dir / "nope.jpg").string()}, 1, "cannot read frame"},
-      {{"swf", "--width", "16", "--height", "12", out, (dir / "prog.jpg").string()}, 1, "baseline"},
+      {{"swf", "--width", "16", "--height", "12", out, (dir / "nope.jpg").string()}, 1, "cannot read"},
+      // Frames follow jpeg2swf's rule: whole JPEG pictures only.
+      {{"swf", "--width", "16", "--height", "12", out, (dir / "prog.jpg").string()}, 1, "not a whole JPEG picture"},
+      {{"swf", "--width", "16", "--height", "12", out, (dir / "cut.jpg").string()}, 1, "not a whole JPEG picture"},
+      {{"swf", "--width", "16", "--height", "12", out, (dir / "whole-progressive.jpg").string()}, 1, "baseline"},
       {{"frob"}, 2, "unknown command"},
       {{"swf", "--width", "16", "--height", "12", out, frame, frame}, 0, "2 frames"},
   };
