@@ -8,7 +8,6 @@
 #include <QLocalSocket>
 #include <QTranslator>
 #include <iostream>
-#include <unistd.h>
 
 #include "batch/PixlotteRun.h"
 #include "batch/ui/uMainForm.h"
@@ -17,10 +16,15 @@
 
 namespace {
 
-// One window per user: a second start hands over to the first.
-QString InstanceName() { return QStringLiteral("kavelin-pixlotte-%1").arg(::getuid()); }
+// One window per user: a second start hands over to the first. The socket lives
+// in a folder only this user can enter; without one, every start has its window.
+QString InstanceName() {
+  std::string error;
+  return QString::fromStdString(kav::PixlotteInstanceSocket(error).string());
+}
 
 bool HandedToRunningInstance() {
+  if (InstanceName().isEmpty()) return false;
   QLocalSocket socket;
   socket.connectToServer(InstanceName());
   if (!socket.waitForConnected(500)) return false;
@@ -56,9 +60,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("画像ファイル一括変換"));
   kav::TfrmMainPixlotte window;
   QLocalServer server;
-  QLocalServer::removeServer(InstanceName());  // a name left by a crashed run
+  if (!InstanceName().isEmpty()) QLocalServer::removeServer(InstanceName());  // a name left by a crashed run
   server.setSocketOptions(QLocalServer::UserAccessOption);
-  if (server.listen(InstanceName())) {
+  if (!InstanceName().isEmpty() && server.listen(InstanceName())) {
     QObject::connect(&server, &QLocalServer::newConnection, &window, [&] {
       while (QLocalSocket* peer = server.nextPendingConnection()) {
         peer->deleteLater();

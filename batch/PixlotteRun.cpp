@@ -1,6 +1,9 @@
 #include "batch/PixlotteRun.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -71,6 +74,17 @@ TBatchResult ConvertAll(const std::vector<std::string>& files, const TBatchOptio
   work();
   second.join();
   return {written, failed};
+}
+
+std::filesystem::path PixlotteInstanceSocket(std::string& error) {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+    struct stat st {};
+    // Ours, a real folder, closed to everyone else.
+    if (::lstat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0)
+      return std::filesystem::path(runtime) / "kavelin-pixlotte";
+  }
+  const std::filesystem::path work = GetWorkTempDir(error);
+  return work.empty() ? std::filesystem::path() : work / "pixlotte.socket";
 }
 
 int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -51,6 +51,12 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& folder, const s
 TBatchResult ConvertAll(const std::vector<std::string>& files, const TBatchOptions& options,
                         const std::function<void(const std::string& file, TImageChange::Outcome)>& onFailure);
 
+// Where the one window of a user listens for a second start: inside a folder
+// only that user owns and may enter (the session's runtime folder when it is
+// such a folder, else the private work folder), so no other user can stand in
+// for it. Empty with `error` when there is no such folder.
+std::filesystem::path PixlotteInstanceSocket(std::string& error);
+
 // The command line (without the program name); returns the exit status.
 int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

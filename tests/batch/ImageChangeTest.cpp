@@ -232,4 +232,28 @@ TEST(Pixlotte, CommandLineSameNamesNeverRace) {
   }
 }
 
+// The single-instance socket lies where no other user can listen in its place.
+TEST(Pixlotte, TheInstanceSocketIsInAFolderOnlyTheUserEnters) {
+  test::TempDir dir;
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string before = saved ? saved : "";
+  std::filesystem::create_directory(dir / "run");
+  std::filesystem::create_directory(dir / "open");
+  ASSERT_EQ(::chmod((dir / "run").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((dir / "open").c_str(), 0777), 0);
+  std::string error;
+  ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+  EXPECT_EQ(PixlotteInstanceSocket(error).parent_path(), dir / "run");
+  // A runtime folder others may write to is not used: the private work folder is.
+  ::setenv("XDG_RUNTIME_DIR", (dir / "open").c_str(), 1);
+  const std::filesystem::path fallback = PixlotteInstanceSocket(error);
+  ::unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(PixlotteInstanceSocket(error), fallback);
+  struct stat st {};
+  ASSERT_EQ(::stat(fallback.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  if (saved) ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+}
+
 }  // namespace kav
