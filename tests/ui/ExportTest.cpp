@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -119,6 +120,33 @@ class ExportTest : public QObject {
     QVERIFY(earlier.open(QIODevice::ReadOnly));
     QCOMPARE(earlier.readAll(), QByteArray("earlier"));
     QVERIFY(w->isEnabled());
+  }
+
+  // A data file is never written over one of the project's photos, however its name is spelled.
+  void aPhotoOfTheProjectIsNoTarget() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"});
+    QVERIFY(w);
+    QFile::link(dir.path() + "/b.png", dir.path() + "/link.swf");
+    for (const QString& target : {dir.path() + "/a.png", dir.path() + "/./b.png", dir.path() + "/link.swf"}) {
+      const QByteArray before = [&] {
+        QFile f(QFileInfo(target).canonicalFilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+      }();
+      user->messages.clear();
+      user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "120"); };
+      user->fileAnswers = {target};
+      QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+      w->btnFlashExportClick();
+      QVERIFY(done.count() == 1 || done.wait(30000));
+      QCOMPARE(done[0][0].toBool(), false);
+      QCOMPARE(int(user->messages.size()), 1);
+      QVERIFY2(user->messages[0].text.contains(QStringLiteral("書き出し先がプロジェクトの写真です")), qPrintable(target));
+      QFile after(QFileInfo(target).canonicalFilePath());
+      QVERIFY(after.open(QIODevice::ReadOnly));
+      QCOMPARE(after.readAll(), before);
+    }
   }
 
   void tooManyPhotosOrACancelledDialogDoNothing() {
