@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 #include <malloc.h>
 
@@ -60,6 +61,14 @@ uint32_t GetLe(const std::string& b, size_t at, int bytes) {
   return v;
 }
 
+// A picture larger than this is refused before it is decoded: a small file can
+// claim a size whose decode would take the machine's memory.
+void RefuseHuge(int64_t width, int64_t height) {
+  if (width * height <= IKMaxPixels) return;
+  throw std::runtime_error("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, more than " + std::to_string(IKMaxPixels / 1000000) + " million");
+}
+
 // The common Windows bitmap (uncompressed, 24 or 32 bits per pixel) read
 // directly: the library would go through ImageMagick, many times slower.
 // Anything else is left to that route.
@@ -71,6 +80,7 @@ std::optional<VImage> DecodePlainBmp(const std::string& b) {
   if (headerSize < 40 || compression != 0 || (bits != 24 && bits != 32) || width <= 0 || width > 100000 ||
       rawHeight == 0 || rawHeight < -100000 || rawHeight > 100000)
     return std::nullopt;
+  RefuseHuge(width, rawHeight < 0 ? -static_cast<int64_t>(rawHeight) : rawHeight);
   const bool bottomUp = rawHeight > 0;
   const int64_t height = bottomUp ? rawHeight : -static_cast<int64_t>(rawHeight);
   const int64_t step = bits / 8;
@@ -102,15 +112,19 @@ VImage OpenLazy(const fs::path& path, VOption* options) {
     if (ReadWholeFile(path, bytes, error))
       if (auto plain = DecodePlainBmp(bytes)) return *plain;
   }
+  VImage img;
   try {
-    return VImage::new_from_source(vips::VSource::new_from_file(path.c_str()), "", options);
+    img = VImage::new_from_source(vips::VSource::new_from_file(path.c_str()), "", options);
   } catch (const vips::VError&) {
     // Formats read through ImageMagick (BMP) have no source loader here.
     std::string bytes, error;
     if (!ReadWholeFile(path, bytes, error)) throw;
-    VImage fromBuffer = VImage::new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
-    return fromBuffer.copy_memory();
+    img = VImage::new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+    RefuseHuge(img.width(), img.height());
+    return img.copy_memory();
   }
+  RefuseHuge(img.width(), img.height());  // the header only has been read so far
+  return img;
 }
 
 VImage ResizeExact(const VImage& img, int width, int height) {

@@ -2,6 +2,7 @@
 // The imaging layer: decoding, resampling, rotation, grey copies, cutting,
 // scaled drawing and saving of images. Images are RAII values; every failure is
 // an empty image or `false`, never an exception reaching the caller.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,6 +60,10 @@ class IKImage {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// The largest picture the layer decodes, in pixels; a larger one is refused
+// (with its size in IKLastError) before any decode.
+inline constexpr int64_t IKMaxPixels = 200'000'000;
 
 // Why the last failing call of this layer on this thread failed, in the
 // imaging library's own words ("VipsJpeg: Premature end of JPEG file"); empty

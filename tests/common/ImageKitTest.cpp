@@ -166,6 +166,22 @@ TEST(ImageKit, BrokenFilesGiveFailureResults) {
   EXPECT_TRUE(IKBitmapFromDib(IKImage()).Empty());
 }
 
+// A small file claiming a huge picture (60000 × 60000, 70 bytes) is refused
+// from its header, before any decode could take the machine's memory.
+TEST(ImageKit, HugePicturesAreRefusedBeforeDecoding) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "claim.png",
+                   test::Hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52 00 00 EA 60 00 00 EA 60 08 02 00 00 00 0F "
+                             "B0 E2 15 00 00 00 0B 49 44 41 54 78 9C 63 60 80 01 00 00 0A 00 01 7F 80 74 5E 00 00 00 "
+                             "00 49 45 4E 44 AE 42 60 82"));
+  ImageFileInfo info;
+  EXPECT_FALSE(IKFileType(dir / "claim.png", info));
+  EXPECT_TRUE(IKFileLoadScaled(dir / "claim.png", 60, 60).Empty());
+  EXPECT_NE(IKLastError().find("60000 x 60000 pixels, more than 200 million"), std::string::npos) << IKLastError();
+  EXPECT_TRUE(IKFileLoad(dir / "claim.png").Empty());
+  EXPECT_TRUE(IKTrimFrame(dir / "claim.png", 0, {0, 0, 100, 100}, 10, 10).Empty());
+}
+
 // A failure keeps the library's own reason, so a user sees why, not only that.
 TEST(ImageKit, FailuresSayWhyInTheLibrarysWords) {
   test::TempDir dir;
