@@ -64,13 +64,15 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
       this, TWorkAreaView{pnlMain, pboxMain, shpHoGuide, shpVerGuide, timDrag, WM7, WMRedo}, project_,
       *formManagement_);
   WireWorkArea();
-  preview_ = std::make_unique<TDataPreview>(this, *this, project_, *workArea_);
+  preview_ = std::make_unique<TDataPreview>(
+      this, TPreviewView{flmLayer, pboxMain, btnAllVisible, btnAllUnVisible, btnSave}, project_, *workArea_);
   workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
   exports_ = std::make_unique<TExportCommands>(this, project_, options.embeddedBrowser,
                                                options.programFolder);
   connect(exports_.get(), &TExportCommands::exportDone, this, &TfrmMain::CloseIfAsked);
   // The item collection renders into the work bitmap and tells the list and the window of every change.
-  items_ = std::make_unique<TItemCommands>(this, *this, project_, *formManagement_);
+  items_ = std::make_unique<TItemCommands>(
+      this, TItemView{flmLayer, tBarNoudo, LM6, LM7, LM8, btnAllVisible, btnAllUnVisible}, project_, *formManagement_);
   connect(items_.get(), &TItemCommands::importDone, this, &TfrmMain::ItemImportDone);
   flmLayer->SetCollection(&Layers());
   flmLayer->OnAdd = [this] { btnLayerNewClick(); };
@@ -343,7 +345,7 @@ void TfrmMain::btnLayerDownClick() { items_->MoveActiveDown(); }
 void TfrmMain::btnLayerReverseClick() { items_->Reverse(); }
 void TfrmMain::btnLayerRotate1Click() { items_->RotateLeft(); }
 void TfrmMain::btnLayerRotate2Click() { items_->RotateRight(); }
-void TfrmMain::btnLayerMonoClick() { items_->MonoModeChanged(); }
+void TfrmMain::btnLayerMonoClick() { items_->MonoModeChanged(btnLayerMono->isChecked()); }
 void TfrmMain::LM6Click() { ToggleAndRun(btnLayerMono, &TfrmMain::btnLayerMonoClick); }
 void TfrmMain::btnAllVisibleClick() { items_->AllMonoTargets(); }
 void TfrmMain::btnAllUnVisibleClick() { items_->NoMonoTargets(); }

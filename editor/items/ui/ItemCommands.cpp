@@ -12,7 +12,6 @@
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
 #include "editor/ui/FormManagement.h"
-#include "editor/ui/ufrmMainUi.h"
 
 namespace kav {
 
@@ -29,8 +28,8 @@ QStringList SortedForImport(QStringList paths, bool hadItems) {
 
 }  // namespace
 
-TItemCommands::TItemCommands(QWidget* window, TfrmMainUi& ui, TProject& project, TFormManagement& forms)
-    : window_(window), ui_(ui), project_(project), forms_(forms) {}
+TItemCommands::TItemCommands(QWidget* window, const TItemView& view, TProject& project, TFormManagement& forms)
+    : window_(window), ui_(view), project_(project), forms_(forms) {}
 
 TItemCommands::~TItemCommands() { StopImport(); }
 
@@ -97,33 +96,32 @@ void TItemCommands::RotateRight() {
 }
 
 void TItemCommands::AllMonoTargets() {
-  ui_.flmLayer->SetAutoRefresh(false);
+  ui_.list->SetAutoRefresh(false);
   project_.Layers().SetAllMonoTarget(true);
-  ui_.flmLayer->SetAutoRefresh(true);
+  ui_.list->SetAutoRefresh(true);
 }
 
 void TItemCommands::NoMonoTargets() {
-  ui_.flmLayer->SetAutoRefresh(false);
+  ui_.list->SetAutoRefresh(false);
   project_.Layers().SetAllMonoTarget(false);
-  ui_.flmLayer->SetAutoRefresh(true);
+  ui_.list->SetAutoRefresh(true);
 }
 
-void TItemCommands::MonoModeChanged() {
-  ui_.flmLayer->SetAutoRefresh(false);
-  const bool on = ui_.btnLayerMono->isChecked();
+void TItemCommands::MonoModeChanged(bool on) {
+  ui_.list->SetAutoRefresh(false);
   project_.Layers().SetMonoMode(on ? 1 : 0);
-  ui_.btnAllVisible->setVisible(on);
-  ui_.btnAllUnVisible->setVisible(on);
-  ui_.LM6->setChecked(on);
-  ui_.LM7->setEnabled(on);
-  ui_.LM8->setEnabled(on);
-  ui_.tBarNoudo->setVisible(on);
+  ui_.allVisible->setVisible(on);
+  ui_.allUnVisible->setVisible(on);
+  ui_.monoMenu->setChecked(on);
+  ui_.allVisibleMenu->setEnabled(on);
+  ui_.allUnVisibleMenu->setEnabled(on);
+  ui_.density->setVisible(on);
   if (on) {
-    ui_.tBarNoudo->setFocus();
+    ui_.density->setFocus();
   } else if (QWidget* focused = window_->focusWidget()) {
     focused->clearFocus();
   }
-  ui_.flmLayer->SetAutoRefresh(true);
+  ui_.list->SetAutoRefresh(true);
 }
 
 void TItemCommands::ImportSorted(const QStringList& files) {
@@ -133,8 +131,8 @@ void TItemCommands::ImportSorted(const QStringList& files) {
 
 void TItemCommands::StartImport(const QStringList& files, bool insertAfterActive) {
   if (ImportRunning()) return;  // the window is disabled while one runs
-  ui_.flmLayer->hide();
-  ui_.flmLayer->SetAutoRefresh(false);
+  ui_.list->hide();
+  ui_.list->SetAutoRefresh(false);
   auto* worker = new TPrjItemLoadThread();
   worker->SetInsertAfterActive(insertAfterActive);
   worker->SetMainWindow(window_, &project_.Layers(), import_.Gateway());
@@ -163,8 +161,8 @@ void TItemCommands::StopImport() {
 void TItemCommands::ImportDone() {
   TLayerManagement& layers = project_.Layers();
   if (!layers.ActiveItem()) layers.SetActiveIndex(0);
-  ui_.flmLayer->SetAutoRefresh(true);
-  ui_.flmLayer->show();
+  ui_.list->SetAutoRefresh(true);
+  ui_.list->show();
   forms_.UpdateControls();
   forms_.MarkModified();
   emit importDone();

@@ -6,6 +6,7 @@
 
 #include "desktop/ui/WorkerGate.h"
 
+class QAction;
 class QWidget;
 
 namespace kav {
@@ -13,12 +14,24 @@ namespace kav {
 class TFormManagement;
 class TPrjItemLoadThread;
 class TProject;
-struct TfrmMainUi;
+class TflmLayerList;
+
+// The widgets the item commands own: the item list, and the monochrome
+// overlay's density bar, its two commands and their buttons.
+struct TItemView {
+  TflmLayerList* list;
+  QWidget* density;
+  QAction* monoMenu;
+  QAction* allVisibleMenu;
+  QAction* allUnVisibleMenu;
+  QWidget* allVisible;
+  QWidget* allUnVisible;
+};
 
 class TItemCommands : public QObject {
   Q_OBJECT
  public:
-  TItemCommands(QWidget* window, TfrmMainUi& ui, TProject& project, TFormManagement& forms);
+  TItemCommands(QWidget* window, const TItemView& view, TProject& project, TFormManagement& forms);
   // A running import is stopped and has ended before the commands go.
   ~TItemCommands() override;
 
@@ -33,7 +46,7 @@ class TItemCommands : public QObject {
   void AllMonoTargets();
   void NoMonoTargets();
   // Follows the mono button: on or off.
-  void MonoModeChanged();
+  void MonoModeChanged(bool on);
 
   // Sorts the photo files by name and imports them, after the active item when
   // the project has items.
@@ -54,7 +67,7 @@ class TItemCommands : public QObject {
   void ImportDone();
 
   QWidget* window_;
-  TfrmMainUi& ui_;
+  TItemView ui_;
   TProject& project_;
   TFormManagement& forms_;
   TPrjItemLoadThread* Worker() const;

@@ -10,7 +10,6 @@
 #include "common/Rounding.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
-#include "editor/ui/ufrmMainUi.h"
 #include "editor/workarea/ui/BandManagement.h"
 #include "editor/workarea/ui/GuideManagement.h"
 #include "editor/workarea/ui/WorkAreaController.h"
@@ -18,8 +17,8 @@
 
 namespace kav {
 
-TDataPreview::TDataPreview(QWidget* window, TfrmMainUi& ui, TProject& project, TWorkAreaController& workArea)
-    : window_(window), ui_(ui), project_(project), workArea_(workArea) {
+TDataPreview::TDataPreview(QWidget* window, const TPreviewView& view, TProject& project, TWorkAreaController& workArea)
+    : window_(window), ui_(view), project_(project), workArea_(workArea) {
   timer_.setInterval(interval_);
   connect(&timer_, &QTimer::timeout, this, &TDataPreview::Tick);
 }
@@ -38,8 +37,8 @@ void TDataPreview::StartPlayback() {
   if (!uiSaved_) return;
   TLayerManagement& layers = project_.Layers();
   if (layers.Count() == 0) return;
-  ui_.flmLayer->scrLayerList->hide();
-  ui_.flmLayer->SetAutoRefresh(false);
+  ui_.list->scrLayerList->hide();
+  ui_.list->SetAutoRefresh(false);
   layers.SetAutoCompose(false);
   const TLayerItemObject* active = layers.ActiveItem();
   nextIndex_ = active ? active->Index() : 0;
@@ -48,8 +47,8 @@ void TDataPreview::StartPlayback() {
 
 void TDataPreview::StopPlayback() {
   timer_.stop();
-  ui_.flmLayer->scrLayerList->show();
-  ui_.flmLayer->SetAutoRefresh(true);
+  ui_.list->scrLayerList->show();
+  ui_.list->SetAutoRefresh(true);
   project_.Layers().SetAutoCompose(true);
 }
 
@@ -58,7 +57,7 @@ void TDataPreview::Tick() {
   if (layers.Count() == 0) return;
   layers.SetActiveIndex(nextIndex_);
   layers.Render();
-  ui_.pboxMain->repaint();
+  ui_.picture->repaint();
   const TLayerItemObject* active = layers.ActiveItem();
   nextIndex_ = active ? active->Index() + 1 : 0;
   if (nextIndex_ >= layers.Count()) nextIndex_ = 0;
@@ -74,14 +73,14 @@ void TDataPreview::SetEditingAllowed(bool allowed) {
 
 void TDataPreview::LockWindowState() {
   uiSaved_ = true;
-  saved_.allVisible = ui_.btnAllVisible->isEnabled();
-  saved_.allUnVisible = ui_.btnAllUnVisible->isEnabled();
-  saved_.save = ui_.btnSave->isEnabled();
+  saved_.allVisible = ui_.allVisible->isEnabled();
+  saved_.allUnVisible = ui_.allUnVisible->isEnabled();
+  saved_.save = ui_.save->isEnabled();
   for (QWidget* w : lockedWidgets_) w->setEnabled(false);
   for (QAction* a : lockedActions_) a->setEnabled(false);
-  ui_.btnAllVisible->setEnabled(false);
-  ui_.btnAllUnVisible->setEnabled(false);
-  ui_.btnSave->setEnabled(false);
+  ui_.allVisible->setEnabled(false);
+  ui_.allUnVisible->setEnabled(false);
+  ui_.save->setEnabled(false);
   saved_.box = workArea_.Band().GetVisible();
   saved_.guides = workArea_.Guides().GetVisible();
   saved_.imageLocked = workArea_.Model().ImageLocked();
@@ -95,9 +94,9 @@ void TDataPreview::RestoreWindowState() {
   if (!uiSaved_) return;
   for (QWidget* w : lockedWidgets_) w->setEnabled(true);
   for (QAction* a : lockedActions_) a->setEnabled(true);
-  ui_.btnAllVisible->setEnabled(saved_.allVisible);
-  ui_.btnAllUnVisible->setEnabled(saved_.allUnVisible);
-  ui_.btnSave->setEnabled(saved_.save);
+  ui_.allVisible->setEnabled(saved_.allVisible);
+  ui_.allUnVisible->setEnabled(saved_.allUnVisible);
+  ui_.save->setEnabled(saved_.save);
   workArea_.Guides().SetVisible(saved_.guides);
   workArea_.Band().SetVisible(saved_.box);
   workArea_.Band().SetShadowVisible(false);

@@ -14,12 +14,23 @@ namespace kav {
 
 class TProject;
 class TWorkAreaController;
-struct TfrmMainUi;
+class TPaintBox;
+class TflmLayerList;
+
+// The widgets the preview works with: the item list it hides while playing, the
+// picture it repaints, and the buttons whose state it keeps across the lock.
+struct TPreviewView {
+  TflmLayerList* list;
+  TPaintBox* picture;
+  QWidget* allVisible;
+  QWidget* allUnVisible;
+  QWidget* save;
+};
 
 class TDataPreview : public QObject {
   Q_OBJECT
  public:
-  TDataPreview(QWidget* window, TfrmMainUi& ui, TProject& project, TWorkAreaController& workArea);
+  TDataPreview(QWidget* window, const TPreviewView& view, TProject& project, TWorkAreaController& workArea);
 
   // Milliseconds; values below 10 are ignored. A running timer takes it at once.
   void SetInterval(int ms);
@@ -47,7 +58,7 @@ class TDataPreview : public QObject {
   QList<QAction*> lockedActions_;
 
   QWidget* window_;
-  TfrmMainUi& ui_;
+  TPreviewView ui_;
   TProject& project_;
   TWorkAreaController& workArea_;
   QTimer timer_;
