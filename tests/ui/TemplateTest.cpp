@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
+#include <functional>
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
@@ -62,6 +63,24 @@ TMainOptions WithPrograms() {
   TMainOptions options = QuietOptions();
   options.programFolder = KAV_PROGRAM_DIR;
   return options;
+}
+
+// The user picks the first design (opening the page afterwards or not), then
+// the width; a width of 0 cancels the width dialog.
+std::function<bool(QDialog&)> FirstDesignAtWidth(int width, bool open) {
+  return [width, open](QDialog& d) {
+    if (auto* t = qobject_cast<TfrmTemplate*>(&d)) {
+      t->chkAfterOpen->setChecked(open);
+      t->SelectDesign(0);
+      t->btnCreateClick();
+      return t->result() == QDialog::Accepted;
+    }
+    if (width == 0) return false;
+    auto& size = static_cast<TfrmSwfExportDialog&>(d);
+    size.edtSwfWidth->SetValue(width);
+    size.btnOKClick();
+    return size.IsAccepted();
+  };
 }
 
 }  // namespace
@@ -245,14 +264,7 @@ class TemplateTest : public QObject {
     old.write("an earlier page");
     old.close();
     user->fileAnswers = {out};
-    user->dialogScript = [](QDialog& d) {
-      if (auto* t = qobject_cast<TfrmTemplate*>(&d)) {
-        t->SelectDesign(0);
-        t->btnCreateClick();
-        return t->result() == QDialog::Accepted;
-      }
-      return false;  // the width dialog is cancelled
-    };
+    user->dialogScript = FirstDesignAtWidth(0, false);  // the width dialog is cancelled
     w->FM7->trigger();
     QCOMPARE(user->dialogs, (QStringList{"frmTemplate", "frmSwfExportDialog"}));
     QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"kavzoom.html"});
@@ -269,18 +281,7 @@ class TemplateTest : public QObject {
     const QString out = dir.path() + "/page";
     QDir().mkpath(out);
     user->fileAnswers = {out};
-    user->dialogScript = [](QDialog& d) {
-      if (auto* t = qobject_cast<TfrmTemplate*>(&d)) {
-        t->chkAfterOpen->setChecked(true);
-        t->SelectDesign(0);
-        t->btnCreateClick();
-        return t->result() == QDialog::Accepted;
-      }
-      auto& size = static_cast<TfrmSwfExportDialog&>(d);
-      size.edtSwfWidth->SetValue(160);
-      size.btnOKClick();
-      return size.IsAccepted();
-    };
+    user->dialogScript = FirstDesignAtWidth(160, true);
     w->FM7->trigger();
     QCOMPARE(user->dialogs, (QStringList{"frmTemplate", "frmSwfExportDialog"}));
     SwfFile movie;
