@@ -100,15 +100,32 @@ var help = "true";
   Reader.prototype.u16 = function () { this.need(2); var v = this.b[this.p] | (this.b[this.p + 1] << 8); this.p += 2; return v; };
   Reader.prototype.u32 = function () { this.need(4); var b = this.b, p = this.p; this.p += 4; return (b[p] | (b[p + 1] << 8) | (b[p + 2] << 16)) + b[p + 3] * 16777216; };
 
+  // The most a data file may hold once inflated (the editor's own reader has the
+  // same limit), and the most tags and depths read: a small hostile file must
+  // end in the "broken" message, not in a frozen tab.
+  var MAX_INFLATED = 256 * 1024 * 1024, MAX_TAGS = 200000, MAX_DEPTHS = 4096;
+
+  // Inflates a compressed movie, never past the length its header states nor the limit.
   function inflate(bytes) {
     if (typeof DecompressionStream === "undefined") return Promise.reject(new ViewerError("compressed"));
-    var stream = new Blob([bytes.subarray(8)]).stream().pipeThrough(new DecompressionStream("deflate"));
-    return new Response(stream).arrayBuffer().then(function (body) {
-      var whole = new Uint8Array(8 + body.byteLength);
-      whole.set(bytes.subarray(0, 8), 0);
-      whole.set(new Uint8Array(body), 8);
-      return whole;
-    }, function () { throw new ViewerError("broken"); });
+    var stated = bytes.length >= 8 ? (bytes[4] | (bytes[5] << 8) | (bytes[6] << 16)) + bytes[7] * 16777216 : 0;
+    if (stated < 8 || stated > MAX_INFLATED) return Promise.reject(new ViewerError("broken"));
+    var reader = new Blob([bytes.subarray(8)]).stream().pipeThrough(new DecompressionStream("deflate")).getReader();
+    var whole = new Uint8Array(stated), at = 8;
+    whole.set(bytes.subarray(0, 8), 0);
+    function next() {
+      return reader.read().then(function (part) {
+        if (part.done) return whole.subarray(0, at);
+        if (at + part.value.length > stated) {
+          reader.cancel();
+          throw new ViewerError("broken");
+        }
+        whole.set(part.value, at);
+        at += part.value.length;
+        return next();
+      });
+    }
+    return next().catch(function (e) { throw e instanceof ViewerError ? e : new ViewerError("broken"); });
   }
 
   // The bitmap a shape is filled with, if any.
@@ -136,8 +153,9 @@ var help = "true";
     var nBits = r.u8() >> 3;
     r.p = 8 + Math.ceil((5 + 4 * nBits) / 8);
     var rate = r.u16() / 256, frameCount = r.u16();
-    var pictures = {}, shapes = {}, depths = {}, frames = [];
+    var pictures = {}, shapes = {}, depths = {}, depthCount = 0, frames = [], tags = 0;
     while (r.p < bytes.length) {
+      if (++tags > MAX_TAGS) throw new ViewerError("broken");
       var head = r.u16(), code = head >> 6, length = head & 0x3f;
       if (length === 0x3f) length = r.u32();
       r.need(length);
@@ -153,9 +171,14 @@ var help = "true";
         shapes[body[0] | (body[1] << 8)] = shapeBitmap(body);
       } else if (code === 26 && length >= 3) {
         var flags = body[0], depth = body[1] | (body[2] << 8);
-        if (flags & 0x02) { new Reader(body).need(5); depths[depth] = body[3] | (body[4] << 8); }
+        if (flags & 0x02) {
+          new Reader(body).need(5);
+          if (!(depth in depths) && ++depthCount > MAX_DEPTHS) throw new ViewerError("broken");
+          depths[depth] = body[3] | (body[4] << 8);
+        }
       } else if (code === 28 && length >= 2) {
-        delete depths[body[0] | (body[1] << 8)];
+        var gone = body[0] | (body[1] << 8);
+        if (gone in depths) { delete depths[gone]; depthCount--; }
       } else if (code === 1) {
         var top = -1, shown = null;
         for (var d in depths) if (+d > top) { top = +d; shown = depths[d]; }
