@@ -11,6 +11,8 @@
 #include <QHttpServerResponder>
 #include <QRandomGenerator>
 
+#include <unistd.h>
+
 #include "common/ServedPath.h"
 #include "desktop/ui/UserInteraction.h"
 #include "desktop/ui/appUtilGui.h"
@@ -90,14 +92,19 @@ void TLocalWebServer::Answer(const QHttpServerRequest& request, QHttpServerRespo
   if (!path.startsWith('/') || slash < 0) return Refuse(responder, Status::NotFound);
   const QString root = folders_.value(path.mid(1, slash - 1));
   if (root.isEmpty()) return Refuse(responder, Status::NotFound);
-  const std::filesystem::path file =
-      ResolveServedPath(QFile::encodeName(root).toStdString(), path.mid(slash + 1).toStdString());
-  QFile in(QString::fromStdString(file.string()));
-  if (file.empty() || !in.open(QIODevice::ReadOnly)) return Refuse(responder, Status::NotFound);
+  // Opened without a window between check and open: no link below the folder
+  // is followed, and a pipe put in a file's place is not waited on.
+  const QString relative = path.mid(slash + 1);
+  const int fd = OpenServedFile(QFile::encodeName(root).toStdString(), relative.toStdString());
+  QFile in;
+  if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (fd >= 0) ::close(fd);
+    return Refuse(responder, Status::NotFound);
+  }
   const bool head = method == QHttpServerRequest::Method::Head;
   const QByteArray body = head ? QByteArray() : in.readAll();
   responder.writeStatusLine(Status::Ok);
-  responder.writeHeaders({{"Content-Type", MimeType(in.fileName())},
+  responder.writeHeaders({{"Content-Type", MimeType(relative)},
                           {"Content-Length", QByteArray::number(head ? in.size() : body.size())},
                           {"Cache-Control", "no-store"},
                           {"X-Content-Type-Options", "nosniff"}});

@@ -3,7 +3,7 @@
 // browser may read the data file beside it (browsers refuse that for pages
 // opened from disk). It listens on 127.0.0.1 only, serves each published folder
 // read-only under its own random path prefix, answers GET and HEAD only, lists
-// no folders, refuses paths leaving the folder (also through links) and any
+// no folders, follows no link below the folder, opens only plain files, and refuses any
 // Host header but its own address, against DNS rebinding.
 #include <QHash>
 #include <QObject>
