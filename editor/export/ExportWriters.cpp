@@ -168,6 +168,12 @@ class TPageSetWriter : public TPageWriter {
   }
   fs::path DataFile(const TExportRequest& request) const override { return request.target / "kavdata.swf"; }
   fs::path Page(const TExportRequest& request) const override { return request.target / "kavzoom.html"; }
+  std::vector<std::string> PageFiles(const TExportRequest& request) const override {
+    std::vector<std::string> files{"kavdata.swf"};
+    for (const std::string& name : ListFiles(request.design))
+      if (name != "prev.jpg" && name != "prev.html") files.push_back(name);
+    return files;
+  }
 
  protected:
   bool CopyPages(const TExportRequest& request, std::string& error) const override {
@@ -179,6 +185,9 @@ class TPreviewWriter : public TPageWriter {
  public:
   fs::path DataFile(const TExportRequest& request) const override { return request.target / "tmp.swf"; }
   fs::path Page(const TExportRequest& request) const override { return request.target / "tmp.html"; }
+  std::vector<std::string> PageFiles(const TExportRequest&) const override {
+    return {"tmp.html", "kavzoom.js", "tmp.swf"};
+  }
 
  protected:
   bool CopyPages(const TExportRequest& request, std::string& error) const override {

@@ -44,6 +44,8 @@ class TExportWriter {
   virtual std::filesystem::path DataFile(const TExportRequest& request) const { return request.target; }
   // The page a browser opens of the output; empty for a movie alone.
   virtual std::filesystem::path Page(const TExportRequest&) const { return {}; }
+  // Every file of the output a browser may read, relative to its folder.
+  virtual std::vector<std::string> PageFiles(const TExportRequest&) const { return {}; }
   // Makes the output; an earlier output stays whole when this fails.
   virtual bool Write(const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>& cancel,
                      TExportFailure& failure) const = 0;

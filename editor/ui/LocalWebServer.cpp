@@ -10,6 +10,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QRandomGenerator>
+#include <QUrlQuery>
 
 #include <unistd.h>
 
@@ -30,6 +31,15 @@ QByteArray MimeType(const QString& name) {
       {"swf", "application/x-shockwave-flash"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},
       {"png", "image/png"}, {"gif", "image/gif"}, {"svg", "image/svg+xml"}, {"txt", "text/plain; charset=utf-8"}};
   return types.value(QFileInfo(name).suffix().toLower(), "application/octet-stream");
+}
+
+// The cookie's name: one per folder, so that folders never share access.
+QByteArray CookieName(const QString& prefix) { return "kz_" + prefix.left(8).toLatin1(); }
+
+bool CarriesCookie(const QHttpServerRequest& request, const QByteArray& name, const QByteArray& value) {
+  for (const QByteArray& part : request.value("Cookie").split(';'))
+    if (part.trimmed() == name + "=" + value) return true;
+  return false;
 }
 
 QString NewPrefix() {
@@ -62,19 +72,29 @@ bool TLocalWebServer::Start() {
   return port_ != 0;
 }
 
-QUrl TLocalWebServer::Publish(const QString& folder, const QString& page) {
+QUrl TLocalWebServer::Publish(const QString& folder, const QString& page, const QStringList& files) {
   if (!Start()) return {};
   const QString root = QDir(folder).absolutePath();
-  QString prefix = folders_.key(root);
+  QString prefix;
+  for (auto it = folders_.cbegin(); it != folders_.cend(); ++it)
+    if (it.value().root == root) prefix = it.key();
   if (prefix.isEmpty()) {
     prefix = NewPrefix();
-    folders_.insert(prefix, root);
+    folders_.insert(prefix, {root, {}, NewPrefix().toLatin1(), {}});
   }
+  TPublished& published = folders_[prefix];
+  QStringList allowed = files;
+  if (allowed.isEmpty()) allowed = QDir(root).entryList(QDir::Files);
+  published.files.clear();
+  for (const QString& f : allowed)
+    if (!f.startsWith('.') && !f.contains("/.")) published.files.insert(f);
+  published.oneTime = NewPrefix().toLatin1();
   QUrl url;
   url.setScheme("http");
   url.setHost("127.0.0.1");
   url.setPort(port_);
   url.setPath("/" + prefix + "/" + page);
+  url.setQuery("key=" + QString::fromLatin1(published.oneTime));
   return url;
 }
 
@@ -90,12 +110,30 @@ void TLocalWebServer::Answer(const QHttpServerRequest& request, QHttpServerRespo
   const QString path = request.url().path(QUrl::FullyDecoded);
   const qsizetype slash = path.indexOf('/', 1);
   if (!path.startsWith('/') || slash < 0) return Refuse(responder, Status::NotFound);
-  const QString root = folders_.value(path.mid(1, slash - 1));
-  if (root.isEmpty()) return Refuse(responder, Status::NotFound);
-  // Opened without a window between check and open: no link below the folder
-  // is followed, and a pipe put in a file's place is not waited on.
+  const QString prefix = path.mid(1, slash - 1);
+  const auto found = folders_.find(prefix);
+  if (found == folders_.end()) return Refuse(responder, Status::NotFound);
+  TPublished& published = found.value();
+  const QByteArray cookie = CookieName(prefix);
+  // The one-time key of the address the browser was given: traded once for the cookie.
+  const QByteArray key = QUrlQuery(request.url()).queryItemValue("key").toLatin1();
+  if (!key.isEmpty() && !published.oneTime.isEmpty() && key == published.oneTime) {
+    published.oneTime.clear();
+    responder.writeStatusLine(Status::SeeOther);
+    responder.writeHeaders({{"Location", request.url().path(QUrl::FullyEncoded).toLatin1()},
+                            {"Set-Cookie", cookie + "=" + published.session + "; Path=/" + prefix.toLatin1() +
+                                               "/; HttpOnly; SameSite=Strict"},
+                            {"Cache-Control", "no-store"},
+                            {"Content-Length", "0"}});
+    responder.writeBody(QByteArray());
+    return;
+  }
+  if (!CarriesCookie(request, cookie, published.session)) return Refuse(responder, Status::Forbidden);
+  // Only the page set's own files, opened without a window between check and
+  // open: no link below the folder is followed, a pipe is not waited on.
   const QString relative = path.mid(slash + 1);
-  const int fd = OpenServedFile(QFile::encodeName(root).toStdString(), relative.toStdString());
+  if (!published.files.contains(relative)) return Refuse(responder, Status::NotFound);
+  const int fd = OpenServedFile(QFile::encodeName(published.root).toStdString(), relative.toStdString());
   QFile in;
   if (fd < 0 || !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     if (fd >= 0) ::close(fd);
@@ -117,8 +155,8 @@ TLocalWebServer& LocalWebServer() {
   return *server;
 }
 
-void OpenPageInBrowser(const QString& folder, const QString& page) {
-  const QUrl url = LocalWebServer().Publish(folder, page);
+void OpenPageInBrowser(const QString& folder, const QString& page, const QStringList& files) {
+  const QUrl url = LocalWebServer().Publish(folder, page, files);
   if (url.isEmpty()) {
     UserInteraction().Beep();
     UserInteraction().Message(QApplication::activeWindow(),

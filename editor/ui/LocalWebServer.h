@@ -5,7 +5,16 @@
 // read-only under its own random path prefix, answers GET and HEAD only, lists
 // no folders, follows no link below the folder, opens only plain files, and refuses any
 // Host header but its own address, against DNS rebinding.
+//
+// Other users of the machine can reach 127.0.0.1 and can read the browser's
+// command line, so neither the address nor the prefix is a secret. Each folder
+// therefore serves only the files of its page set (an allow-list, never a
+// dot-file), and only to the browser that opened it: the address handed to the
+// browser carries a one-time key, which the first request trades for a cookie
+// scoped to the folder's prefix; every other request must bring that cookie.
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -23,18 +32,26 @@ class TLocalWebServer : public QObject {
   explicit TLocalWebServer(QObject* parent = nullptr);
   ~TLocalWebServer() override;
 
-  // The address of `page` inside `folder`, publishing the folder on first use;
-  // an empty URL when the server cannot listen.
-  QUrl Publish(const QString& folder, const QString& page);
+  // The address of `page` inside `folder` with a new one-time key, publishing
+  // the folder on first use; `files` (relative paths) are all it serves, the
+  // folder's own plain files when empty. An empty URL when the server cannot listen.
+  QUrl Publish(const QString& folder, const QString& page, const QStringList& files = {});
   quint16 Port() const { return port_; }
 
  private:
   bool Start();
   void Answer(const QHttpServerRequest& request, QHttpServerResponder&& responder);
 
+  struct TPublished {
+    QString root;
+    QSet<QString> files;
+    QByteArray session;  // the cookie's value
+    QByteArray oneTime;  // the key of the last address handed out; empty once used
+  };
+
   std::unique_ptr<QHttpServer> server_;
   quint16 port_ = 0;
-  QHash<QString, QString> folders_;  // prefix → folder
+  QHash<QString, TPublished> folders_;  // prefix → folder
 };
 
 // The single server of the editor, made on first use.
@@ -42,6 +59,6 @@ TLocalWebServer& LocalWebServer();
 
 // Opens `page` of `folder` in the desktop's browser through the editor's local
 // web server, so that the page may read the data file beside it.
-void OpenPageInBrowser(const QString& folder, const QString& page);
+void OpenPageInBrowser(const QString& folder, const QString& page, const QStringList& files = {});
 
 }  // namespace kav

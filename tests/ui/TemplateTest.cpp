@@ -4,20 +4,24 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QToolTip>
 #include <functional>
 
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
+#include "common/appUtil.h"
+#include "editor/export/DesignExport.h"
 #include "editor/export/ui/ExportCommands.h"
 #include "editor/export/ui/uflmDesignItem.h"
-#include "editor/export/ui/ufrmTemplate.h"
-#include "common/appUtil.h"
-#include "editor/ui/SystemStatus.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
+#include "editor/export/ui/ufrmTemplate.h"
+#include "editor/ui/LocalWebServer.h"
+#include "editor/ui/SystemStatus.h"
 #include "swf/SwfReader.h"
 
 using namespace kav;
@@ -270,6 +274,33 @@ class TemplateTest : public QObject {
     QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"kavzoom.html"});
     QCOMPARE(Read(out + "/kavzoom.html"), QByteArray("an earlier page"));
     QVERIFY(user->messages.empty());
+  }
+
+  // A real browser opens a page set through the local web server: the one-time
+  // key becomes its cookie, and the page reads its data file with it.
+  void aRealBrowserShowsThePageThroughTheServer() {
+    const QString chromium = QStandardPaths::findExecutable("chromium");
+    if (chromium.isEmpty()) QSKIP("no chromium (scripts/install-deps installs it)");
+    QTemporaryDir dir;
+    const std::filesystem::path templ = std::filesystem::path(KAV_PROGRAM_DIR) / "template";
+    const std::string theme = ListThemes(templ).front();
+    const std::string design = ListDesigns(templ / theme).front();
+    std::string error;
+    QVERIFY2(CopyDesign(templ / theme / design, dir.path().toStdString(), true, error), error.c_str());
+    QVERIFY(QFile::copy(QString::fromStdString((templ / "preview" / "sample.swf").string()), dir.path() + "/kavdata.swf"));
+    const QUrl url =
+        LocalWebServer().Publish(dir.path(), "kavzoom.html", QDir(dir.path()).entryList(QDir::Files));
+    QVERIFY(url.isValid());
+    QTemporaryDir profile;
+    QProcess browser;
+    QSignalSpy done(&browser, &QProcess::finished);
+    browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                             "--user-data-dir=" + profile.path(), "--virtual-time-budget=8000", "--dump-dom",
+                             url.toString()});
+    QVERIFY(done.wait(120000));  // the server answers on this thread meanwhile
+    const QByteArray dom = browser.readAllStandardOutput();
+    QVERIFY2(dom.contains("kz-ready"), dom.right(400).constData());
   }
 
   void designExportWritesThePageSetAndOpensItThroughTheServer() {

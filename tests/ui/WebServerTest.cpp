@@ -16,6 +16,8 @@ class WebServerTest : public QObject {
   QTemporaryDir dir_;
   TLocalWebServer server_;
   QString prefix_;
+  QUrl url_;
+  QByteArray cookie_;  // what the browser got for the one-time key
 
   static void Write(const QString& path, const QByteArray& text) {
     QFile f(path);
@@ -25,13 +27,16 @@ class WebServerTest : public QObject {
 
   // One raw request, as a browser or an attacker would send it; the whole answer.
   // The server answers on this thread, so the wait runs the event loop.
-  QByteArray Ask(const QByteArray& requestLine, const QByteArray& host = {}) {
+  QByteArray Ask(const QByteArray& requestLine, const QByteArray& host = {}, const QByteArray& cookie = "mine") {
     QTcpSocket socket;
     QByteArray answer;
     const QByteArray hostHeader = host.isNull() ? "127.0.0.1:" + QByteArray::number(server_.Port()) : host;
+    const QByteArray cookieHeader = cookie == "mine" ? cookie_ : cookie;
     QEventLoop loop;
     connect(&socket, &QTcpSocket::connected, [&] {
-      socket.write(requestLine + "\r\nHost: " + hostHeader + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      socket.write(requestLine + "\r\nHost: " + hostHeader +
+                   (cookieHeader.isEmpty() ? QByteArray() : "\r\nCookie: " + cookieHeader) +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
     // Whole once the headers and as many bytes as they announce have come.
     connect(&socket, &QTcpSocket::readyRead, [&] {
@@ -59,14 +64,33 @@ class WebServerTest : public QObject {
     Write(dir_.path() + "/site/img/a b.jpg", "JPEG");
     Write(dir_.path() + "/secret.txt", "outside");
     QVERIFY(QFile::link(dir_.path() + "/secret.txt", dir_.path() + "/site/link.txt"));
-    const QUrl url = server_.Publish(dir_.path() + "/site", "kavzoom.html");
-    QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(url.port(), int(server_.Port()));
-    prefix_ = url.path().section('/', 1, 1);
+    Write(dir_.path() + "/site/.env", "a secret beside the page");
+    Write(dir_.path() + "/site/notes.txt", "not part of the page set");
+    const QStringList pageSet{"kavzoom.html", "img/a b.jpg", "link.txt", ".env"};
+    const QUrl first = server_.Publish(dir_.path() + "/site", "kavzoom.html", pageSet);
+    QCOMPARE(first.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(first.port(), int(server_.Port()));
+    prefix_ = first.path().section('/', 1, 1);
     QCOMPARE(prefix_.size(), 32);  // 128 random bits
-    // The same folder keeps its address; another gets its own prefix.
-    QCOMPARE(server_.Publish(dir_.path() + "/site", "kavzoom.html"), url);
+    // The same folder keeps its address, with a new one-time key; another gets its own prefix.
+    url_ = server_.Publish(dir_.path() + "/site", "kavzoom.html", pageSet);
+    QCOMPARE(url_.path(), first.path());
+    QVERIFY(url_.query() != first.query());
     QVERIFY(server_.Publish(dir_.path(), "x").path().section('/', 1, 1) != prefix_);
+  }
+
+  // The browser trades the address's one-time key for a cookie of this folder; the key works once.
+  void theOneTimeKeyBecomesTheCookie() {
+    const QByteArray request = "GET " + url_.path(QUrl::FullyEncoded).toLatin1() + "?" + url_.query().toLatin1() + " HTTP/1.1";
+    const QByteArray answer = Ask(request, {}, "");
+    QVERIFY2(answer.startsWith("HTTP/1.1 303"), answer.constData());
+    QVERIFY(answer.contains("Location: /" + prefix_.toLatin1() + "/kavzoom.html"));
+    const qsizetype at = answer.indexOf("Set-Cookie: ");
+    QVERIFY(at > 0);
+    const QByteArray line = answer.mid(at + 12, answer.indexOf("\r\n", at) - at - 12);
+    QVERIFY(line.contains("Path=/" + prefix_.toLatin1() + "/") && line.contains("HttpOnly"));
+    cookie_ = line.left(line.indexOf(';'));
+    QVERIFY(Ask(request, {}, "").startsWith("HTTP/1.1 403"));  // used up: another user's replay gets nothing
   }
 
   void servesTheFolderReadOnly() {
@@ -104,6 +128,9 @@ class WebServerTest : public QObject {
     QTest::newRow("POST") << "POST " + p + "/kavzoom.html HTTP/1.1" << me << QByteArray("405");
     QTest::newRow("PUT") << "PUT " + p + "/new.html HTTP/1.1" << me << QByteArray("405");
     QTest::newRow("DELETE") << "DELETE " + p + "/kavzoom.html HTTP/1.1" << me << QByteArray("405");
+    // Only the page set's own files, never a dot-file, whoever asks.
+    QTest::newRow("dot-file") << "GET " + p + "/.env HTTP/1.1" << me << QByteArray("404");
+    QTest::newRow("not of the page set") << "GET " + p + "/notes.txt HTTP/1.1" << me << QByteArray("404");
   }
 
   void refusesEverythingElse() {
@@ -111,9 +138,18 @@ class WebServerTest : public QObject {
     QFETCH(QByteArray, host);
     QFETCH(QByteArray, status);
     const QByteArray answer = Ask(request, host);
+    QVERIFY(!answer.contains("a secret") && !answer.contains("not part of"));
     QVERIFY2(answer.startsWith("HTTP/1.1 " + status), answer.constData());
     QVERIFY(!answer.contains("outside") && !answer.contains("root:"));
     QVERIFY(QFile::exists(dir_.path() + "/site/kavzoom.html"));
+  }
+
+  // Without the cookie (another local user who read the address), or with a wrong one: nothing.
+  void strangersGetNothing() {
+    const QByteArray page = "GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1";
+    QVERIFY(Ask(page, {}, "").startsWith("HTTP/1.1 403"));
+    QVERIFY(Ask(page, {}, cookie_.left(cookie_.indexOf('=') + 1) + "guess").startsWith("HTTP/1.1 403"));
+    QVERIFY(Ask(page).startsWith("HTTP/1.1 200"));
   }
 };
 

@@ -23,6 +23,13 @@ namespace kav {
 
 namespace {
 
+// The files of an output the browser may read: all the local web server serves of it.
+QStringList PageFiles(const TExportRequest& request) {
+  QStringList files;
+  for (const std::string& f : MakeExportWriter(request.kind)->PageFiles(request)) files << QString::fromStdString(f);
+  return files;
+}
+
 // Tells the progress window of each step, on the GUI thread.
 class TProgressRelay : public TExportProgress {
  public:
@@ -172,7 +179,7 @@ void TExportCommands::DesignExportCommand() {
     return;
   }
   if (choice.open) {
-    OpenPageInBrowser(choice.output, QStringLiteral("kavzoom.html"));
+    OpenPageInBrowser(choice.output, QStringLiteral("kavzoom.html"), PageFiles(request));
     return;
   }
   UserInteraction().Beep();
@@ -192,12 +199,13 @@ void TExportCommands::HtmlPreviewCommand() {
     return;
   }
   const QString folder = QString::fromStdString(prev.string());
-  StartExport(Request(TExportKind::HtmlPreview, folder), [this, folder](bool written, const TExportFailure& failure) {
+  const TExportRequest request = Request(TExportKind::HtmlPreview, folder);
+  StartExport(request, [this, folder, request](bool written, const TExportFailure& failure) {
     if (!written) {
       ReportFailure(failure, TExportKind::HtmlPreview);
       return;
     }
-    OpenPageInBrowser(folder, QStringLiteral("tmp.html"));
+    OpenPageInBrowser(folder, QStringLiteral("tmp.html"), PageFiles(request));
   });
 }
 
