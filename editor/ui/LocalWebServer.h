@@ -12,6 +12,11 @@
 // dot-file), and only to the browser that opened it: the address handed to the
 // browser carries a one-time key, which the first request trades for a cookie
 // scoped to the folder's prefix; every other request must bring that cookie.
+//
+// The HTTP layer is its own, small and bounded: one request per connection, a
+// request head of at most 16 KB, no body (a request announcing one is refused
+// at once), files sent in 64 KB pieces only as fast as the reader takes them,
+// at most 32 connections at once, and a connection idle for 10 s is dropped.
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -20,9 +25,8 @@
 #include <QUrl>
 #include <memory>
 
-class QHttpServer;
-class QHttpServerRequest;
-class QHttpServerResponder;
+class QTcpServer;
+class QTcpSocket;
 
 namespace kav {
 
@@ -37,10 +41,32 @@ class TLocalWebServer : public QObject {
   // folder's own plain files when empty. An empty URL when the server cannot listen.
   QUrl Publish(const QString& folder, const QString& page, const QStringList& files = {});
   quint16 Port() const { return port_; }
+  // How long a connection may stay silent (tests shorten it).
+  void SetIdleTimeout(int ms) { idleMs_ = ms; }
+
+  static constexpr int MaxHeadBytes = 16 * 1024;
+  static constexpr int MaxConnections = 32;
+
+  // One parsed request head.
+  struct TRequest {
+    QByteArray method;
+    QByteArray target;
+    QByteArray host;
+    QByteArray cookie;
+  };
+  // What to answer: a status, headers, and either a file to send or nothing.
+  struct TAnswer {
+    int status = 404;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int fd = -1;          // the open file, sent and closed by the connection
+    qint64 length = 0;    // its length
+    bool headOnly = false;
+  };
 
  private:
   bool Start();
-  void Answer(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+  void Accept();
+  TAnswer Answer(const TRequest& request);
 
   struct TPublished {
     QString root;
@@ -49,8 +75,10 @@ class TLocalWebServer : public QObject {
     QByteArray oneTime;  // the key of the last address handed out; empty once used
   };
 
-  std::unique_ptr<QHttpServer> server_;
+  std::unique_ptr<QTcpServer> server_;
   quint16 port_ = 0;
+  int idleMs_ = 10000;
+  int open_ = 0;  // connections being served
   QHash<QString, TPublished> folders_;  // prefix → folder
 };
 

@@ -1,10 +1,15 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "editor/ui/LocalWebServer.h"
 
@@ -142,6 +147,70 @@ class WebServerTest : public QObject {
     QVERIFY2(answer.startsWith("HTTP/1.1 " + status), answer.constData());
     QVERIFY(!answer.contains("outside") && !answer.contains("root:"));
     QVERIFY(QFile::exists(dir_.path() + "/site/kavzoom.html"));
+  }
+
+  // Sends raw bytes and collects the answer until the server closes or `ms` pass.
+  QByteArray Raw(const QByteArray& bytes, int ms = 5000, bool* closed = nullptr) {
+    QTcpSocket socket;
+    QByteArray answer;
+    QEventLoop loop;
+    bool ended = false;
+    connect(&socket, &QTcpSocket::connected, [&] { socket.write(bytes); });
+    connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    connect(&socket, &QTcpSocket::disconnected, [&] {
+      ended = true;
+      loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    socket.connectToHost("127.0.0.1", server_.Port());
+    loop.exec();
+    if (closed) *closed = ended;
+    return answer + socket.readAll();
+  }
+
+  // Bounded: an endless head, a body, silence and a crowd are all cut short.
+  void limitsHold() {
+    const QByteArray me = "127.0.0.1:" + QByteArray::number(server_.Port());
+    bool closed = false;
+    const QByteArray endless = Raw("GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1\r\nX: " + QByteArray(1 << 20, 'a'),
+                                   5000, &closed);
+    QVERIFY2(endless.startsWith("HTTP/1.1 431") && closed, endless.left(80).constData());
+    // A body is refused at once: the 100 MB it announces are never waited for.
+    const QByteArray body = Raw("GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1\r\nHost: " + me + "\r\nCookie: " +
+                                cookie_ + "\r\nContent-Length: 100000000\r\n\r\n");
+    QVERIFY2(body.startsWith("HTTP/1.1 413"), body.constData());
+    // Silence is dropped after the idle time.
+    server_.SetIdleTimeout(300);
+    QElapsedTimer clock;
+    clock.start();
+    Raw("", 5000, &closed);
+    QVERIFY(closed && clock.elapsed() < 3000);
+    // More connections than the limit: the extra ones are closed at once.
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < TLocalWebServer::MaxConnections + 8; ++i) {
+      crowd.push_back(std::make_unique<QTcpSocket>());
+      crowd.back()->connectToHost("127.0.0.1", server_.Port());
+    }
+    QTRY_VERIFY(std::count_if(crowd.begin(), crowd.end(), [](const auto& c) {
+                  return c->state() == QAbstractSocket::UnconnectedState;
+                }) >= 8);
+    crowd.clear();
+    QTest::qWait(500);  // the idle ones go too
+    server_.SetIdleTimeout(10000);
+    QVERIFY(Ask("GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1").startsWith("HTTP/1.1 200"));
+  }
+
+  // A large file comes whole, sent in pieces as the reader takes them.
+  void largeFilesStream() {
+    QByteArray big(5 * 1024 * 1024, 'x');
+    for (int i = 0; i < big.size(); i += 4096) big[i] = char('a' + (i / 4096) % 26);
+    Write(dir_.path() + "/site/big.swf", big);
+    const QUrl url = server_.Publish(dir_.path() + "/site", "kavzoom.html",
+                                     {"kavzoom.html", "img/a b.jpg", "link.txt", ".env", "big.swf"});
+    QVERIFY(url.isValid());
+    const QByteArray answer = Ask("GET /" + prefix_.toLatin1() + "/big.swf HTTP/1.1");
+    QVERIFY(answer.startsWith("HTTP/1.1 200"));
+    QCOMPARE(answer.mid(answer.indexOf("\r\n\r\n") + 4), big);
   }
 
   // Without the cookie (another local user who read the address), or with a wrong one: nothing.
