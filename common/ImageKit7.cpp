@@ -328,7 +328,8 @@ IKImage IKFileLoadScaled(const fs::path& path, int width, int height) {
   if (width <= 0 || height <= 0) return IKImage();
   return Guarded([&] {
     VOption* options = StrictLoad();
-    if (DetectFormatCode(path) == FormatJpeg) {
+    const int format = DetectFormatCode(path);
+    if (format == FormatJpeg) {
       VImage header = OpenLazy(path, nullptr);
       const double factor = std::min(static_cast<double>(header.width()) / width,
                                      static_cast<double>(header.height()) / height);
@@ -337,6 +338,12 @@ IKImage IKFileLoadScaled(const fs::path& path, int width, int height) {
       int shrink = 1;
       while (shrink < 8 && shrink * 4 <= factor) shrink *= 2;
       if (shrink > 1) options->set("shrink", shrink);
+    } else if (format != FormatBmp) {
+      // Formats without shrink-on-load are read top to bottom into the resize,
+      // never held whole: a large PNG or TIFF costs a few rows, not its full size.
+      VImage img = ToRgb8(OpenLazy(path, options->set("access", VIPS_ACCESS_SEQUENTIAL)));
+      // The copy pulls the whole file through: a damaged one fails here as well.
+      return Wrap(ResizeExact(img, width, height).copy_memory());
     }
     // Decode completely first: a damaged file must fail here, not half-way through the resize.
     VImage img = ToRgb8(OpenLazy(path, options)).copy_memory();

@@ -155,7 +155,12 @@ TEST(ImageKit, BrokenFilesGiveFailureResults) {
   test::WriteBytes(dir / "truncated.jpg", bytes);
   test::WriteBytes(dir / "empty.jpg", {});
   test::WriteText(dir / "text.jpg", "this is not a picture at all\n");
-  for (const char* name : {"truncated.jpg", "empty.jpg", "text.jpg", "missing.jpg"}) {
+  // A PNG is read top to bottom into the resize: a cut one must still fail, not come out half grey.
+  ASSERT_TRUE(IKPngFileSave(dir / "whole.png", IKDibFromBitmap(test::PatternBitmap(400, 300))));
+  auto png = test::ReadBytes(dir / "whole.png");
+  png.resize(png.size() / 2);
+  test::WriteBytes(dir / "truncated.png", png);
+  for (const char* name : {"truncated.jpg", "empty.jpg", "text.jpg", "missing.jpg", "truncated.png"}) {
     EXPECT_TRUE(IKFileLoad(dir / name).Empty()) << name;
     EXPECT_TRUE(IKFileLoadScaled(dir / name, 20, 15).Empty()) << name;
   }
