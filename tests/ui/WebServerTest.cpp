@@ -7,7 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <thread>
+#include <filesystem>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -198,6 +203,49 @@ class WebServerTest : public QObject {
     QTest::qWait(500);  // the idle ones go too
     server_.SetIdleTimeout(10000);
     QVERIFY(Ask("GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1").startsWith("HTTP/1.1 200"));
+  }
+
+  // A folder swapped for a link out of it, or a file for a pipe, while requests
+  // come: never a byte from outside, never a request left hanging.
+  void swapsWhileServingChangeNothing() {
+    QDir root(dir_.path());
+    QVERIFY(root.mkpath("site/real") && root.mkpath("elsewhere"));
+    Write(dir_.path() + "/site/real/f.txt", "inside");
+    Write(dir_.path() + "/elsewhere/f.txt", "outside");
+    Write(dir_.path() + "/site/file.swf", "movie");
+    const QUrl url = server_.Publish(dir_.path() + "/site", "kavzoom.html",
+                                     {"kavzoom.html", "img/a b.jpg", "link.txt", ".env", "real/f.txt", "file.swf"});
+    QVERIFY(url.isValid());
+    const std::filesystem::path site = (dir_.path() + "/site").toStdString();
+    const std::filesystem::path elsewhere = (dir_.path() + "/elsewhere").toStdString();
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      std::error_code ec;
+      while (!stop) {
+        std::filesystem::rename(site / "real", site / "kept", ec);
+        std::filesystem::create_directory_symlink(elsewhere, site / "real", ec);
+        std::filesystem::remove(site / "real", ec);
+        std::filesystem::rename(site / "kept", site / "real", ec);
+        std::filesystem::rename(site / "file.swf", site / "held.swf", ec);
+        ::mkfifo((site / "file.swf").c_str(), 0600);
+        std::filesystem::remove(site / "file.swf", ec);
+        std::filesystem::rename(site / "held.swf", site / "file.swf", ec);
+      }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    while (clock.elapsed() < 2000) {
+      const QByteArray a = Ask("GET /" + prefix_.toLatin1() + "/real/f.txt HTTP/1.1");
+      const QByteArray b = Ask("GET /" + prefix_.toLatin1() + "/file.swf HTTP/1.1");
+      QVERIFY(!a.contains("outside"));
+      QVERIFY(a.startsWith("HTTP/1.1 200") || a.startsWith("HTTP/1.1 404"));  // answered, not hanging
+      QVERIFY(b.startsWith("HTTP/1.1 200") || b.startsWith("HTTP/1.1 404"));
+      answered += 2;
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY(answered > 20);
   }
 
   // A large file comes whole, sent in pieces as the reader takes them.
