@@ -1,19 +1,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <thread>
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "editor/ui/LocalWebServer.h"
