@@ -283,8 +283,8 @@ bool IKCheckJpegFrame(const fs::path& path, std::string& error) {
   }
   // Decoded to the end, as strictly as a viewer would need it.
   const bool whole = GuardedBool([&] {
-    VImage img = VImage::new_from_file(path.c_str(), VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-    img.avg();
+    // Through the same opener as every load: the file's name carries no loader options.
+    OpenLazy(path, StrictLoad()).avg();
     return true;
   });
   if (!whole) {

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "common/TextCodec.h"
+
 namespace kav {
 
 TSpinEdit::TSpinEdit(int minimum, int maximum, int step, int value, QWidget* parent)
@@ -36,18 +38,12 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 }
 
 QValidator::State TSpinEdit::validate(QString& input, int&) const {
-  // Only digits and a sign can be typed; what they say is judged later. Digits
-  // of other widths or scripts (８００ from a Japanese input method) become
-  // the ASCII digits of the same value, so the number read is the one typed.
-  for (QChar& c : input) {
-    if (c.isDigit() && c.unicode() > 0x7F)
-      c = QChar('0' + c.digitValue());
-    else if (c == QChar(0xFF0D))
-      c = '-';
-    else if (c == QChar(0xFF0B))
-      c = '+';
+  // Only digits and a sign can be typed; what they say is judged later.
+  // Full-width ones (８００ from a Japanese input method) become their ASCII
+  // selves, so the number read is the one typed.
+  input = QString::fromStdString(FoldFullWidthDigits(input.toStdString()));
+  for (const QChar c : input)
     if (!(c >= '0' && c <= '9') && c != '-' && c != '+') return QValidator::Invalid;
-  }
   return QValidator::Acceptable;
 }
 
