@@ -1,0 +1,513 @@
+#include "editor/workarea/AutoAlign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <opencv2/imgproc.hpp>
+
+#include "common/Rounding.h"
+
+namespace kav {
+
+namespace {
+
+cv::Mat View(const Bitmap24& b) {
+  return cv::Mat(b.Height(), b.Width(), CV_8UC3, const_cast<uint8_t*>(b.Data()), b.Stride());
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
+// The mean of the middle part of `values`, a fifth cut off at each end: steady
+// against a few rows spoilt by a highlight or a stray spot.
+double TrimmedMean(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t cut = values.size() / 5;
+  double sum = 0;
+  for (size_t i = cut; i < values.size() - cut; ++i) sum += values[i];
+  return sum / static_cast<double>(values.size() - 2 * cut);
+}
+
+// The backdrop as a smooth colour surface (a quadratic in x and y per
+// channel), fitted to the picture's border so that a gradient or a paper sweep
+// is backdrop too. Border pixels that do not fit (the object or the turntable
+// touching the edge) are left out of the fit, twice over.
+class TBackdrop {
+ public:
+  static constexpr int Terms = 6;
+
+  bool Fit(const cv::Mat& picture) {
+    width_ = picture.cols, height_ = picture.rows;
+    const int band = std::max(2, std::min(width_, height_) / 30);
+    const int step = std::max(1, (width_ + height_) * 2 * band / 4000);
+    std::vector<cv::Point> points;
+    int n = 0;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const bool border = y < band || y >= height_ - band || x < band || x >= width_ - band;
+        if (!border) {
+          x = width_ - band - 1;  // skip the inside of the row
+          continue;
+        }
+        if (n++ % step == 0) points.emplace_back(x, y);
+      }
+    if (points.size() < 3 * Terms) return false;
+    std::vector<bool> use(points.size(), true);
+    for (int round = 0; round < 3; ++round) {
+      if (!Solve(picture, points, use)) return false;
+      std::vector<double> residual(points.size());
+      std::vector<double> inliers;
+      for (size_t i = 0; i < points.size(); ++i) {
+        residual[i] = Distance(picture, points[i].x, points[i].y);
+        if (use[i]) inliers.push_back(residual[i]);
+      }
+      const double limit = std::max(8.0, 3.0 * 1.4826 * Median(inliers));
+      for (size_t i = 0; i < points.size(); ++i) use[i] = residual[i] <= limit;
+    }
+    border_ = points;
+    borderUse_ = use;
+    return Solve(picture, points, use);
+  }
+
+  // Every pixel's colour distance from the backdrop, lightly smoothed against grain.
+  cv::Mat DistanceMap(const cv::Mat& picture) const {
+    cv::Mat distance(height_, width_, CV_32F);
+    for (int y = 0; y < height_; ++y) {
+      float* out = distance.ptr<float>(y);
+      const uint8_t* in = picture.ptr<uint8_t>(y);
+      const double v = Coordinate(y, height_);
+      double c0[3], c1[3], c2[3];  // the row's quadratic in u per channel
+      for (int c = 0; c < 3; ++c) {
+        const double* k = coefficients_[c];
+        c0[c] = k[0] + k[2] * v + k[5] * v * v;
+        c1[c] = k[1] + k[4] * v;
+        c2[c] = k[3];
+      }
+      for (int x = 0; x < width_; ++x) {
+        const double u = Coordinate(x, width_);
+        double sum = 0;
+        for (int c = 0; c < 3; ++c) {
+          const double d = in[x * 3 + c] - (c0[c] + (c1[c] + c2[c] * u) * u);
+          sum += d * d;
+        }
+        out[x] = static_cast<float>(std::sqrt(sum));
+      }
+    }
+    cv::GaussianBlur(distance, distance, cv::Size(5, 5), 1.0);
+    return distance;
+  }
+
+  // The level above which a smoothed distance is no longer backdrop: well over
+  // what grain and compression leave on the backdrop's border.
+  float Threshold(const cv::Mat& distance) const {
+    std::vector<double> values;
+    for (size_t i = 0; i < border_.size(); ++i)
+      if (borderUse_[i]) values.push_back(distance.at<float>(border_[i]));
+    if (values.empty()) return 14.0f;
+    std::sort(values.begin(), values.end());
+    const double p95 = values[values.size() * 95 / 100];
+    return static_cast<float>(std::max(14.0, 2.5 * p95));
+  }
+
+ private:
+  static double Coordinate(int i, int size) { return (i + 0.5) / size - 0.5; }
+  static void Row(double u, double v, double* terms) {
+    terms[0] = 1, terms[1] = u, terms[2] = v, terms[3] = u * u, terms[4] = u * v, terms[5] = v * v;
+  }
+
+  bool Solve(const cv::Mat& picture, const std::vector<cv::Point>& points, const std::vector<bool>& use) {
+    const int count = static_cast<int>(std::count(use.begin(), use.end(), true));
+    if (count < 3 * Terms) return false;
+    cv::Mat a(count, Terms, CV_64F), b(count, 3, CV_64F), x;
+    int r = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (!use[i]) continue;
+      Row(Coordinate(points[i].x, width_), Coordinate(points[i].y, height_), a.ptr<double>(r));
+      const uint8_t* p = picture.ptr<uint8_t>(points[i].y) + points[i].x * 3;
+      for (int c = 0; c < 3; ++c) b.at<double>(r, c) = p[c];
+      ++r;
+    }
+    if (!cv::solve(a, b, x, cv::DECOMP_SVD)) return false;
+    for (int c = 0; c < 3; ++c)
+      for (int t = 0; t < Terms; ++t) coefficients_[c][t] = x.at<double>(t, c);
+    return true;
+  }
+
+  double Distance(const cv::Mat& picture, int x, int y) const {
+    double terms[Terms];
+    Row(Coordinate(x, width_), Coordinate(y, height_), terms);
+    const uint8_t* p = picture.ptr<uint8_t>(y) + x * 3;
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) {
+      double model = 0;
+      for (int t = 0; t < Terms; ++t) model += coefficients_[c][t] * terms[t];
+      sum += (p[c] - model) * (p[c] - model);
+    }
+    return std::sqrt(sum);
+  }
+
+  int width_ = 0, height_ = 0;
+  double coefficients_[3][Terms] = {};
+  std::vector<cv::Point> border_;
+  std::vector<bool> borderUse_;
+};
+
+// Where the distance crosses `level`, to a fraction of a pixel, walking out of
+// the object from `inside` by `step` (±1) through `at(i)`; NaN at the picture's edge.
+template <class At>
+double Crossing(At at, int inside, int step, int size, float level) {
+  int i = inside;
+  while (i + step >= 0 && i + step < size && at(i + step) >= level) i += step;
+  if (i + step < 0 || i + step >= size) return std::nan("");
+  const float in = at(i), out = at(i + step);
+  const double fraction = in > out ? (in - level) / (in - out) : 0.5;
+  return i + step * fraction;
+}
+
+// The colour step between rows y and y + 1 of column x.
+double Step(const cv::Mat& picture, int x, int y) {
+  const uint8_t* a = picture.ptr<uint8_t>(y) + x * 3;
+  const uint8_t* b = picture.ptr<uint8_t>(y + 1) + x * 3;
+  double sum = 0;
+  for (int c = 0; c < 3; ++c) sum += (b[c] - a[c]) * (b[c] - a[c]);
+  return std::sqrt(sum);
+}
+
+// The lowest (or the highest) strong horizontal edge of column x between rows
+// `from` and `to` (at least half the strongest there), to a fraction of a
+// pixel by a parabola through the step and its neighbours; NaN when the column is flat.
+double StrongEdge(const cv::Mat& picture, int x, int from, int to, bool lowest) {
+  std::vector<double> steps;
+  for (int y = from; y <= to; ++y) steps.push_back(Step(picture, x, y));
+  if (steps.empty()) return std::nan("");
+  const double strongest = *std::max_element(steps.begin(), steps.end());
+  if (strongest < 12) return std::nan("");
+  const int last = static_cast<int>(steps.size()) - 1;
+  int k = lowest ? last : 0;
+  if (lowest)
+    while (k > 0 && steps[static_cast<size_t>(k)] < strongest / 2) --k;
+  else
+    while (k < last && steps[static_cast<size_t>(k)] < strongest / 2) ++k;
+  // Up to the peak of that edge.
+  while (k > 0 && steps[static_cast<size_t>(k - 1)] > steps[static_cast<size_t>(k)]) --k;
+  while (k + 1 < static_cast<int>(steps.size()) && steps[static_cast<size_t>(k + 1)] > steps[static_cast<size_t>(k)]) ++k;
+  double fraction = 0;
+  if (k > 0 && k + 1 < static_cast<int>(steps.size())) {
+    const double a = steps[static_cast<size_t>(k - 1)], b = steps[static_cast<size_t>(k)], c = steps[static_cast<size_t>(k + 1)];
+    const double curve = a - 2 * b + c;
+    if (curve < 0) fraction = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+  }
+  return from + k + fraction + 1.0;  // the edge lies between row y and y + 1: at y + 1 in pixel-edge terms
+}
+
+struct TRowSpan {
+  int left = -1, right = -1;
+  int Width() const { return left < 0 ? 0 : right - left + 1; }
+};
+
+}  // namespace
+
+double TTurnFit::Amplitude() const { return std::hypot(cosTerm, sinTerm); }
+
+double TTurnFit::PhaseDegrees() const {
+  const double degrees = std::atan2(sinTerm, cosTerm) * 180.0 / std::numbers::pi;
+  return degrees < 0 ? degrees + 360.0 : degrees;
+}
+
+double TTurnFit::At(int index, int count) const {
+  if (count <= 0) return centre;
+  const double theta = 2 * std::numbers::pi * index / count;
+  const double t = count > 1 ? static_cast<double>(index) / (count - 1) : 0.5;
+  return centre + cosTerm * std::cos(theta) + sinTerm * std::sin(theta) + drift * (t - 0.5);
+}
+
+int TAlignResult::Changed() const {
+  return static_cast<int>(
+      std::count_if(photos.begin(), photos.end(), [](const TPhotoMeasure& p) { return !(p.before == p.after); }));
+}
+
+const char* AlignFailureText(TAlignResult::Failure failure) {
+  switch (failure) {
+    case TAlignResult::Failure::None: return "";
+    case TAlignResult::Failure::NoPhotos: return "there are no photos to align";
+    case TAlignResult::Failure::Cancelled: return "cancelled";
+    case TAlignResult::Failure::ReferenceNotMeasured: return "the reference photo could not be measured";
+    case TAlignResult::Failure::NothingFound: return "no object stands out from the backdrop in any photo";
+  }
+  return "";
+}
+
+bool MeasureObject(const Bitmap24& bitmap, double& axisX, double& baseY) {
+  if (bitmap.Width() < 16 || bitmap.Height() < 16) return false;
+  const cv::Mat picture = View(bitmap);
+  TBackdrop backdrop;
+  if (!backdrop.Fit(picture)) return false;
+  const cv::Mat distance = backdrop.DistanceMap(picture);
+  const float level = backdrop.Threshold(distance);
+
+  cv::Mat mask = distance >= level;
+  const cv::Mat small = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3));
+  const cv::Mat large = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
+  cv::morphologyEx(mask, mask, cv::MORPH_OPEN, small);
+  cv::morphologyEx(mask, mask, cv::MORPH_CLOSE, large);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+  int best = 0, bestArea = 0;
+  for (int i = 1; i < count; ++i)
+    if (stats.at<int>(i, cv::CC_STAT_AREA) > bestArea) best = i, bestArea = stats.at<int>(i, cv::CC_STAT_AREA);
+  const int w = picture.cols, h = picture.rows;
+  if (best == 0 || bestArea < w * h / 1000 || bestArea > w * h * 9 / 10) return false;
+
+  const int top = stats.at<int>(best, cv::CC_STAT_TOP), height = stats.at<int>(best, cv::CC_STAT_HEIGHT);
+  std::vector<TRowSpan> spans(static_cast<size_t>(height));
+  for (int r = 0; r < height; ++r) {
+    const int* row = labels.ptr<int>(top + r);
+    TRowSpan& span = spans[static_cast<size_t>(r)];
+    for (int x = 0; x < w; ++x)
+      if (row[x] == best) {
+        if (span.left < 0) span.left = x;
+        span.right = x;
+      }
+  }
+  // A turntable plate or a shadow under the object is a sudden widening near
+  // the bottom; the object's outline ends where it starts.
+  std::vector<double> upper;
+  for (int r = 0; r < height / 2; ++r) upper.push_back(spans[static_cast<size_t>(r)].Width());
+  const double usual = std::max(1.0, Median(upper));
+  int bottom = height;  // one past the object's last row, relative to top
+  for (int r = height * 3 / 10; r < height; ++r)
+    if (spans[static_cast<size_t>(r)].Width() > 1.4 * usual) {
+      bottom = r;
+      break;
+    }
+  const bool widened = bottom < height;
+  const int objectRows = bottom;
+  if (objectRows < 4) return false;
+
+  // The axis: the middle of the object's outline, row by row, away from its
+  // rounded top and bottom.
+  std::vector<double> middles;
+  const int margin = std::max(1, objectRows / 12);
+  for (int r = margin; r < objectRows - margin; ++r) {
+    const TRowSpan& span = spans[static_cast<size_t>(r)];
+    if (span.left < 0) continue;
+    const float* d = distance.ptr<float>(top + r);
+    auto at = [d](int i) { return d[i]; };
+    const double left = Crossing(at, span.left, -1, w, level), right = Crossing(at, span.right, +1, w, level);
+    if (std::isnan(left) || std::isnan(right)) continue;
+    middles.push_back((left + right) / 2);
+  }
+  if (middles.size() < 3) return false;
+  axisX = TrimmedMean(middles);
+
+  // The base line, under the middle half of the object: a sharp edge, not
+  // where the backdrop distance fades (a soft shadow under the object stands
+  // out from the backdrop too, and fades with it). Over a plate or a shadow it
+  // is the first edge below where they widen the outline; on a bare backdrop
+  // the lowest, under any rim or print near the bottom.
+  cv::Mat smooth;
+  cv::GaussianBlur(picture, smooth, cv::Size(3, 3), 0.8);
+  const TRowSpan& last = spans[static_cast<size_t>(objectRows - 1 - margin)];
+  std::vector<double> bases;
+  const int quarter = last.Width() / 4;
+  const int reach = std::max(3, objectRows / 4);
+  for (int x = last.left + quarter; x <= last.right - quarter; ++x) {
+    int lowest = -1;
+    for (int r = height - 1; r >= 0; --r)
+      if (labels.at<int>(top + r, x) == best) {
+        lowest = top + r;
+        break;
+      }
+    if (lowest < 0 || lowest + 3 >= h || lowest < top + bottom) continue;
+    const double edge = widened ? StrongEdge(smooth, x, top + bottom, lowest + 2, false)
+                                : StrongEdge(smooth, x, std::max(1, top + objectRows - reach), lowest + 2, true);
+    if (!std::isnan(edge)) bases.push_back(edge);
+  }
+  if (bases.empty()) return false;
+  baseY = TrimmedMean(bases);
+  return true;
+}
+
+bool MeasureShift(const Bitmap24& previous, const Bitmap24& next, double& dx, double& dy) {
+  const int w = std::min(previous.Width(), next.Width()), h = std::min(previous.Height(), next.Height());
+  if (w < 16 || h < 16) return false;
+  auto grey = [w, h](const Bitmap24& b) {
+    cv::Mat g, f;
+    cv::cvtColor(View(b)(cv::Rect(0, 0, w, h)), g, cv::COLOR_BGR2GRAY);
+    g.convertTo(f, CV_32F);
+    return f;
+  };
+  cv::Mat window;
+  cv::createHanningWindow(window, cv::Size(w, h), CV_32F);
+  double response = 0;
+  const cv::Point2d shift = cv::phaseCorrelate(grey(previous), grey(next), window, &response);
+  if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || response < 0.01) return false;
+  dx = shift.x, dy = shift.y;
+  return true;
+}
+
+TTurnFit FitTurn(const std::vector<double>& positions, const std::vector<bool>& use) {
+  TTurnFit fit;
+  const int n = static_cast<int>(positions.size());
+  const int m = static_cast<int>(std::count(use.begin(), use.end(), true));
+  if (m < 6) return fit;  // too few photos to tell an orbit from a drift
+  cv::Mat a(m, 4, CV_64F), b(m, 1, CV_64F), x;
+  int r = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!use[static_cast<size_t>(i)]) continue;
+    const double theta = 2 * std::numbers::pi * i / n;
+    const double t = n > 1 ? static_cast<double>(i) / (n - 1) : 0.5;
+    double* row = a.ptr<double>(r);
+    row[0] = 1, row[1] = std::cos(theta), row[2] = std::sin(theta), row[3] = t - 0.5;
+    b.at<double>(r) = positions[static_cast<size_t>(i)];
+    ++r;
+  }
+  if (!cv::solve(a, b, x, cv::DECOMP_SVD)) return fit;
+  fit.fitted = true;
+  fit.centre = x.at<double>(0), fit.cosTerm = x.at<double>(1), fit.sinTerm = x.at<double>(2), fit.drift = x.at<double>(3);
+  double sum = 0;
+  for (int i = 0; i < n; ++i)
+    if (use[static_cast<size_t>(i)]) sum += std::pow(positions[static_cast<size_t>(i)] - fit.At(i, n), 2);
+  fit.rms = std::sqrt(sum / m);
+  return fit;
+}
+
+namespace {
+
+// Each photo's position in its own pixels (the offset not yet added).
+bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options, const TAlignControl& control,
+                std::vector<TPhotoMeasure>& out) {
+  const int n = static_cast<int>(photos.size());
+  auto cancelled = [&] { return control.cancel && control.cancel->load(); };
+  auto told = [&](int done) {
+    if (control.progress) control.progress(done, n);
+  };
+  if (options.method == TAlignMethod::Object) {
+    for (int i = 0; i < n; ++i) {
+      if (cancelled()) return false;
+      const TAlignPhoto& photo = photos[static_cast<size_t>(i)];
+      TPhotoMeasure& m = out[static_cast<size_t>(i)];
+      m.found = photo.picture && MeasureObject(*photo.picture, m.x, m.y);
+      told(i + 1);
+    }
+    return true;
+  }
+  // Around the loop: each photo against the one before, then the last against
+  // the first; what the loop fails to close is spread over the turn.
+  std::vector<cv::Point2d> steps(static_cast<size_t>(n));
+  std::vector<bool> ok(static_cast<size_t>(n), false);
+  for (int i = 0; i < n; ++i) {
+    if (cancelled()) return false;
+    const Bitmap24* a = photos[static_cast<size_t>((i + n - 1) % n)].picture;
+    const Bitmap24* b = photos[static_cast<size_t>(i)].picture;
+    double dx = 0, dy = 0;
+    ok[static_cast<size_t>(i)] = n > 1 && a && b && MeasureShift(*a, *b, dx, dy);
+    steps[static_cast<size_t>(i)] = {dx, dy};
+    told(i + 1);
+  }
+  cv::Point2d position(0, 0);
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) position += steps[static_cast<size_t>(i)];
+    out[static_cast<size_t>(i)].x = position.x, out[static_cast<size_t>(i)].y = position.y;
+    out[static_cast<size_t>(i)].found = photos[static_cast<size_t>(i)].picture != nullptr;
+  }
+  if (n > 1 && ok[0]) {
+    const cv::Point2d gap = position + steps[0];  // should be back at the start
+    for (int i = 0; i < n; ++i) {
+      out[static_cast<size_t>(i)].x -= gap.x * i / n;
+      out[static_cast<size_t>(i)].y -= gap.y * i / n;
+    }
+  }
+  // A failed step breaks the chain: the photos after it cannot be placed.
+  bool chained = true;
+  for (int i = 1; i < n; ++i) {
+    chained = chained && ok[static_cast<size_t>(i)];
+    if (!chained) out[static_cast<size_t>(i)].found = false;
+  }
+  return true;
+}
+
+void MarkOutliers(TAlignResult& result, const std::vector<bool>& found) {
+  const int n = static_cast<int>(result.photos.size());
+  std::vector<double> xs, ys;
+  for (const TPhotoMeasure& m : result.photos) xs.push_back(m.x), ys.push_back(m.y);
+  std::vector<bool> use = found;
+  for (int round = 0; round < 2; ++round) {
+    result.turnX = FitTurn(xs, use);
+    result.turnY = FitTurn(ys, use);
+    if (!result.turnX.fitted) return;
+    std::vector<double> residuals;
+    for (int i = 0; i < n; ++i) {
+      TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+      m.residualX = m.x - result.turnX.At(i, n);
+      m.residualY = m.y - result.turnY.At(i, n);
+      if (use[static_cast<size_t>(i)]) residuals.push_back(std::hypot(m.residualX, m.residualY));
+    }
+    // Far above what the other photos stray: four times their median, and at least two pixels.
+    const double limit = std::max(2.0, 4.0 * Median(residuals));
+    for (int i = 0; i < n; ++i) {
+      TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+      m.outlier = found[static_cast<size_t>(i)] && std::hypot(m.residualX, m.residualY) > limit;
+      use[static_cast<size_t>(i)] = found[static_cast<size_t>(i)] && !m.outlier;
+    }
+  }
+  // The fit without the outliers; its residuals for every photo.
+  result.turnX = FitTurn(xs, use);
+  result.turnY = FitTurn(ys, use);
+  for (int i = 0; i < n; ++i) {
+    TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+    m.residualX = m.x - result.turnX.At(i, n);
+    m.residualY = m.y - result.turnY.At(i, n);
+  }
+}
+
+}  // namespace
+
+TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options,
+                         const TAlignControl& control) {
+  TAlignResult result;
+  const int n = static_cast<int>(photos.size());
+  if (n == 0) {
+    result.failure = TAlignResult::Failure::NoPhotos;
+    return result;
+  }
+  result.photos.resize(static_cast<size_t>(n));
+  if (!MeasureAll(photos, options, control, result.photos)) {
+    result.failure = TAlignResult::Failure::Cancelled;
+    return result;
+  }
+  std::vector<bool> found(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+    const TPoint offset = photos[static_cast<size_t>(i)].offset;
+    m.before = m.after = offset;
+    m.x += offset.x, m.y += offset.y;
+    found[static_cast<size_t>(i)] = m.found;
+  }
+  if (std::find(found.begin(), found.end(), true) == found.end()) {
+    result.failure = TAlignResult::Failure::NothingFound;
+    return result;
+  }
+  const int reference = std::clamp(options.reference, 0, n - 1);
+  const TPhotoMeasure& target = result.photos[static_cast<size_t>(reference)];
+  if (!target.found) {
+    result.failure = TAlignResult::Failure::ReferenceNotMeasured;
+    return result;
+  }
+  MarkOutliers(result, found);
+  const bool moveX = options.axis != TAlignAxis::Y, moveY = options.axis != TAlignAxis::X;
+  for (int i = 0; i < n; ++i) {
+    TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+    if (!m.found || photos[static_cast<size_t>(i)].keep) continue;
+    if (moveX) m.after.x = RoundHalfEven<int32_t>(m.before.x + target.x - m.x);
+    if (moveY) m.after.y = RoundHalfEven<int32_t>(m.before.y + target.y - m.y);
+  }
+  return result;
+}
+
+}  // namespace kav

@@ -1,0 +1,85 @@
+#pragma once
+// Automatic alignment of a turntable series at work scale. Each photo's
+// position is measured (the object's axis and base line, or the picture's
+// shift against its neighbour), a turn model is fitted to the positions so the
+// user sees orbit, drift and jitter, and new offsets bring every photo's
+// position onto the reference photo's. Pure computation: no project, no window.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/Bitmap24.h"
+#include "editor/items/LayerItemObject.h"
+
+namespace kav {
+
+enum class TAlignMethod {
+  Object,  // the object's own axis and base line, separated from the backdrop
+  Image,   // the whole picture's shift, by phase correlation around the loop
+};
+enum class TAlignAxis { X, Y, Both };
+
+struct TAlignPhoto {
+  std::string name;
+  const Bitmap24* picture = nullptr;  // as the work area draws it (turned, work scale)
+  TPoint offset;
+  bool keep = false;  // its offset stays as it is
+};
+
+struct TAlignOptions {
+  TAlignMethod method = TAlignMethod::Object;
+  TAlignAxis axis = TAlignAxis::Both;
+  int reference = 0;  // the photo whose position the others take
+};
+
+// x(θ) = centre + cosTerm·cos θ + sinTerm·sin θ + drift·(t − ½), with θ = 2πi/n
+// and t = i/(n − 1): the orbit of an object off the turntable's axis, plus a
+// steady drift of camera or table across the turn.
+struct TTurnFit {
+  bool fitted = false;
+  double centre = 0, cosTerm = 0, sinTerm = 0, drift = 0;
+  double rms = 0;  // of the residuals of the photos that are not outliers
+  double Amplitude() const;
+  double PhaseDegrees() const;  // where the orbit peaks, 0 to 360
+  double At(int index, int count) const;
+};
+
+struct TPhotoMeasure {
+  bool found = false;    // the object (or the shift) could be measured
+  double x = 0, y = 0;   // its position in work pixels, with the current offset
+  TPoint before, after;  // offsets
+  double residualX = 0, residualY = 0;  // against the fitted turn
+  bool outlier = false;  // far off the turn: a bump, a hand in the frame
+};
+
+struct TAlignResult {
+  enum class Failure { None, NoPhotos, Cancelled, ReferenceNotMeasured, NothingFound };
+  Failure failure = Failure::None;
+  std::vector<TPhotoMeasure> photos;
+  TTurnFit turnX, turnY;
+  bool Ok() const { return failure == Failure::None; }
+  int Changed() const;  // photos whose offset changes
+};
+
+const char* AlignFailureText(TAlignResult::Failure failure);
+
+struct TAlignControl {
+  std::function<void(int done, int total)> progress;  // from the calling thread
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+// The object's axis (x) and base line (y) in the picture's own pixels, to a
+// fraction of a pixel; false when no object stands out from the backdrop.
+bool MeasureObject(const Bitmap24& picture, double& axisX, double& baseY);
+
+// The shift of `next`'s content against `previous`'s, in pixels.
+bool MeasureShift(const Bitmap24& previous, const Bitmap24& next, double& dx, double& dy);
+
+// Fits the turn model to the positions where `use` is set.
+TTurnFit FitTurn(const std::vector<double>& positions, const std::vector<bool>& use);
+
+TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options,
+                         const TAlignControl& control = {});
+
+}  // namespace kav

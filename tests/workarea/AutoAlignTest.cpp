@@ -1,0 +1,187 @@
+// The alignment engine on small rendered turntables whose truth is known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "support/TurntableScene.h"
+#include "editor/workarea/AutoAlign.h"
+#include "editor/workarea/CropCoverage.h"
+
+namespace kav {
+namespace {
+
+using scene::TPose;
+using scene::TScene;
+
+struct TMeasureCase {
+  const char* what;
+  TScene scene;
+};
+
+class MeasureObjectTest : public ::testing::TestWithParam<TMeasureCase> {};
+
+// The axis is found to a small fraction of a pixel wherever the object stands,
+// and the base line moves exactly as the object does.
+TEST_P(MeasureObjectTest, FindsTheAxisAndFollowsTheBase) {
+  const TScene& s = GetParam().scene;
+  double firstBase = 0;
+  for (int k = 0; k < 5; ++k) {
+    TPose pose;
+    pose.axisX = 150.0 + k * 3.37;
+    pose.baseY = 180.0 + k * 1.61;
+    pose.turn = k * 0.7;
+    pose.plateX = 160.0, pose.plateY = pose.baseY;
+    double axis = 0, base = 0;
+    ASSERT_TRUE(MeasureObject(scene::Render(s, pose, 7u + k), axis, base)) << GetParam().what;
+    EXPECT_NEAR(axis + 0.5, pose.axisX, 0.15) << GetParam().what << " photo " << k;
+    if (k == 0) firstBase = base;
+    EXPECT_NEAR(base - firstBase, pose.baseY - 180.0, 0.3) << GetParam().what << " photo " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backdrops, MeasureObjectTest,
+                         ::testing::Values(TMeasureCase{"flat", TScene{.gradient = false}},
+                                           TMeasureCase{"gradient", TScene{}},
+                                           TMeasureCase{"grain", TScene{.grain = 4.0}},
+                                           TMeasureCase{"plate", TScene{.plate = true, .grain = 2.0}}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(MeasureObject, NoObjectIsNotFound) {
+  double axis = 0, base = 0;
+  EXPECT_FALSE(MeasureObject(scene::Render(TScene{.object = false, .grain = 4.0}, TPose{}, 1), axis, base));
+  EXPECT_FALSE(MeasureObject(Bitmap24(8, 8), axis, base));
+}
+
+TEST(FitTurn, RecoversOrbitAndDrift) {
+  const int n = 24;
+  std::vector<double> x;
+  for (int i = 0; i < n; ++i) {
+    const double theta = 2 * std::numbers::pi * i / n;
+    x.push_back(100 + 6 * std::cos(theta) - 3 * std::sin(theta) + 4 * (i / double(n - 1) - 0.5));
+  }
+  const TTurnFit fit = FitTurn(x, std::vector<bool>(n, true));
+  ASSERT_TRUE(fit.fitted);
+  EXPECT_NEAR(fit.centre, 100, 1e-9);
+  EXPECT_NEAR(fit.Amplitude(), std::hypot(6, 3), 1e-9);
+  EXPECT_NEAR(fit.drift, 4, 1e-9);
+  EXPECT_NEAR(fit.rms, 0, 1e-9);
+  EXPECT_FALSE(FitTurn({1, 2, 3}, {true, true, true}).fitted);  // too few to tell orbit from drift
+}
+
+struct TSeries {
+  std::vector<Bitmap24> pictures;
+  std::vector<TPose> poses;
+  std::vector<TAlignPhoto> Photos() const {
+    std::vector<TAlignPhoto> photos;
+    for (size_t i = 0; i < pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &pictures[i], {}, false});
+    return photos;
+  }
+};
+
+TSeries RenderSeries(const TScene& s, int n, double orbit, double drift, double jitter) {
+  TSeries series;
+  series.poses = scene::PlantedTurn(n, 160, 185, orbit, drift, jitter, 42);
+  for (int i = 0; i < n; ++i) series.pictures.push_back(scene::Render(s, series.poses[size_t(i)], 100u + i));
+  return series;
+}
+
+// After alignment every photo's true axis sits on the reference's, within the
+// whole-pixel rounding of an offset.
+TEST(AlignPhotos, ObjectMethodStillsTheAxisAndReportsTheOrbit) {
+  const TSeries series = RenderSeries(TScene{.grain = 3.0}, 18, 6.0, 4.0, 1.0);
+  const TAlignResult result = AlignPhotos(series.Photos(), {TAlignMethod::Object, TAlignAxis::Both, 0});
+  ASSERT_TRUE(result.Ok());
+  ASSERT_TRUE(result.turnX.fitted);
+  EXPECT_NEAR(result.turnX.Amplitude(), 6.0, 0.8);
+  for (size_t i = 0; i < series.poses.size(); ++i) {
+    const TPhotoMeasure& m = result.photos[i];
+    EXPECT_TRUE(m.found);
+    EXPECT_FALSE(m.outlier) << i;
+    EXPECT_NEAR(series.poses[i].axisX + m.after.x, series.poses[0].axisX, 0.75) << i;
+    EXPECT_NEAR(series.poses[i].baseY + m.after.y, series.poses[0].baseY, 0.85) << i;
+  }
+  EXPECT_EQ(result.photos[0].after, (TPoint{0, 0}));
+}
+
+TEST(AlignPhotos, MarksABumpAsOutlier) {
+  TSeries series = RenderSeries(TScene{.grain = 2.0}, 16, 4.0, 0.0, 0.3);
+  series.poses[9].axisX += 14;  // the table was knocked for one photo
+  series.pictures[9] = scene::Render(TScene{.grain = 2.0}, series.poses[9], 7);
+  const TAlignResult result = AlignPhotos(series.Photos(), {});
+  ASSERT_TRUE(result.Ok());
+  for (size_t i = 0; i < result.photos.size(); ++i) EXPECT_EQ(result.photos[i].outlier, i == 9) << i;
+  EXPECT_NEAR(result.photos[9].residualX, 14, 1.5);
+  EXPECT_LT(result.turnX.rms, 0.6);  // the fit leaves the outlier out
+}
+
+TEST(AlignPhotos, OptionsLimitWhatMoves) {
+  const TSeries series = RenderSeries(TScene{}, 8, 5.0, 3.0, 1.0);
+  std::vector<TAlignPhoto> photos = series.Photos();
+  photos[3].keep = true;
+  photos[3].offset = {2, -1};
+  const TAlignResult result = AlignPhotos(photos, {TAlignMethod::Object, TAlignAxis::X, 5});
+  ASSERT_TRUE(result.Ok());
+  EXPECT_EQ(result.photos[3].after, (TPoint{2, -1}));
+  EXPECT_EQ(result.photos[5].after, (TPoint{0, 0}));
+  for (const TPhotoMeasure& m : result.photos) EXPECT_EQ(m.after.y, m.before.y);
+  EXPECT_GT(result.Changed(), 3);
+}
+
+TEST(AlignPhotos, Failures) {
+  EXPECT_EQ(AlignPhotos({}, {}).failure, TAlignResult::Failure::NoPhotos);
+  const TSeries empty = RenderSeries(TScene{.object = false, .grain = 3.0}, 6, 0, 0, 0);
+  EXPECT_EQ(AlignPhotos(empty.Photos(), {}).failure, TAlignResult::Failure::NothingFound);
+
+  TSeries series = RenderSeries(TScene{}, 6, 2, 0, 0);
+  series.pictures[2] = scene::Render(TScene{.object = false}, TPose{}, 3);
+  const TAlignResult noReference = AlignPhotos(series.Photos(), {.reference = 2});
+  EXPECT_EQ(noReference.failure, TAlignResult::Failure::ReferenceNotMeasured);
+  const TAlignResult skipped = AlignPhotos(series.Photos(), {});
+  ASSERT_TRUE(skipped.Ok());
+  EXPECT_FALSE(skipped.photos[2].found);
+  EXPECT_EQ(skipped.photos[2].after, skipped.photos[2].before);
+
+  std::atomic<bool> cancel{false};
+  int calls = 0;
+  const TAlignResult cancelled = AlignPhotos(series.Photos(), {}, {[&](int, int) { cancel = ++calls == 2; }, &cancel});
+  EXPECT_EQ(cancelled.failure, TAlignResult::Failure::Cancelled);
+  EXPECT_EQ(calls, 2);
+}
+
+// A camera that shakes moves the whole picture; the image method follows it,
+// and closes the loop so the last photo does not jump against the first.
+TEST(AlignPhotos, ImageMethodFollowsTheShake) {
+  std::vector<Bitmap24> pictures;
+  std::vector<TPose> poses = scene::PlantedTurn(12, 160, 185, 0.0, 6.0, 2.0, 9);
+  const TScene s{.plate = true, .grain = 2.0};
+  for (size_t i = 0; i < poses.size(); ++i) {
+    poses[i].turn = 0;  // a still object: only the camera moves
+    pictures.push_back(scene::Render(s, poses[i], 50u + uint32_t(i)));
+  }
+  std::vector<TAlignPhoto> photos;
+  for (size_t i = 0; i < pictures.size(); ++i) photos.push_back({"p", &pictures[i], {}, false});
+  const TAlignResult result = AlignPhotos(photos, {TAlignMethod::Image, TAlignAxis::Both, 0});
+  ASSERT_TRUE(result.Ok());
+  for (size_t i = 0; i < poses.size(); ++i) {
+    EXPECT_NEAR(poses[i].plateX + result.photos[i].after.x, poses[0].plateX, 0.8) << i;
+    EXPECT_NEAR(poses[i].plateY + result.photos[i].after.y, poses[0].plateY, 0.8) << i;
+  }
+}
+
+TEST(CropCoverage, LargestCommonBoxAndFramesWithEdges) {
+  const TWorkSize work{200, 100};
+  const std::vector<TPhotoRect> photos = {{"a", {0, 0}, 200, 100}, {"b", {10, -5}, 200, 100}, {"c", {-4, 3}, 200, 100}};
+  const auto box = CoverageCorners(photos, work);
+  ASSERT_TRUE(box);
+  EXPECT_DOUBLE_EQ(box->p1x, 10 / 200.0);
+  EXPECT_DOUBLE_EQ(box->p1y, 3 / 100.0);
+  EXPECT_DOUBLE_EQ(box->p2x, 196 / 200.0);
+  EXPECT_DOUBLE_EQ(box->p2y, 95 / 100.0);
+  EXPECT_TRUE(PhotosWithEdges(photos, work, *box).empty());
+  EXPECT_EQ(PhotosWithEdges(photos, work, {0.0, 0.01, 0.5, 0.97}), (std::vector<std::string>{"b", "c"}));
+  EXPECT_FALSE(CoverageCorners({{"a", {0, 0}, 50, 50}, {"b", {60, 0}, 50, 50}}, work));
+}
+
+}  // namespace
+}  // namespace kav
