@@ -7,6 +7,7 @@
 #include "common/appUtil.h"
 #include "editor/export/DesignExport.h"
 #include "editor/export/SwfList.h"
+#include "tools/AlignCommand.h"
 #include "tools/ExportCommand.h"
 #include "tools/ProjectCommand.h"
 
@@ -25,6 +26,9 @@ constexpr const char* Usage =
     "  Writes the mobile data file: 160-pixel frames in the mobile template, 3 per second.\n"
     "       kavelin-cli export page PROJECT.kvj OUTDIR --theme T --design D --width W [--no-help]\n"
     "  Writes a web page set: the design's files and the PC data file kavdata.swf.\n"
+    "       kavelin-cli align PROJECT.kvj -o OUT.kvj [--method object|image] [--axis x|y|both]\n"
+    "                         [--reference NAME] [--keep NAME]... [--json]\n"
+    "  Aligns the photos (the first, or the reference, stays) and writes the project with the new offsets.\n"
     "       kavelin-cli designs\n"
     "  Lists the installed themes and their designs.\n";
 
@@ -112,6 +116,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (args[0] == "swf") return SwfCommand(args, out, err);
   if (args[0] == "project") return ProjectCommand(args, out, err);
   if (args[0] == "export") return ExportCommand(args, out, err);
+  if (args[0] == "align") return AlignCommand(args, out, err);
   if (args[0] == "designs" && args.size() == 1) return DesignsCommand(out, err);
   err << "kavelin-cli: unknown command '" << args[0] << "'\n" << Usage;
   return 2;

@@ -18,6 +18,7 @@
 #include "common/ImageKit7.h"
 #include "editor/project/PrjSave.h"
 #include "tools/SampleRender.h"
+#include "tools/SampleShake.h"
 
 namespace fs = std::filesystem;
 using namespace kav;
@@ -121,8 +122,8 @@ bool HitCan(V3 o, V3 d, double angle, Hit& hit) {
 Bitmap24 RenderView(int sample, int view, int Width, int Height) {
   const double angle = view * 2 * M_PI / Views;
   // The tripod is not perfect: a small wobble and a slow drift, in pixels.
-  const double k = Width / 1600.0;
-  const double wobbleX = k * (3.0 * std::sin(view * 2.3) + view * 0.18), wobbleY = k * (2.0 * std::cos(view * 1.7) - view * 0.1);
+  double wobbleX = 0, wobbleY = 0;
+  SampleShake(view, Width, wobbleX, wobbleY);
   const V3 eye{0, 0.45, 3.3};
   Bitmap24 bmp(Width, Height);
   uint32_t grain = 12345u + static_cast<uint32_t>(view * 7919 + sample * 104729);

@@ -10,10 +10,6 @@
 
 namespace kav {
 
-namespace {
-
-constexpr const char* Usage = "usage: kavelin-cli project [--json] FILE.kvj\n";
-
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -35,6 +31,10 @@ std::string JsonString(const std::string& text) {
   }
   return out + "\"";
 }
+
+namespace {
+
+constexpr const char* Usage = "usage: kavelin-cli project [--json] FILE.kvj\n";
 
 std::string Number(double value) { return std::isfinite(value) ? FormatIniFloat(value) : "null"; }
 

@@ -6,6 +6,9 @@
 
 namespace kav {
 
+// `text` as a JSON string literal.
+std::string JsonString(const std::string& text);
+
 int ProjectCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kav

@@ -47,15 +47,15 @@ class TBackdrop {
     const int step = std::max(1, (width_ + height_) * 2 * band / 4000);
     std::vector<cv::Point> points;
     int n = 0;
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) {
-        const bool border = y < band || y >= height_ - band || x < band || x >= width_ - band;
-        if (!border) {
-          x = width_ - band - 1;  // skip the inside of the row
-          continue;
-        }
-        if (n++ % step == 0) points.emplace_back(x, y);
-      }
+    // The top and the sides down to the lower sixth: the bottom of a turntable
+    // photo is mostly table or plate.
+    auto take = [&](int x, int y) {
+      if (n++ % step == 0) points.emplace_back(x, y);
+    };
+    for (int y = 0; y < band; ++y)
+      for (int x = 0; x < width_; ++x) take(x, y);
+    for (int y = band; y < height_ * 5 / 6; ++y)
+      for (int i = 0; i < 2 * band; ++i) take(i < band ? i : width_ - 2 * band + i, y);
     if (points.size() < 3 * Terms) return false;
     std::vector<bool> use(points.size(), true);
     for (int round = 0; round < 3; ++round) {
@@ -66,7 +66,7 @@ class TBackdrop {
         residual[i] = Distance(picture, points[i].x, points[i].y);
         if (use[i]) inliers.push_back(residual[i]);
       }
-      const double limit = std::max(8.0, 3.0 * 1.4826 * Median(inliers));
+      const double limit = std::max(6.0, 3.0 * 1.4826 * Median(inliers));
       for (size_t i = 0; i < points.size(); ++i) use[i] = residual[i] <= limit;
     }
     border_ = points;
@@ -111,7 +111,7 @@ class TBackdrop {
     if (values.empty()) return 14.0f;
     std::sort(values.begin(), values.end());
     const double p95 = values[values.size() * 95 / 100];
-    return static_cast<float>(std::max(14.0, 2.5 * p95));
+    return static_cast<float>(std::max(8.0, 2.5 * p95));
   }
 
  private:
@@ -242,11 +242,12 @@ const char* AlignFailureText(TAlignResult::Failure failure) {
   return "";
 }
 
-bool MeasureObject(const Bitmap24& bitmap, double& axisX, double& baseY) {
-  if (bitmap.Width() < 16 || bitmap.Height() < 16) return false;
+TObjectMeasure MeasureObject(const Bitmap24& bitmap) {
+  TObjectMeasure found;
+  if (bitmap.Width() < 16 || bitmap.Height() < 16) return found;
   const cv::Mat picture = View(bitmap);
   TBackdrop backdrop;
-  if (!backdrop.Fit(picture)) return false;
+  if (!backdrop.Fit(picture)) return found;
   const cv::Mat distance = backdrop.DistanceMap(picture);
   const float level = backdrop.Threshold(distance);
 
@@ -261,7 +262,7 @@ bool MeasureObject(const Bitmap24& bitmap, double& axisX, double& baseY) {
   for (int i = 1; i < count; ++i)
     if (stats.at<int>(i, cv::CC_STAT_AREA) > bestArea) best = i, bestArea = stats.at<int>(i, cv::CC_STAT_AREA);
   const int w = picture.cols, h = picture.rows;
-  if (best == 0 || bestArea < w * h / 1000 || bestArea > w * h * 9 / 10) return false;
+  if (best == 0 || bestArea < w * h / 1000 || bestArea > w * h * 9 / 10) return found;
 
   const int top = stats.at<int>(best, cv::CC_STAT_TOP), height = stats.at<int>(best, cv::CC_STAT_HEIGHT);
   std::vector<TRowSpan> spans(static_cast<size_t>(height));
@@ -287,7 +288,7 @@ bool MeasureObject(const Bitmap24& bitmap, double& axisX, double& baseY) {
     }
   const bool widened = bottom < height;
   const int objectRows = bottom;
-  if (objectRows < 4) return false;
+  if (objectRows < 4) return found;
 
   // The axis: the middle of the object's outline, row by row, away from its
   // rounded top and bottom.
@@ -302,8 +303,24 @@ bool MeasureObject(const Bitmap24& bitmap, double& axisX, double& baseY) {
     if (std::isnan(left) || std::isnan(right)) continue;
     middles.push_back((left + right) / 2);
   }
-  if (middles.size() < 3) return false;
-  axisX = TrimmedMean(middles);
+  if (middles.size() < 3) return found;
+  const double axisX = TrimmedMean(middles);
+
+  // The top line: the upper outline over the middle half of the object.
+  const TRowSpan& first = spans[static_cast<size_t>(margin)];
+  std::vector<double> tops;
+  for (int x = first.left + first.Width() / 4; x <= first.right - first.Width() / 4; ++x) {
+    int highest = -1;
+    for (int r = 0; r < objectRows; ++r)
+      if (labels.at<int>(top + r, x) == best) {
+        highest = top + r;
+        break;
+      }
+    if (highest < 0) continue;
+    auto at = [&distance, x](int i) { return distance.at<float>(i, x); };
+    const double edge = Crossing(at, highest, -1, h, level);
+    if (!std::isnan(edge)) tops.push_back(edge);
+  }
 
   // The base line, under the middle half of the object: a sharp edge, not
   // where the backdrop distance fades (a soft shadow under the object stands
@@ -323,30 +340,40 @@ bool MeasureObject(const Bitmap24& bitmap, double& axisX, double& baseY) {
         lowest = top + r;
         break;
       }
-    if (lowest < 0 || lowest + 3 >= h || lowest < top + bottom) continue;
-    const double edge = widened ? StrongEdge(smooth, x, top + bottom, lowest + 2, false)
-                                : StrongEdge(smooth, x, std::max(1, top + objectRows - reach), lowest + 2, true);
+    double edge = std::nan("");
+    if (widened && lowest >= top + bottom)  // the plate may run off the picture
+      edge = StrongEdge(smooth, x, top + bottom, std::min(h - 2, top + bottom + reach), false);
+    else if (!widened && lowest >= 0 && lowest + 3 < h)
+      edge = StrongEdge(smooth, x, std::max(1, top + objectRows - reach), lowest + 2, true);
     if (!std::isnan(edge)) bases.push_back(edge);
   }
-  if (bases.empty()) return false;
-  baseY = TrimmedMean(bases);
-  return true;
+  found.axisX = axisX;
+  if (!tops.empty()) found.topY = TrimmedMean(tops);
+  if (!bases.empty()) found.baseY = TrimmedMean(bases);
+  return found;
 }
 
 bool MeasureShift(const Bitmap24& previous, const Bitmap24& next, double& dx, double& dy) {
   const int w = std::min(previous.Width(), next.Width()), h = std::min(previous.Height(), next.Height());
   if (w < 16 || h < 16) return false;
-  auto grey = [w, h](const Bitmap24& b) {
-    cv::Mat g, f;
-    cv::cvtColor(View(b)(cv::Rect(0, 0, w, h)), g, cv::COLOR_BGR2GRAY);
-    g.convertTo(f, CV_32F);
-    return f;
+  // Edges, not brightness: a graded backdrop would otherwise pull the peak
+  // towards no shift at all. Windowed against the picture's own borders.
+  cv::Mat weight;
+  cv::createHanningWindow(weight, cv::Size(w, h), CV_32F);
+  auto edges = [w, h, &weight](const Bitmap24& b) {
+    cv::Mat grey, gx, gy, magnitude;
+    cv::cvtColor(View(b)(cv::Rect(0, 0, w, h)), grey, cv::COLOR_BGR2GRAY);
+    grey.convertTo(grey, CV_32F);
+    cv::GaussianBlur(grey, grey, cv::Size(3, 3), 0.8);
+    cv::Sobel(grey, gx, CV_32F, 1, 0);
+    cv::Sobel(grey, gy, CV_32F, 0, 1);
+    cv::magnitude(gx, gy, magnitude);
+    return magnitude.mul(weight);
   };
-  cv::Mat window;
-  cv::createHanningWindow(window, cv::Size(w, h), CV_32F);
   double response = 0;
-  const cv::Point2d shift = cv::phaseCorrelate(grey(previous), grey(next), window, &response);
-  if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || response < 0.01) return false;
+  const cv::Point2d shift = cv::phaseCorrelate(edges(previous), edges(next), cv::noArray(), &response);
+  if (!std::isfinite(shift.x) || !std::isfinite(shift.y) || response < 0.02) return false;
+  if (std::abs(shift.x) > w / 8.0 || std::abs(shift.y) > h / 8.0) return false;  // a stray peak, not a shake
   dx = shift.x, dy = shift.y;
   return true;
 }
@@ -380,90 +407,123 @@ TTurnFit FitTurn(const std::vector<double>& positions, const std::vector<bool>& 
 namespace {
 
 // Each photo's position in its own pixels (the offset not yet added).
+// Of the base line and the top line, the one that follows the turn better: a
+// base standing in a plate's shade, or a lid that matches the backdrop, is
+// seen in some photos and not in others.
+TVerticalLine ChooseVertical(const std::vector<TObjectMeasure>& objects, std::vector<TPhotoMeasure>& out) {
+  std::vector<double> base, top;
+  std::vector<bool> both;
+  int bases = 0, tops = 0;
+  for (const TObjectMeasure& o : objects) {
+    base.push_back(o.baseY), top.push_back(o.topY);
+    both.push_back(o.Found() && !std::isnan(o.baseY) && !std::isnan(o.topY));
+    bases += o.Found() && !std::isnan(o.baseY);
+    tops += o.Found() && !std::isnan(o.topY);
+  }
+  TVerticalLine line = bases >= tops ? TVerticalLine::Base : TVerticalLine::Top;
+  const TTurnFit byBase = FitTurn(base, both), byTop = FitTurn(top, both);
+  if (bases == tops && byBase.fitted && byTop.fitted) line = byBase.rms <= byTop.rms ? TVerticalLine::Base : TVerticalLine::Top;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    out[i].y = line == TVerticalLine::Base ? objects[i].baseY : objects[i].topY;
+    out[i].foundY = out[i].found && !std::isnan(out[i].y);
+    if (!out[i].foundY) out[i].y = 0;
+  }
+  return line;
+}
+
 bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options, const TAlignControl& control,
-                std::vector<TPhotoMeasure>& out) {
+                std::vector<TPhotoMeasure>& out, TVerticalLine& vertical) {
   const int n = static_cast<int>(photos.size());
   auto cancelled = [&] { return control.cancel && control.cancel->load(); };
   auto told = [&](int done) {
     if (control.progress) control.progress(done, n);
   };
   if (options.method == TAlignMethod::Object) {
+    std::vector<TObjectMeasure> objects(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       if (cancelled()) return false;
       const TAlignPhoto& photo = photos[static_cast<size_t>(i)];
       TPhotoMeasure& m = out[static_cast<size_t>(i)];
-      m.found = photo.picture && MeasureObject(*photo.picture, m.x, m.y);
+      const TObjectMeasure object = photo.picture ? MeasureObject(*photo.picture) : TObjectMeasure{};
+      m.found = object.Found();
+      m.x = object.axisX;
+      objects[static_cast<size_t>(i)] = object;
       told(i + 1);
     }
+    vertical = ChooseVertical(objects, out);
     return true;
   }
+  vertical = TVerticalLine::Picture;
   // Around the loop: each photo against the one before, then the last against
   // the first; what the loop fails to close is spread over the turn.
   std::vector<cv::Point2d> steps(static_cast<size_t>(n));
   std::vector<bool> ok(static_cast<size_t>(n), false);
   for (int i = 0; i < n; ++i) {
     if (cancelled()) return false;
-    const Bitmap24* a = photos[static_cast<size_t>((i + n - 1) % n)].picture;
+    const size_t before = static_cast<size_t>((i + n - 1) % n);
+    const Bitmap24* a = photos[before].picture;
     const Bitmap24* b = photos[static_cast<size_t>(i)].picture;
     double dx = 0, dy = 0;
     ok[static_cast<size_t>(i)] = n > 1 && a && b && MeasureShift(*a, *b, dx, dy);
     steps[static_cast<size_t>(i)] = {dx, dy};
     told(i + 1);
   }
+  // A step that could not be measured counts as none; its photo stays where it
+  // is, and the loop is closed only when every step was measured.
   cv::Point2d position(0, 0);
   for (int i = 0; i < n; ++i) {
+    TPhotoMeasure& m = out[static_cast<size_t>(i)];
     if (i > 0) position += steps[static_cast<size_t>(i)];
-    out[static_cast<size_t>(i)].x = position.x, out[static_cast<size_t>(i)].y = position.y;
-    out[static_cast<size_t>(i)].found = photos[static_cast<size_t>(i)].picture != nullptr;
+    m.x = position.x, m.y = position.y;
+    m.found = m.foundY = photos[static_cast<size_t>(i)].picture != nullptr && (i == 0 || ok[static_cast<size_t>(i)]);
   }
-  if (n > 1 && ok[0]) {
+  if (n > 1 && std::find(ok.begin(), ok.end(), false) == ok.end()) {
     const cv::Point2d gap = position + steps[0];  // should be back at the start
     for (int i = 0; i < n; ++i) {
       out[static_cast<size_t>(i)].x -= gap.x * i / n;
       out[static_cast<size_t>(i)].y -= gap.y * i / n;
     }
   }
-  // A failed step breaks the chain: the photos after it cannot be placed.
-  bool chained = true;
-  for (int i = 1; i < n; ++i) {
-    chained = chained && ok[static_cast<size_t>(i)];
-    if (!chained) out[static_cast<size_t>(i)].found = false;
-  }
   return true;
 }
 
-void MarkOutliers(TAlignResult& result, const std::vector<bool>& found) {
+// How far a photo strays from the fitted turn, in both directions measured.
+double Stray(const TPhotoMeasure& m) { return std::hypot(m.residualX, m.foundY ? m.residualY : 0.0); }
+
+void FitBoth(TAlignResult& result, const std::vector<bool>& use) {
   const int n = static_cast<int>(result.photos.size());
   std::vector<double> xs, ys;
-  for (const TPhotoMeasure& m : result.photos) xs.push_back(m.x), ys.push_back(m.y);
-  std::vector<bool> use = found;
-  for (int round = 0; round < 2; ++round) {
-    result.turnX = FitTurn(xs, use);
-    result.turnY = FitTurn(ys, use);
-    if (!result.turnX.fitted) return;
-    std::vector<double> residuals;
-    for (int i = 0; i < n; ++i) {
-      TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
-      m.residualX = m.x - result.turnX.At(i, n);
-      m.residualY = m.y - result.turnY.At(i, n);
-      if (use[static_cast<size_t>(i)]) residuals.push_back(std::hypot(m.residualX, m.residualY));
-    }
-    // Far above what the other photos stray: four times their median, and at least two pixels.
-    const double limit = std::max(2.0, 4.0 * Median(residuals));
-    for (int i = 0; i < n; ++i) {
-      TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
-      m.outlier = found[static_cast<size_t>(i)] && std::hypot(m.residualX, m.residualY) > limit;
-      use[static_cast<size_t>(i)] = found[static_cast<size_t>(i)] && !m.outlier;
-    }
+  std::vector<bool> useY(use.size());
+  for (size_t i = 0; i < result.photos.size(); ++i) {
+    xs.push_back(result.photos[i].x), ys.push_back(result.photos[i].y);
+    useY[i] = use[i] && result.photos[i].foundY;
   }
-  // The fit without the outliers; its residuals for every photo.
   result.turnX = FitTurn(xs, use);
-  result.turnY = FitTurn(ys, use);
+  result.turnY = FitTurn(ys, useY);
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
-    m.residualX = m.x - result.turnX.At(i, n);
-    m.residualY = m.y - result.turnY.At(i, n);
+    m.residualX = result.turnX.fitted ? m.x - result.turnX.At(i, n) : 0;
+    m.residualY = result.turnY.fitted && m.foundY ? m.y - result.turnY.At(i, n) : 0;
   }
+}
+
+void MarkOutliers(TAlignResult& result, const std::vector<bool>& found) {
+  std::vector<bool> use = found;
+  for (int round = 0; round < 2; ++round) {
+    FitBoth(result, use);
+    if (!result.turnX.fitted) return;
+    std::vector<double> strays;
+    for (size_t i = 0; i < use.size(); ++i)
+      if (use[i]) strays.push_back(Stray(result.photos[i]));
+    // Far above what the other photos stray: four times their median, and at least two pixels.
+    const double limit = std::max(2.0, 4.0 * Median(strays));
+    for (size_t i = 0; i < use.size(); ++i) {
+      TPhotoMeasure& m = result.photos[i];
+      m.outlier = found[i] && Stray(m) > limit;
+      use[i] = found[i] && !m.outlier;
+    }
+  }
+  FitBoth(result, use);  // the turn without the outliers; residuals for every photo
 }
 
 }  // namespace
@@ -477,7 +537,7 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     return result;
   }
   result.photos.resize(static_cast<size_t>(n));
-  if (!MeasureAll(photos, options, control, result.photos)) {
+  if (!MeasureAll(photos, options, control, result.photos, result.vertical)) {
     result.failure = TAlignResult::Failure::Cancelled;
     return result;
   }
@@ -505,9 +565,22 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
     if (!m.found || photos[static_cast<size_t>(i)].keep) continue;
     if (moveX) m.after.x = RoundHalfEven<int32_t>(m.before.x + target.x - m.x);
-    if (moveY) m.after.y = RoundHalfEven<int32_t>(m.before.y + target.y - m.y);
+    if (moveY && m.foundY && target.foundY) m.after.y = RoundHalfEven<int32_t>(m.before.y + target.y - m.y);
   }
   return result;
+}
+
+TAlignSeries TAlignSeries::Of(const TLayerManagement& layers) {
+  TAlignSeries series;
+  series.pictures.reserve(static_cast<size_t>(layers.Count()));
+  for (int i = 0; i < layers.Count(); ++i) {
+    const TLayerItemObject& item = *layers.GetItem(i);
+    const Bitmap24* picture = item.DisplayBitmap();
+    series.pictures.push_back(picture ? *picture : Bitmap24());
+    series.photos.push_back({item.Name(), series.pictures.back().Empty() ? nullptr : &series.pictures.back(),
+                             item.Offset(), false});
+  }
+  return series;
 }
 
 }  // namespace kav

@@ -5,12 +5,13 @@
 // user sees orbit, drift and jitter, and new offsets bring every photo's
 // position onto the reference photo's. Pure computation: no project, no window.
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/Bitmap24.h"
-#include "editor/items/LayerItemObject.h"
+#include "editor/items/LayerManagement.h"
 
 namespace kav {
 
@@ -47,16 +48,20 @@ struct TTurnFit {
 
 struct TPhotoMeasure {
   bool found = false;    // the object (or the shift) could be measured
+  bool foundY = false;   // and its vertical line
   double x = 0, y = 0;   // its position in work pixels, with the current offset
   TPoint before, after;  // offsets
   double residualX = 0, residualY = 0;  // against the fitted turn
   bool outlier = false;  // far off the turn: a bump, a hand in the frame
 };
 
+enum class TVerticalLine { Base, Top, Picture };
+
 struct TAlignResult {
   enum class Failure { None, NoPhotos, Cancelled, ReferenceNotMeasured, NothingFound };
   Failure failure = Failure::None;
   std::vector<TPhotoMeasure> photos;
+  TVerticalLine vertical = TVerticalLine::Base;  // what y measures
   TTurnFit turnX, turnY;
   bool Ok() const { return failure == Failure::None; }
   int Changed() const;  // photos whose offset changes
@@ -69,11 +74,17 @@ struct TAlignControl {
   const std::atomic<bool>* cancel = nullptr;
 };
 
-// The object's axis (x) and base line (y) in the picture's own pixels, to a
-// fraction of a pixel; false when no object stands out from the backdrop.
-bool MeasureObject(const Bitmap24& picture, double& axisX, double& baseY);
+// The object's axis and its base and top lines in the picture's own pixels, to
+// a fraction of a pixel; NaN where they cannot be seen. No axis: no object
+// stands out from the backdrop.
+struct TObjectMeasure {
+  double axisX = std::nan(""), baseY = std::nan(""), topY = std::nan("");
+  bool Found() const { return !std::isnan(axisX); }
+};
+TObjectMeasure MeasureObject(const Bitmap24& picture);
 
-// The shift of `next`'s content against `previous`'s, in pixels.
+// The shift of `next`'s content against `previous`'s, in pixels; false when
+// no clear shift stands out.
 bool MeasureShift(const Bitmap24& previous, const Bitmap24& next, double& dx, double& dy);
 
 // Fits the turn model to the positions where `use` is set.
@@ -81,5 +92,19 @@ TTurnFit FitTurn(const std::vector<double>& positions, const std::vector<bool>& 
 
 TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options,
                          const TAlignControl& control = {});
+
+// The project's photos as the engine takes them: a copy of each picture, so
+// the engine may run on another thread while the collection stays with its own.
+struct TAlignSeries {
+  std::vector<Bitmap24> pictures;
+  std::vector<TAlignPhoto> photos;  // point into `pictures`
+
+  static TAlignSeries Of(const TLayerManagement& layers);
+  TAlignSeries() = default;
+  TAlignSeries(TAlignSeries&&) = default;
+  TAlignSeries& operator=(TAlignSeries&&) = default;
+  TAlignSeries(const TAlignSeries&) = delete;
+  TAlignSeries& operator=(const TAlignSeries&) = delete;
+};
 
 }  // namespace kav

@@ -25,18 +25,20 @@ class MeasureObjectTest : public ::testing::TestWithParam<TMeasureCase> {};
 // and the base line moves exactly as the object does.
 TEST_P(MeasureObjectTest, FindsTheAxisAndFollowsTheBase) {
   const TScene& s = GetParam().scene;
-  double firstBase = 0;
+  double firstBase = 0, firstTop = 0;
   for (int k = 0; k < 5; ++k) {
     TPose pose;
     pose.axisX = 150.0 + k * 3.37;
     pose.baseY = 180.0 + k * 1.61;
     pose.turn = k * 0.7;
     pose.plateX = 160.0, pose.plateY = pose.baseY;
-    double axis = 0, base = 0;
-    ASSERT_TRUE(MeasureObject(scene::Render(s, pose, 7u + k), axis, base)) << GetParam().what;
+    const TObjectMeasure m = MeasureObject(scene::Render(s, pose, 7u + k));
+    ASSERT_TRUE(m.Found()) << GetParam().what;
+    const double axis = m.axisX, base = m.baseY;
     EXPECT_NEAR(axis + 0.5, pose.axisX, 0.15) << GetParam().what << " photo " << k;
-    if (k == 0) firstBase = base;
+    if (k == 0) firstBase = base, firstTop = m.topY;
     EXPECT_NEAR(base - firstBase, pose.baseY - 180.0, 0.3) << GetParam().what << " photo " << k;
+    EXPECT_NEAR(m.topY - firstTop, pose.baseY - 180.0, 0.3) << GetParam().what << " photo " << k;
   }
 }
 
@@ -48,9 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Backdrops, MeasureObjectTest,
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(MeasureObject, NoObjectIsNotFound) {
-  double axis = 0, base = 0;
-  EXPECT_FALSE(MeasureObject(scene::Render(TScene{.object = false, .grain = 4.0}, TPose{}, 1), axis, base));
-  EXPECT_FALSE(MeasureObject(Bitmap24(8, 8), axis, base));
+  EXPECT_FALSE(MeasureObject(scene::Render(TScene{.object = false, .grain = 4.0}, TPose{}, 1)).Found());
+  EXPECT_FALSE(MeasureObject(Bitmap24(8, 8)).Found());
 }
 
 TEST(FitTurn, RecoversOrbitAndDrift) {

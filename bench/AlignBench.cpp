@@ -1,0 +1,176 @@
+// How well the alignment stills a turntable, against the truth the renderer
+// planted: the residual RMS of the object's true axis (work pixels) after
+// alignment, by the object method, the image method and a plain baseline (the
+// bounding-box centre of a global threshold). Also writes the photo series the
+// speed comparison (scripts/bench align) runs on.
+//
+//   bench_align accuracy [PROGRAMDIR]   rendered series, and the samples in PROGRAMDIR/samples
+//   bench_align series OUTDIR [COUNT WIDTH HEIGHT]
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/ImageKit7.h"
+#include "common/Rounding.h"
+#include "editor/project/PrjLoad.h"
+#include "editor/project/PrjSave.h"
+#include "editor/project/Project.h"
+#include "editor/workarea/AutoAlign.h"
+#include "support/TurntableScene.h"
+#include "tools/SampleShake.h"
+
+namespace fs = std::filesystem;
+using namespace kav;
+
+namespace {
+
+struct TTruth {
+  std::vector<double> axisX;  // full-size pixels, continuous
+};
+
+// Renders the series as JPEG photos (quality 92) and a project listing them.
+TTruth WriteSeries(const fs::path& folder, int count, const scene::TScene& s, double orbit, double drift,
+                   double jitter) {
+  fs::create_directories(folder);
+  const auto poses = scene::PlantedTurn(count, s.width * 0.5, s.height * 0.78, orbit, drift, jitter, 2026);
+  TTruth truth;
+  TProjectRecord project;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 2; ++w)
+    workers.emplace_back([&, w] {
+      for (int i = w; i < count; i += 2) {
+        char name[32];
+        std::snprintf(name, sizeof name, "view_%02d.jpg", i);
+        IKJpegFileSave(folder / name, IKDibFromBitmap(scene::Render(s, poses[size_t(i)], 1000u + i)), 92);
+      }
+    });
+  for (auto& t : workers) t.join();
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "view_%02d.jpg", i);
+    project.items.push_back({(folder / name).string(), {0, 0}});
+    truth.axisX.push_back(poses[size_t(i)].axisX);
+  }
+  std::string error;
+  if (!WriteProjectFile(folder / "series.kvj", project, error)) std::cerr << error << "\n";
+  return truth;
+}
+
+double Rms(const std::vector<double>& v) {
+  const double mean = std::accumulate(v.begin(), v.end(), 0.0) / v.size();
+  double sum = 0;
+  for (double x : v) sum += (x - mean) * (x - mean);
+  return std::sqrt(sum / v.size());
+}
+
+// The plain way: a global grey threshold against the border's median, and the
+// centre of the box around everything that passes.
+std::vector<TPoint> BaselineOffsets(const TAlignSeries& series) {
+  std::vector<double> centres;
+  for (const Bitmap24& b : series.pictures) {
+    std::vector<int> border;
+    auto grey = [&b](int x, int y) {
+      const uint8_t* p = b.Row(y) + x * 3;
+      return (p[0] * 114 + p[1] * 587 + p[2] * 299) / 1000;
+    };
+    for (int x = 0; x < b.Width(); ++x) border.push_back(grey(x, 0));
+    for (int y = 0; y < b.Height(); ++y) border.push_back(grey(0, y)), border.push_back(grey(b.Width() - 1, y));
+    std::nth_element(border.begin(), border.begin() + border.size() / 2, border.end());
+    const int level = border[border.size() / 2];
+    int left = b.Width(), right = -1;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x)
+        if (std::abs(grey(x, y) - level) > 30) left = std::min(left, x), right = std::max(right, x);
+    centres.push_back(right >= left ? (left + right + 1) / 2.0 : b.Width() / 2.0);
+  }
+  std::vector<TPoint> offsets;
+  for (double c : centres) offsets.push_back({RoundHalfEven<int32_t>(centres[0] - c), 0});
+  return offsets;
+}
+
+struct TRow {
+  std::string series;
+  double before, object, image, baseline;
+};
+
+TRow Measure(const std::string& label, const fs::path& projectFile, const std::vector<double>& truthFull) {
+  TProjectRecord file;
+  std::string error;
+  TProject project;
+  Bitmap24 work;
+  project.Layers().SetDrawTarget(&work);
+  if (!ReadProjectFile(projectFile, file, error) || !LoadProject(file, project, error)) {
+    std::cerr << label << ": " << error << "\n";
+    return {label, NAN, NAN, NAN, NAN};
+  }
+  const double s = project.Layers().GetWorkScale();
+  const TAlignSeries series = TAlignSeries::Of(project.Layers());
+  auto residual = [&](const std::vector<TPoint>& after) {
+    std::vector<double> placed;
+    for (size_t i = 0; i < truthFull.size(); ++i) placed.push_back(truthFull[i] * s + after[i].x);
+    return Rms(placed);
+  };
+  auto aligned = [&](TAlignMethod method) {
+    const TAlignResult r = AlignPhotos(series.photos, {method, TAlignAxis::Both, 0});
+    std::vector<TPoint> after;
+    for (const TPhotoMeasure& m : r.photos) after.push_back(m.after);
+    return r.Ok() ? residual(after) : NAN;
+  };
+  return {label, residual(std::vector<TPoint>(truthFull.size())), aligned(TAlignMethod::Object),
+          aligned(TAlignMethod::Image), residual(BaselineOffsets(series))};
+}
+
+int Accuracy(const fs::path& programDir) {
+  const fs::path root = fs::temp_directory_path() / ("kav-align-bench-" + std::to_string(::getpid()));
+  std::vector<TRow> rows;
+  {
+    const scene::TScene sweep{.width = 1800, .height = 1200, .gradient = true, .plate = true, .grain = 4.0};
+    const TTruth t = WriteSeries(root / "sweep", 36, sweep, 14.0, 9.0, 2.5);
+    rows.push_back(Measure("sweep, plate, shadow, grain: orbit 14, drift 9, jitter 2.5 px", root / "sweep/series.kvj", t.axisX));
+  }
+  {
+    const scene::TScene flat{.width = 1800, .height = 1200, .gradient = false, .plate = false, .grain = 5.0};
+    const TTruth t = WriteSeries(root / "flat", 36, flat, 20.0, 0.0, 4.0);
+    rows.push_back(Measure("flat, shadow, grain: orbit 20, jitter 4 px", root / "flat/series.kvj", t.axisX));
+  }
+  for (const char* sample : {"can", "giftbox"}) {
+    const fs::path file = programDir / "samples" / (std::string(sample) + ".kvj");
+    if (!fs::exists(file)) continue;
+    std::vector<double> truth;
+    for (int view = 0; view < 36; ++view) {
+      double x = 0, y = 0;
+      SampleShake(view, 1600, x, y);
+      truth.push_back(800 + x);
+    }
+    rows.push_back(Measure(std::string("shipped sample ") + sample + " (camera wobble and drift)", file, truth));
+  }
+  fs::remove_all(root);
+  std::printf("%-62s %8s %8s %8s %9s\n", "series (36 photos; residual RMS of the true axis, work px)", "before",
+              "object", "image", "baseline");
+  for (const TRow& r : rows)
+    std::printf("%-62s %8.3f %8.3f %8.3f %9.3f\n", r.series.c_str(), r.before, r.object, r.image, r.baseline);
+  std::printf("(whole-pixel offsets alone leave about 0.29 px RMS)\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "accuracy") return Accuracy(argc > 2 ? fs::path(argv[2]) : fs::path("build/kavelin"));
+  if (mode == "series" && (argc == 3 || argc == 6)) {
+    const int count = argc == 6 ? std::stoi(argv[3]) : 36;
+    const scene::TScene s{.width = argc == 6 ? std::stoi(argv[4]) : 3000,
+                          .height = argc == 6 ? std::stoi(argv[5]) : 2000,
+                          .gradient = true, .plate = true, .grain = 4.0};
+    WriteSeries(argv[2], count, s, 20.0, 12.0, 3.0);
+    return 0;
+  }
+  std::cerr << "usage: bench_align accuracy [PROGRAMDIR] | series OUTDIR [COUNT WIDTH HEIGHT]\n";
+  return 2;
+}
