@@ -57,6 +57,17 @@ void BM_RenderMonoPlusRecompose(benchmark::State& state) {
   }
 }
 
+// The comparison views, drawn on every tick of a drag or a flip.
+void BM_RenderCompare(benchmark::State& state) {
+  Project& p = Shared();
+  p.layers.SetActiveIndex(5);
+  p.layers.SetCompareView(static_cast<kav::TCompareView>(state.range(0)));
+  for (auto _ : state) p.layers.Render();
+  p.layers.SetCompareView(kav::TCompareView::None);
+}
+
+BENCHMARK(BM_RenderCompare)->Arg(int(kav::TCompareView::Difference))->Arg(int(kav::TCompareView::Seam))
+    ->Arg(int(kav::TCompareView::Reference))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComposeMonoOverlay36)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderMono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderColour)->Unit(benchmark::kMillisecond);

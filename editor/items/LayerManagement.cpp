@@ -225,6 +225,10 @@ void TLayerManagement::Render() {
   FitBuffers();
   Bitmap24& target = *drawTarget_;
   target.FillWhite();
+  if (compareView_ != TCompareView::None) {
+    RenderCompare(target);
+    return;
+  }
   const TLayerItemObject* active = ActiveItem();
   if (!active) return;
   if (monoMode_ == 0) {
@@ -244,6 +248,48 @@ void TLayerManagement::Render() {
     t[i] = t[i] > e ? static_cast<uint8_t>(t[i] - e) : 0;
     t[i + 1] = t[i + 1] > e ? static_cast<uint8_t>(t[i + 1] - e) : 0;
     t[i + 2] = t[i + 2] > e ? static_cast<uint8_t>(t[i + 2] - e) : 0;
+  }
+}
+
+TLayerItemObject* TLayerManagement::ReferenceItem() const {
+  if (TLayerItemObject* named = referenceName_.empty() ? nullptr : FindByName(referenceName_)) return named;
+  return items_.empty() ? nullptr : items_.front().get();
+}
+
+void TLayerManagement::OverlayNeighboursOnly() {
+  const TLayerItemObject* active = ActiveItem();
+  const int n = Count();
+  if (!active || n == 0) return;
+  const int at = active->Index();
+  for (int i = 0; i < n; ++i) {
+    const int d = std::abs(i - at);
+    items_[static_cast<size_t>(i)]->SetMonoTarget(d == 1 || d == n - 1);
+  }
+  Changed();
+}
+
+void TLayerManagement::RenderCompare(Bitmap24& target) {
+  const TLayerItemObject* first = compareView_ == TCompareView::Seam ? (items_.empty() ? nullptr : items_.front().get())
+                                                                     : ActiveItem();
+  const TLayerItemObject* second =
+      compareView_ == TCompareView::Seam ? (items_.empty() ? nullptr : items_.back().get()) : ReferenceItem();
+  if (compareView_ == TCompareView::Reference) {
+    if (second) second->DrawTo(target);
+    return;
+  }
+  if (!first || !second) return;
+  first->DrawTo(target);
+  compare_.SetSize(target.Width(), target.Height());
+  compare_.FillWhite();
+  second->DrawTo(compare_);
+  // One pass over contiguous bytes, no calls inside: the compiler vectorises it.
+  uint8_t* t = target.Data();
+  const uint8_t* c = compare_.Data();
+  const size_t n = target.Stride() * static_cast<size_t>(target.Height());
+  if (compareView_ == TCompareView::Difference) {
+    for (size_t i = 0; i < n; ++i) t[i] = static_cast<uint8_t>(t[i] > c[i] ? t[i] - c[i] : c[i] - t[i]);
+  } else {
+    for (size_t i = 0; i < n; ++i) t[i] = static_cast<uint8_t>((t[i] + c[i] + 1) >> 1);
   }
 }
 

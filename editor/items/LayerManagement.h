@@ -16,6 +16,14 @@
 
 namespace kav {
 
+// Ways to compare two photos on the work area, over the usual picture.
+enum class TCompareView {
+  None,
+  Reference,   // the reference photo in place of the active one (the flip view shows it in turn)
+  Difference,  // |active − reference|: black where they agree, bright edges where they do not
+  Seam,        // the last photo half over the first: the seam of the spin
+};
+
 struct TWorkSize {
   int width = 0;
   int height = 0;
@@ -78,6 +86,15 @@ class TLayerManagement {
   void SetMonoDensity(double density);
   double GetMonoDensity() const { return monoDensity_; }
 
+  void SetCompareView(TCompareView view) { compareView_ = view; }
+  TCompareView CompareView() const { return compareView_; }
+  // The photo the comparisons take as reference; the first one when none is named.
+  void SetReferenceName(const std::string& name) { referenceName_ = name; }
+  TLayerItemObject* ReferenceItem() const;
+  // The overlay shows only the photos just before and after the active one
+  // (around the turn).
+  void OverlayNeighboursOnly();
+
   // The work bitmap's size: the largest photo in each direction (100 × 100 when empty).
   TWorkSize WorkSize() const;
   void Render();
@@ -90,10 +107,14 @@ class TLayerManagement {
   void Renumber();
   void Changed();
   void FitBuffers();
+  void RenderCompare(Bitmap24& target);
 
   TChangeSignal changes_;
   Bitmap24* drawTarget_ = nullptr;
   Bitmap24 monoOverlay_;
+  Bitmap24 compare_;  // the second photo of a comparison
+  TCompareView compareView_ = TCompareView::None;
+  std::string referenceName_;
   bool ready_ = false;
   std::vector<std::unique_ptr<TLayerItemObject>> items_;
   int monoMode_ = 0;

@@ -240,3 +240,46 @@ TEST_F(Collection, DecodedElsewhereEqualsLoadedHere) {
 }
 
 }  // namespace kav
+
+namespace kav {
+namespace {
+
+// The comparison views on one-row photos: grey 10, 200 and 90 in three pixels.
+TEST_F(Collection, CompareViewsDrawTheTwoPhotosAsTheySay) {
+  AddExact("a", GreyRow({10, 200, 90}), GreyRow({10, 200, 90}));
+  AddExact("b", GreyRow({30, 200, 60}), GreyRow({30, 200, 60}));
+  AddExact("c", GreyRow({10, 100, 90}), GreyRow({10, 100, 90}));
+  layers.SetActiveIndex(2);
+  auto reds = [this] {
+    layers.Render();
+    return std::vector<int>{work.Row(0)[2], work.Row(0)[5], work.Row(0)[8]};
+  };
+  layers.SetCompareView(TCompareView::Difference);  // against the first photo
+  EXPECT_EQ(reds(), (std::vector<int>{0, 100, 0}));
+  layers.SetReferenceName("b");
+  EXPECT_EQ(reds(), (std::vector<int>{20, 100, 30}));
+  layers.GetItem(2)->SetOffset({1, 0});  // c moved right: white where it left
+  EXPECT_EQ(reds(), (std::vector<int>{225, 190, 40}));
+  layers.SetCompareView(TCompareView::Reference);
+  EXPECT_EQ(reds(), (std::vector<int>{30, 200, 60}));
+  layers.SetCompareView(TCompareView::Seam);  // c over a, half and half
+  EXPECT_EQ(reds(), (std::vector<int>{133, 105, 95}));
+  layers.SetCompareView(TCompareView::None);
+  EXPECT_EQ(reds(), (std::vector<int>{255, 10, 100}));
+}
+
+TEST_F(Collection, OverlayOfTheNeighboursAroundTheTurn) {
+  AddNamed({"a", "b", "c", "d", "e"});
+  for (auto [active, expected] : std::vector<std::pair<int, std::string>>{{2, "01010"}, {0, "01001"}, {4, "10010"}}) {
+    layers.SetActiveIndex(active);
+    calls.clear();
+    layers.OverlayNeighboursOnly();
+    std::string flags;
+    for (int i = 0; i < layers.Count(); ++i) flags += layers.GetItem(i)->MonoTarget() ? '1' : '0';
+    EXPECT_EQ(flags, expected) << active;
+    EXPECT_EQ(calls, (std::vector<std::string>{"list", "main"}));
+  }
+}
+
+}  // namespace
+}  // namespace kav
