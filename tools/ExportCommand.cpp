@@ -7,6 +7,7 @@
 #include "editor/export/ExportJob.h"
 #include "editor/project/PrjLoad.h"
 #include "editor/project/Project.h"
+#include "editor/workarea/CropCoverage.h"
 
 namespace kav {
 
@@ -113,6 +114,14 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return 1;
   }
   err << "\n";
+  const std::vector<std::string> edged =
+      PhotosWithEdges(PhotoRects(project.Layers()), project.Layers().WorkSize(), project.Corners());
+  if (!edged.empty()) {
+    err << "kavelin-cli: warning: the trimming box reaches past " << edged.size()
+        << " photo(s), whose frames will show black edges:";
+    for (const std::string& name : edged) err << " " << name;
+    err << "\n";
+  }
   TProgressLine progress(err);
   if (!job.Prepare(project, failure) || !job.Run(&progress, failure)) {
     Report(err, failure);

@@ -186,12 +186,6 @@ void TLayerManagement::SetMonoDensity(double density) {
   ComposeMonoOverlay();
 }
 
-void TLayerManagement::SetOffsets(const std::vector<TPoint>& offsets) {
-  if (offsets.size() != items_.size()) return;
-  for (size_t i = 0; i < items_.size(); ++i) items_[i]->SetOffset(offsets[i]);
-  Changed();
-}
-
 void TLayerManagement::Renumber() {
   for (size_t i = 0; i < items_.size(); ++i) items_[i]->SetIndex(static_cast<int32_t>(i));
 }

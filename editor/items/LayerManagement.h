@@ -65,9 +65,6 @@ class TLayerManagement {
   // Puts the items in the order of `names` (every item's name, once) and tells
   // the subscribers; anything else leaves the order as it is.
   void Reorder(const std::vector<std::string>& names);
-  // Every item's offset at once, in item order, with one notice; anything but
-  // one offset per item leaves them as they are.
-  void SetOffsets(const std::vector<TPoint>& offsets);
   void SetActiveIndex(int position);
   void SetActiveByName(const std::string& name);
   void ClearActive();

@@ -34,6 +34,7 @@
 #include "editor/ui/ufrmAbout.h"
 #include "editor/workarea/GuideGeometry.h"
 #include "editor/workarea/ui/DataPreview.h"
+#include "editor/workarea/ui/AlignCommands.h"
 #include "editor/workarea/ui/WorkAreaController.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
@@ -64,6 +65,9 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
       this, TWorkAreaView{pnlMain, pboxMain, shpHoGuide, shpVerGuide, timDrag, WM7, WMRedo}, project_,
       *formManagement_);
   WireWorkArea();
+  align_ = std::make_unique<TAlignCommands>(
+      this, TAlignView{WMAutoAlign, WMFitBox, WMSeam, WMDifference, WMFlip, WMReference, WMNeighbours}, project_,
+      *workArea_);
   preview_ = std::make_unique<TDataPreview>(
       this, TPreviewView{flmLayer, pboxMain, btnAllVisible, btnAllUnVisible, btnSave}, project_, *workArea_);
   workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
@@ -123,6 +127,7 @@ TfrmMain::~TfrmMain() {
   // the window let go of the collection, which outlives the widgets' owners.
   systemStatus_.reset();
   exports_.reset();
+  align_.reset();
   preview_.reset();
   projects_.reset();
   items_.reset();
@@ -165,6 +170,13 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {WM4, btnGuideShow, pMenuWork5, &TfrmMain::btnGuideShowClick, N | L},
       {WM5, btnGuideLock, pMenuWork6, &TfrmMain::btnGuideLockClick, N | L},
       {WM6, nullptr, nullptr, &TfrmMain::WM6Click},
+      {WMAutoAlign, btnAutoAlign, nullptr, &TfrmMain::btnAutoAlignClick, N | L},
+      {WMFitBox, nullptr, nullptr, &TfrmMain::WMFitBoxClick, N | L},
+      {WMReference, nullptr, nullptr, &TfrmMain::WMReferenceClick, N | L},
+      {WMDifference, nullptr, nullptr, &TfrmMain::WMDifferenceClick, N | L},
+      {WMFlip, nullptr, nullptr, &TfrmMain::WMFlipClick, N | L},
+      {WMSeam, nullptr, nullptr, &TfrmMain::WMSeamClick, N | L},
+      {WMNeighbours, nullptr, nullptr, &TfrmMain::WMNeighboursClick, N | L},
       {OM2, btnPreview, pMenuWork1, &TfrmMain::btnPreviewClick, N},
       {OM8, nullptr, nullptr, &TfrmMain::OM8Click, L},
       {OM7, nullptr, nullptr, &TfrmMain::OM7Click},
@@ -352,7 +364,10 @@ void TfrmMain::btnAllUnVisibleClick() { items_->NoMonoTargets(); }
 void TfrmMain::StartItemImport(const QStringList& files, bool insertAfterActive) {
   items_->StartImport(files, insertAfterActive);
 }
-void TfrmMain::LayerChanged() { workArea_->LayerChanged(); }
+void TfrmMain::LayerChanged() {
+  workArea_->LayerChanged();
+  if (align_) align_->LayersChanged();
+}
 
 void TfrmMain::ItemImportDone() {
   activateWindow();
@@ -367,7 +382,10 @@ void TfrmMain::CloseIfAsked() {
 
 // The work area.
 
-void TfrmMain::pboxMainPaint(QPainter& painter) { workArea_->Paint(painter); }
+void TfrmMain::pboxMainPaint(QPainter& painter) {
+  workArea_->Paint(painter);
+  align_->PaintCoverage(painter, WorkArea().PaintedWidth(), WorkArea().PaintedHeight());
+}
 void TfrmMain::pboxDragMouseDown(QMouseEvent* e) { workArea_->DragDown(e); }
 void TfrmMain::pboxDragMouseMove(QMouseEvent* e) { workArea_->DragMove(e); }
 void TfrmMain::pboxDragMouseUp(QMouseEvent* e) { workArea_->DragUp(e); }
@@ -394,6 +412,16 @@ void TfrmMain::WM4Click() { ToggleAndRun(btnGuideShow, &TfrmMain::btnGuideShowCl
 void TfrmMain::btnGuideLockClick() { workArea_->GuideLockChanged(btnGuideLock->isChecked()); }
 void TfrmMain::WM5Click() { ToggleAndRun(btnGuideLock, &TfrmMain::btnGuideLockClick); }
 void TfrmMain::WM6Click() { workArea_->DeleteAllGuides(); }
+void TfrmMain::btnAutoAlignClick() { align_->AutoAlign(); }
+void TfrmMain::WMFitBoxClick() { align_->FitBoxToCoverage(); }
+void TfrmMain::WMSeamClick() { align_->SeamChanged(WMSeam->isChecked()); }
+void TfrmMain::WMDifferenceClick() { align_->DifferenceChanged(WMDifference->isChecked()); }
+void TfrmMain::WMFlipClick() { align_->FlipChanged(WMFlip->isChecked()); }
+void TfrmMain::WMReferenceClick() { align_->SetReference(); }
+void TfrmMain::WMNeighboursClick() {
+  if (!btnLayerMono->isChecked()) btnLayerMono->click();  // the overlay must show to be seen
+  align_->NeighboursOnly();
+}
 void TfrmMain::btnTrimShowClick() { workArea_->TrimShowChanged(btnTrimShow->isChecked()); }
 void TfrmMain::WM2Click() { ToggleAndRun(btnTrimShow, &TfrmMain::btnTrimShowClick); }
 void TfrmMain::btnTrimLockClick() { workArea_->TrimLockChanged(btnTrimLock->isChecked()); }
@@ -488,11 +516,20 @@ void TfrmMain::dropEvent(QDropEvent* event) {
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
   // Only while no control of the window has the focus.
   QWidget* focused = focusWidget();
-  if ((!focused || focused == this) && FormKeyDown(event->key())) {
+  if ((!focused || focused == this) &&
+      (FormKeyDown(event->key()) || align_->KeyDown(event->key(), event->isAutoRepeat()))) {
     event->accept();
     return;
   }
   QMainWindow::keyPressEvent(event);
+}
+
+void TfrmMain::keyReleaseEvent(QKeyEvent* event) {
+  if (align_->KeyUp(event->key(), event->isAutoRepeat())) {
+    event->accept();
+    return;
+  }
+  QMainWindow::keyReleaseEvent(event);
 }
 
 void TfrmMain::wheelEvent(QWheelEvent* event) {

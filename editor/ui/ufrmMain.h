@@ -15,6 +15,7 @@ class QPainter;
 
 namespace kav {
 
+class TAlignCommands;
 class TBandManagement;
 class TFormManagement;
 class TGuideManagement;
@@ -147,6 +148,15 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void WM3Click();
   void GuideChanged();
   void BandChanged();
+  // Alignment: the automatic one, the black-free box, the comparisons.
+  void btnAutoAlignClick();
+  void WMFitBoxClick();
+  void WMSeamClick();
+  void WMDifferenceClick();
+  void WMFlipClick();
+  void WMReferenceClick();
+  void WMNeighboursClick();
+  TAlignCommands& Align() { return *align_; }
 
   // The simple preview.
   void btnPreviewClick();
@@ -179,6 +189,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
@@ -193,6 +204,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   TProject project_;
   std::unique_ptr<TFormManagement> formManagement_;
   std::unique_ptr<TWorkAreaController> workArea_;
+  std::unique_ptr<TAlignCommands> align_;
   std::unique_ptr<TItemCommands> items_;
   std::unique_ptr<TProjectCommands> projects_;
   std::unique_ptr<TSystemStatus> systemStatus_;

@@ -132,6 +132,16 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   WM5 = MenuItem(W1, "WM5", QStringLiteral("ガイドロック(&E)"), QKeySequence(Qt::CTRL | Qt::Key_G));
   W1->addSeparator();
   WM6 = MenuItem(W1, "WM6", QStringLiteral("全てのガイドを削除(&A)"));
+  W1->addSeparator();
+  WMAutoAlign = MenuItem(W1, "WMAutoAlign", QStringLiteral("自動位置合わせ…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+  WMFitBox = MenuItem(W1, "WMFitBox", QStringLiteral("黒い余白が出ない最大範囲に合わせる"));
+  W1->addSeparator();
+  WMReference = MenuItem(W1, "WMReference", QStringLiteral("この写真を比較の基準にする"));
+  WMDifference = MenuItem(W1, "WMDifference", QStringLiteral("基準との差分を表示"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+  WMFlip = MenuItem(W1, "WMFlip", QStringLiteral("基準と交互に表示（F キーを押している間も）"));
+  WMSeam = MenuItem(W1, "WMSeam", QStringLiteral("ループのつなぎ目を表示"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  WMNeighbours = MenuItem(W1, "WMNeighbours", QStringLiteral("前後の写真だけ重ねる"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  for (QAction* a : {WMDifference, WMFlip, WMSeam}) a->setCheckable(true);
 
   O1 = bar->addMenu(QStringLiteral("アプリケーション(&O)"));
   O1->setObjectName("O1");
@@ -179,6 +189,8 @@ void TfrmMainUi::CreateToolBar(QMainWindow* window) {
   btnHTMLPreview = ToolButton("btnHTMLPreview", QStringLiteral("HTMLプレビューを実行します"), "html_preview", tbarMain);
   btnPreview = ToolButton("btnPreview", QStringLiteral("簡易プレビューを実行します"), "preview", tbarMain);
   btnPreview->setCheckable(true);
+  btnAutoAlign = ToolButton("btnAutoAlign", QStringLiteral("写真の位置を自動で合わせます"), "auto_align", tbarMain);
+  tbarMain->addWidget(btnAutoAlign);
   tbarMain->addWidget(btnHTMLPreview);
   tbarMain->addWidget(btnPreview);
   cmbFrameRate = new QComboBox(tbarMain);

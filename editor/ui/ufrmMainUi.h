@@ -27,13 +27,14 @@ struct TfrmMainUi {
   QAction *FM1, *FM2, *FM3, *FM4, *FM5, *FM7, *FS4, *FM9, *FM6;
   QAction *LM1, *LM2, *LM10, *LM3_1, *LM3_2, *LM9, *LM4, *LM5, *LM6, *LM7, *LM8;
   QAction *WM7, *WMRedo, *WM1, *WM2, *WM3, *WM4, *WM5, *WM6;
+  QAction *WMAutoAlign, *WMFitBox, *WMSeam, *WMDifference, *WMFlip, *WMReference, *WMNeighbours;
   QAction *OM1, *OM2, *OM8, *OM7, *OM5, *OM4, *OM3;
   QToolBar* tbarMain;
   QToolButton *btnNewProject, *btnProjectOpen, *btnSave, *btnSaveAs, *btnFlashExport, *btnDesignExport,
       *btnMFlashExport;
   QAction* spMobile;
   QAction* mobileButtonAction;  // the tool bar shows and hides btnMFlashExport through it
-  QToolButton *btnHTMLPreview, *btnPreview;
+  QToolButton *btnHTMLPreview, *btnPreview, *btnAutoAlign;
   QComboBox* cmbFrameRate;
   QWidget* pnlLayer;
   QToolBar *tbarLayer1, *tbarLayer2;

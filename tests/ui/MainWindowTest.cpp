@@ -115,7 +115,8 @@ class MainWindowTest : public QObject {
         {"WM4", "btnGuideShow"},      {"WM5", "btnGuideLock"},    {"pMenuWork2", "btnImageLock"},
         {"pMenuWork3", "btnTrimShow"}, {"pMenuWork4", "btnTrimLock"}, {"pMenuWork5", "btnGuideShow"},
         {"pMenuWork6", "btnGuideLock"}, {"OM2", "btnPreview"}, {"pMenuWork1", "btnPreview"},
-        {"FM5", "btnFlashExport"}, {"FM9", "btnMFlashExport"}, {"OM1", "btnHTMLPreview"}, {"FM7", "btnDesignExport"}};
+        {"FM5", "btnFlashExport"}, {"FM9", "btnMFlashExport"}, {"OM1", "btnHTMLPreview"}, {"FM7", "btnDesignExport"},
+        {"WMAutoAlign", "btnAutoAlign"}};
     QMap<QString, QString> routed;
     for (const auto& route : w.CommandTable()) {
       if (!route.handler) {  // a row of flags only: a menu or a control, never a button

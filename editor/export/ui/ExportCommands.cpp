@@ -11,6 +11,7 @@
 #include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
 #include "desktop/ui/UserInteraction.h"
+#include "editor/workarea/CropCoverage.h"
 #include "desktop/ui/appUtilGui.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/export/DesignExport.h"
@@ -71,7 +72,7 @@ bool TExportCommands::AskWidth() { return UserInteraction().RunDialog(*sizeDialo
 bool TExportCommands::Exportable(TExportKind kind) {
   const TExportRules& rules = RulesOf(kind);
   const int count = project_.Layers().Count();
-  if (count <= rules.maxPhotos) return true;
+  if (count <= rules.maxPhotos) return BoxInsidePhotos();
   UserInteraction().Beep();
   UserInteraction().Message(window_,
                             QStringLiteral("写真が%1枚あります。\n%2に入れられるのは%3枚までです。")
@@ -80,6 +81,19 @@ bool TExportCommands::Exportable(TExportKind kind) {
                                 .arg(rules.maxPhotos),
                             QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
   return false;
+}
+
+bool TExportCommands::BoxInsidePhotos() {
+  const TLayerManagement& layers = project_.Layers();
+  const std::vector<std::string> names = PhotosWithEdges(PhotoRects(layers), layers.WorkSize(), project_.Corners());
+  if (names.empty()) return true;
+  QStringList shown;
+  for (size_t i = 0; i < names.size() && i < 8; ++i) shown << QString::fromStdString(names[i]);
+  if (names.size() > 8) shown << QStringLiteral("ほか%1枚").arg(names.size() - 8);
+  return AskOkCancel(window_, QStringLiteral("トリミングボックスが写真の外にはみ出しているため、次の%1枚のフレームに黒い余白が出ます。\n%2\n\n"
+                                             "このまま書き出しますか？（ワークエリアの「黒い余白が出ない最大範囲に合わせる」で直せます）")
+                                  .arg(names.size())
+                                  .arg(shown.join(QStringLiteral("、"))));
 }
 
 QString TExportCommands::AskTarget(const QString& fileName) {

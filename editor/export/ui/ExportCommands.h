@@ -70,6 +70,8 @@ class TExportCommands : public QObject {
   // Asks for the width; false when the dialog was cancelled.
   bool AskWidth();
   // Refuses what cannot be exported before any question; true when it may go on.
+  // False when the box would put black edges into frames and the user stops there.
+  bool BoxInsidePhotos();
   bool Exportable(TExportKind kind);
   // Prepares the job and runs it off the GUI thread behind the progress window;
   // `done` hears the outcome on the GUI thread.

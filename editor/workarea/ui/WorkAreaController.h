@@ -84,6 +84,9 @@ class TWorkAreaController {
   void ShowOverlays(bool box, bool guides);
   void GuideChanged();
   void BandChanged();
+  // A finished edit: one step of the history, and the project has changed.
+  void Edited(const std::string& label, bool merge = false);
+  void RenderAndRepaint();
 
  private:
   // A guide being dragged out of a ruler.
@@ -93,9 +96,6 @@ class TWorkAreaController {
     TGuideShape* guide = nullptr;
   };
   TRulerDrag& Ruler(int type);
-  void RenderAndRepaint();
-  // A finished edit: one step of the history, and the project has changed.
-  void Edited(const std::string& label, bool merge = false);
 
   QWidget* window_;
   TWorkAreaView ui_;

@@ -1,0 +1,107 @@
+#pragma once
+// The automatic alignment dialog: method and options, the drift curve of the
+// photos before and after with the fitted turn and the outliers, a live
+// preview on the work area, Apply (one step of the history) and Cancel
+// (nothing changed). The engine runs on a worker thread with progress and cancel.
+#include <QDialog>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editor/workarea/AutoAlign.h"
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace kav {
+
+class TProject;
+
+// x (or y) of each photo across the turn: before as hollow dots, after as
+// filled ones, the fitted turn as a line, outliers ringed in red.
+class TDriftCurve : public QWidget {
+ public:
+  explicit TDriftCurve(QWidget* parent);
+  void SetResult(const TAlignResult* result) {
+    result_ = result;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void PaintAxis(class QPainter& p, const QRect& area, bool horizontal) const;
+  const TAlignResult* result_ = nullptr;
+};
+
+class TAlignWorker : public QThread {
+  Q_OBJECT
+ public:
+  TAlignWorker(const std::vector<TAlignPhoto>& photos, TAlignOptions options, QObject* parent)
+      : QThread(parent), photos_(photos), options_(options) {}
+  void Cancel() { cancel_ = true; }
+  TAlignResult Result() const { return result_; }
+
+ signals:
+  void progressed(int done, int total);
+
+ protected:
+  void run() override;
+
+ private:
+  std::vector<TAlignPhoto> photos_;
+  TAlignOptions options_;
+  std::atomic<bool> cancel_{false};
+  TAlignResult result_;
+};
+
+class TfrmAutoAlign : public QDialog {
+  Q_OBJECT
+ public:
+  // `repaint` shows the project's current offsets on the work area.
+  TfrmAutoAlign(QWidget* parent, TProject& project, std::function<void()> repaint);
+  ~TfrmAutoAlign() override;
+
+  // The result the dialog shows, once a run has finished.
+  const TAlignResult& Result() const { return result_; }
+  bool Running() const { return worker_ != nullptr; }
+
+  void accept() override;
+  void reject() override;
+
+ signals:
+  void runFinished();
+
+ private:
+  void Run();
+  void Finished();
+  void StopWorker();
+  void ShowOffsets(bool after);
+  void ShowSummary();
+  TAlignOptions Options() const;
+
+  TProject& project_;
+  std::function<void()> repaint_;
+  TAlignSeries series_;
+  std::vector<TPoint> before_;
+  TAlignResult result_;
+  TAlignWorker* worker_ = nullptr;
+  int runs_ = 0;
+  QComboBox* cmbMethod;
+  QComboBox* cmbAxis;
+  QListWidget* lstKeep;
+  QProgressBar* pbAlign;
+  QPushButton* btnStop;
+  QLabel* lblSummary;
+  TDriftCurve* crvDrift;
+  QPushButton* btnApply;
+};
+
+}  // namespace kav

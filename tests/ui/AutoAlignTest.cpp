@@ -1,0 +1,133 @@
+// The automatic alignment dialog in the window: the live preview, Apply as one
+// step of the history, Cancel leaving everything as it was; the black-free box.
+#include <QAction>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ScriptedInteraction.h"
+#include "UiFixtures.h"
+#include "common/ImageKit7.h"
+#include "editor/workarea/CropCoverage.h"
+#include "editor/workarea/ui/AlignCommands.h"
+#include "editor/workarea/ui/ufrmAutoAlign.h"
+#include "support/TurntableScene.h"
+
+using namespace kav;
+using namespace kav::test;
+
+class AutoAlignTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QStringList photos_;
+
+  std::vector<TPoint> Offsets(TfrmMain& w) {
+    std::vector<TPoint> offsets;
+    for (int i = 0; i < w.Layers().Count(); ++i) offsets.push_back(w.Layers().GetItem(i)->Offset());
+    return offsets;
+  }
+
+  std::unique_ptr<TfrmMain> Window() {
+    auto w = std::make_unique<TfrmMain>(QuietOptions());
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()) || !ImportAndWait(*w, photos_)) return nullptr;
+    return w;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(IsolateUserFolder());
+    // A wobbling turn of eight photos with an object that orbits the axis.
+    const auto poses = scene::PlantedTurn(8, 200, 230, 8.0, 6.0, 3.0, 5);
+    for (int i = 0; i < 8; ++i) {
+      const QString path = dir_.filePath(QStringLiteral("view %1.jpg").arg(i));
+      QVERIFY(IKJpegFileSave(path.toStdString(),
+                             IKDibFromBitmap(scene::Render({.width = 400, .height = 300, .grain = 3.0}, poses[size_t(i)], i)),
+                             92));
+      photos_ << path;
+    }
+  }
+
+  void applyIsOneStepAndUndoRestoresEveryOffset() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    const std::vector<TPoint> before = Offsets(*w);
+    std::vector<TPoint> previewed, planned;
+    user->dialogScript = [&](QDialog& d) {
+      auto& dialog = dynamic_cast<TfrmAutoAlign&>(d);
+      QSignalSpy finished(&dialog, &TfrmAutoAlign::runFinished);
+      if (!finished.wait(20000) || !dialog.Result().Ok()) return false;
+      previewed = Offsets(*w);  // the work area shows the result while the dialog is open
+      for (const TPhotoMeasure& m : dialog.Result().photos) planned.push_back(m.after);
+      dialog.accept();
+      return true;
+    };
+    w->btnAutoAlignClick();
+    QCOMPARE(user->dialogs, QStringList{"frmAutoAlign"});
+    QVERIFY(!planned.empty());
+    QCOMPARE(previewed, planned);
+    QCOMPARE(Offsets(*w), planned);
+    QVERIFY(planned != before);
+    QVERIFY(!w->FormManagement().IsSaved());
+    QVERIFY(w->WM7->isEnabled());
+    w->WM7Click();
+    QCOMPARE(Offsets(*w), before);
+    QVERIFY(!w->WM7->isEnabled());  // the whole alignment was one step
+    w->WMRedoClick();
+    QCOMPARE(Offsets(*w), planned);
+
+    // The box that keeps black out of every frame, as one more step.
+    const auto box = CoverageCorners(PhotoRects(w->Layers()), w->Layers().WorkSize());
+    QVERIFY(box);
+    w->WMFitBoxClick();
+    QCOMPARE(w->Project().Corners(), *box);
+    QVERIFY(PhotosWithEdges(PhotoRects(w->Layers()), w->Layers().WorkSize(), w->Project().Corners()).empty());
+    w->WM7Click();
+    QCOMPARE(Offsets(*w), planned);
+  }
+
+  void cancelChangesNothing() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    w->FormManagement().MarkSaved();
+    const std::vector<TPoint> before = Offsets(*w);
+    bool moved = false;
+    user->dialogScript = [&](QDialog& d) {
+      auto& dialog = dynamic_cast<TfrmAutoAlign&>(d);
+      QSignalSpy finished(&dialog, &TfrmAutoAlign::runFinished);
+      if (!finished.wait(20000)) return false;
+      moved = Offsets(*w) != before;
+      dialog.reject();
+      return false;
+    };
+    w->btnAutoAlignClick();
+    QVERIFY(moved);
+    QCOMPARE(Offsets(*w), before);
+    QVERIFY(w->FormManagement().IsSaved());
+    QVERIFY(!w->WM7->isEnabled());
+  }
+
+  void flipKeyShowsTheReferenceWhileHeld() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    w->Layers().SetActiveIndex(3);
+    w->setFocus();
+    QTest::keyPress(w.get(), Qt::Key_F);
+    QCOMPARE(w->Layers().CompareView(), TCompareView::Reference);
+    QTRY_COMPARE(w->Layers().CompareView(), TCompareView::None);  // the next turn of the flip
+    QTest::keyRelease(w.get(), Qt::Key_F);
+    QCOMPARE(w->Layers().CompareView(), TCompareView::None);
+    QVERIFY(!w->WMFlip->isChecked());
+    w->WMDifference->trigger();
+    QCOMPARE(w->Layers().CompareView(), TCompareView::Difference);
+    w->WMSeam->trigger();
+    QCOMPARE(w->Layers().CompareView(), TCompareView::Seam);
+    QVERIFY(!w->WMDifference->isChecked());
+  }
+};
+
+QTEST_MAIN(AutoAlignTest)
+#include "AutoAlignTest.moc"
