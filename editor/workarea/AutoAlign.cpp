@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <thread>
 #include <opencv2/imgproc.hpp>
 
 #include "common/Rounding.h"
@@ -439,16 +441,33 @@ bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& opt
     if (control.progress) control.progress(done, n);
   };
   if (options.method == TAlignMethod::Object) {
+    // Each photo on its own, on as many threads as the machine has (up to four).
     std::vector<TObjectMeasure> objects(static_cast<size_t>(n));
+    std::atomic<int> next{0}, done{0};
+    std::atomic<bool> stopped{false};
+    std::mutex telling;
+    auto work = [&] {
+      for (int i = next++; i < n; i = next++) {
+        if (cancelled()) {
+          stopped = true;
+          return;
+        }
+        const TAlignPhoto& photo = photos[static_cast<size_t>(i)];
+        objects[static_cast<size_t>(i)] = photo.picture ? MeasureObject(*photo.picture) : TObjectMeasure{};
+        std::lock_guard lock(telling);
+        told(++done);
+      }
+    };
+    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(threads, n); ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    if (stopped || cancelled()) return false;
     for (int i = 0; i < n; ++i) {
-      if (cancelled()) return false;
-      const TAlignPhoto& photo = photos[static_cast<size_t>(i)];
       TPhotoMeasure& m = out[static_cast<size_t>(i)];
-      const TObjectMeasure object = photo.picture ? MeasureObject(*photo.picture) : TObjectMeasure{};
-      m.found = object.Found();
-      m.x = object.axisX;
-      objects[static_cast<size_t>(i)] = object;
-      told(i + 1);
+      m.found = objects[static_cast<size_t>(i)].Found();
+      m.x = objects[static_cast<size_t>(i)].axisX;
     }
     vertical = ChooseVertical(objects, out);
     return true;

@@ -70,7 +70,7 @@ struct TAlignResult {
 const char* AlignFailureText(TAlignResult::Failure failure);
 
 struct TAlignControl {
-  std::function<void(int done, int total)> progress;  // from the calling thread
+  std::function<void(int done, int total)> progress;  // from any of the engine's threads, one call at a time
   const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -143,11 +143,13 @@ TEST(AlignPhotos, Failures) {
   EXPECT_FALSE(skipped.photos[2].found);
   EXPECT_EQ(skipped.photos[2].after, skipped.photos[2].before);
 
+  // Cancelled after two photos: the photos already in hand finish, no new one starts.
+  const TSeries longer = RenderSeries(TScene{}, 12, 2, 0, 0);
   std::atomic<bool> cancel{false};
   int calls = 0;
-  const TAlignResult cancelled = AlignPhotos(series.Photos(), {}, {[&](int, int) { cancel = ++calls == 2; }, &cancel});
+  const TAlignResult cancelled = AlignPhotos(longer.Photos(), {}, {[&](int, int) { cancel = ++calls >= 2; }, &cancel});
   EXPECT_EQ(cancelled.failure, TAlignResult::Failure::Cancelled);
-  EXPECT_EQ(calls, 2);
+  EXPECT_LE(calls, 2 + 3);
 }
 
 // A camera that shakes moves the whole picture; the image method follows it,
