@@ -30,11 +30,16 @@ void TDriftCurve::paintEvent(QPaintEvent*) {
   const int half = height() / 2;
   PaintAxis(p, QRect(0, 0, width(), half), true);
   PaintAxis(p, QRect(0, half, width(), height() - half), false);
+  // What the marks mean, in the top right corner.
+  const QString legend = QStringLiteral("○ 今の位置　● 合わせた後　― 回転の当てはめ　赤丸 外れた写真");
+  p.setPen(Qt::darkGray);
+  p.drawText(rect().adjusted(0, 2, -10, 0), Qt::AlignRight | Qt::AlignTop, legend);
 }
 
 void TDriftCurve::PaintAxis(QPainter& p, const QRect& area, bool horizontal) const {
   const QRect plot = area.adjusted(48, 18, -10, -16);
   p.setPen(QColor(200, 200, 200));
+  p.setBrush(Qt::NoBrush);
   p.drawRect(plot);
   p.setPen(Qt::black);
   p.drawText(area.adjusted(4, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
@@ -72,6 +77,7 @@ void TDriftCurve::PaintAxis(QPainter& p, const QRect& area, bool horizontal) con
       k == 0 ? line.moveTo(px(i), py(v)) : line.lineTo(px(i), py(v));
     }
     p.setPen(QPen(QColor(43, 87, 151), 1.5));
+    p.setBrush(Qt::NoBrush);
     p.drawPath(line);
   }
   for (int i = 0; i < n; ++i) {
