@@ -1,6 +1,7 @@
 // The automatic alignment dialog in the window: the live preview, Apply as one
 // step of the history, Cancel leaving everything as it was; the black-free box.
 #include <QAction>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -107,6 +108,28 @@ class AutoAlignTest : public QObject {
     QCOMPARE(Offsets(*w), before);
     QVERIFY(w->FormManagement().IsSaved());
     QVERIFY(!w->WM7->isEnabled());
+  }
+
+  void exportAsksWhenTheBoxWouldShowBlack() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    w->Layers().GetItem(2)->SetOffset({30, 0});  // its left edge now lies inside the box
+    w->btnFlashExportClick();
+    QCOMPARE(user->messages.size(), size_t(1));
+    QVERIFY(user->messages[0].text.contains(QStringLiteral("黒い余白")));
+    QVERIFY(user->messages[0].text.contains(QStringLiteral("view 2.jpg")));
+    QVERIFY(!user->messages[0].text.contains(QStringLiteral("view 1.jpg")));
+    QVERIFY(user->dialogs.isEmpty());  // stopped before the size dialog
+    user->answers = {QMessageBox::Ok};
+    w->btnFlashExportClick();
+    QCOMPARE(user->dialogs.size(), 1);  // going on: the size dialog
+    w->WMFitBoxClick();
+    user->dialogs.clear();
+    const size_t asked = user->messages.size();
+    w->btnFlashExportClick();
+    QCOMPARE(user->messages.size(), asked);  // nothing to warn of
+    QCOMPARE(user->dialogs.size(), 1);
   }
 
   void flipKeyShowsTheReferenceWhileHeld() {
