@@ -6,6 +6,7 @@
 //
 //   bench_align accuracy [PROGRAMDIR]   rendered series, and the samples in PROGRAMDIR/samples
 //   bench_align series OUTDIR [COUNT WIDTH HEIGHT]
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +97,7 @@ std::vector<TPoint> BaselineOffsets(const TAlignSeries& series) {
 struct TRow {
   std::string series;
   double before, object, image, baseline;
+  double objectMs = 0, imageMs = 0;  // the engine alone, photos already at work scale
 };
 
 TRow Measure(const std::string& label, const fs::path& projectFile, const std::vector<double>& truthFull) {
@@ -115,14 +117,20 @@ TRow Measure(const std::string& label, const fs::path& projectFile, const std::v
     for (size_t i = 0; i < truthFull.size(); ++i) placed.push_back(truthFull[i] * s + after[i].x);
     return Rms(placed);
   };
+  double objectMs = 0, imageMs = 0;
   auto aligned = [&](TAlignMethod method) {
+    const auto start = std::chrono::steady_clock::now();
     const TAlignResult r = AlignPhotos(series.photos, {method, TAlignAxis::Both, 0});
+    (method == TAlignMethod::Object ? objectMs : imageMs) =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::vector<TPoint> after;
     for (const TPhotoMeasure& m : r.photos) after.push_back(m.after);
     return r.Ok() ? residual(after) : NAN;
   };
-  return {label, residual(std::vector<TPoint>(truthFull.size())), aligned(TAlignMethod::Object),
-          aligned(TAlignMethod::Image), residual(BaselineOffsets(series))};
+  TRow row{label, residual(std::vector<TPoint>(truthFull.size())), aligned(TAlignMethod::Object),
+           aligned(TAlignMethod::Image), residual(BaselineOffsets(series))};
+  row.objectMs = objectMs, row.imageMs = imageMs;
+  return row;
 }
 
 int Accuracy(const fs::path& programDir) {
@@ -150,10 +158,11 @@ int Accuracy(const fs::path& programDir) {
     rows.push_back(Measure(std::string("shipped sample ") + sample + " (camera wobble and drift)", file, truth));
   }
   fs::remove_all(root);
-  std::printf("%-62s %8s %8s %8s %9s\n", "series (36 photos; residual RMS of the true axis, work px)", "before",
-              "object", "image", "baseline");
+  std::printf("%-62s %8s %8s %8s %9s %10s %10s\n", "series (36 photos; residual RMS of the true axis, work px)", "before",
+              "object", "image", "baseline", "object ms", "image ms");
   for (const TRow& r : rows)
-    std::printf("%-62s %8.3f %8.3f %8.3f %9.3f\n", r.series.c_str(), r.before, r.object, r.image, r.baseline);
+    std::printf("%-62s %8.3f %8.3f %8.3f %9.3f %10.0f %10.0f\n", r.series.c_str(), r.before, r.object, r.image,
+                r.baseline, r.objectMs, r.imageMs);
   std::printf("(whole-pixel offsets alone leave about 0.29 px RMS)\n");
   return 0;
 }

@@ -48,14 +48,14 @@ std::optional<TDecodedPhoto> TLayerItemObject::DecodePhoto(const fs::path& path,
   IKImage reduced = IKFileLoadScaled(path, w, h);
   if (reduced.Empty()) return failed();
   photo.display = IKBitmapFromDib(reduced);
-  photo.mono = IKBitmapFromDib(IKSetGray(reduced));
+  photo.mono = Bitmap8(IKBitmapFromDib(IKSetGray(reduced)));
   Lighten(photo.mono);
   return photo;
 }
 
-void TLayerItemObject::Lighten(Bitmap24& grey) {
+void TLayerItemObject::Lighten(Bitmap8& grey) {
   uint8_t* p = grey.Data();
-  const size_t n = grey.Stride() * static_cast<size_t>(grey.Height());
+  const size_t n = grey.Size();
   for (size_t i = 0; i < n; ++i) p[i] = p[i] < 176 ? static_cast<uint8_t>(p[i] + 80) : 255;
 }
 
@@ -79,7 +79,7 @@ void TLayerItemObject::AcceptDecoded(const fs::path& path, std::optional<TDecode
   fileName_ = path.string();
   loadError_ = std::move(photo->error);
   display_ = std::make_unique<Bitmap24>(std::move(photo->display));
-  mono_ = std::make_unique<Bitmap24>(std::move(photo->mono));
+  mono_ = std::make_unique<Bitmap8>(std::move(photo->mono));
   RotateBy(rotation_);
 }
 
@@ -87,44 +87,50 @@ void TLayerItemObject::RotateBy(int32_t angle) {
   if (!display_) return;
   if (angle % 36000 == 0) return;  // a whole turn changes nothing
   *display_ = Rotated(*display_, angle);
-  if (mono_) *mono_ = Rotated(*mono_, angle);
+  if (mono_) *mono_ = Bitmap8(Rotated(mono_->ToBitmap24(), angle));
 }
 
 void TLayerItemObject::DrawTo(Bitmap24& target) const {
   if (display_) target.Draw(*display_, offset_.x, offset_.y);
 }
 
-template <class Apply>
-void TLayerItemObject::Compose(Bitmap24& target, double factor, Apply apply) const {
+void TLayerItemObject::DarkenInto(Bitmap8& target, double factor) const {
+  if (!mono_ || mono_->Empty()) return;
+  const auto strength = StrengthTable(factor);
+  const int x0 = std::max(0, offset_.x), x1 = std::min(target.Width(), offset_.x + mono_->Width());
+  const int y0 = std::max(0, offset_.y), y1 = std::min(target.Height(), offset_.y + mono_->Height());
+  // Contiguous grey rows and no branch in the loop: the whole overlay of 36
+  // photos is recomposed within a few milliseconds.
+  for (int ty = y0; ty < y1; ++ty) {
+    const uint8_t* s = mono_->Row(ty - offset_.y) + (x0 - offset_.x);
+    uint8_t* t = target.Row(ty) + x0;
+    const int n = x1 - x0;
+    for (int i = 0; i < n; ++i) {
+      const int sv = s[i], tv = t[i];
+      const int h = strength[static_cast<size_t>(sv > tv ? sv - tv : tv - sv)];
+      const int darker = tv > h ? tv - h : 0;
+      t[i] = static_cast<uint8_t>(sv == 0 || tv == 0 ? tv : darker);
+    }
+  }
+}
+
+void TLayerItemObject::TintInto(Bitmap24& target, double factor) const {
   if (!mono_ || mono_->Empty()) return;
   const auto strength = StrengthTable(factor);
   const int x0 = std::max(0, offset_.x), x1 = std::min(target.Width(), offset_.x + mono_->Width());
   const int y0 = std::max(0, offset_.y), y1 = std::min(target.Height(), offset_.y + mono_->Height());
   for (int ty = y0; ty < y1; ++ty) {
-    const uint8_t* s = mono_->Row(ty - offset_.y) + static_cast<size_t>(x0 - offset_.x) * 3;
+    const uint8_t* s = mono_->Row(ty - offset_.y) + (x0 - offset_.x);
     uint8_t* t = target.Row(ty) + static_cast<size_t>(x0) * 3;
-    for (int tx = x0; tx < x1; ++tx, s += 3, t += 3) {
-      const uint8_t sr = s[2], tr = t[2];
+    for (int i = 0; i < x1 - x0; ++i, t += 3) {
+      const uint8_t sr = s[i], tr = t[2];
       if (sr == 0 || tr == 0) continue;
-      apply(t, strength[static_cast<size_t>(std::abs(sr - tr))]);
+      const uint8_t h = strength[static_cast<size_t>(std::abs(sr - tr))];
+      t[0] = Minus(t[0], h);
+      t[1] = Minus(t[1], h);
+      t[2] = static_cast<uint8_t>(std::min(255, t[2] + h));
     }
   }
-}
-
-void TLayerItemObject::DarkenInto(Bitmap24& target, double factor) const {
-  Compose(target, factor, [](uint8_t* t, uint8_t h) {
-    t[0] = Minus(t[0], h);
-    t[1] = Minus(t[1], h);
-    t[2] = Minus(t[2], h);
-  });
-}
-
-void TLayerItemObject::TintInto(Bitmap24& target, double factor) const {
-  Compose(target, factor, [](uint8_t* t, uint8_t h) {
-    t[0] = Minus(t[0], h);
-    t[1] = Minus(t[1], h);
-    t[2] = static_cast<uint8_t>(std::min(255, t[2] + h));
-  });
 }
 
 }  // namespace kav

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/Bitmap24.h"
+#include "common/Bitmap8.h"
 
 namespace kav {
 
@@ -21,7 +22,7 @@ struct TPoint {
 // takes it over on the thread that owns the item.
 struct TDecodedPhoto {
   Bitmap24 display;
-  Bitmap24 mono;      // grey, already lightened
+  Bitmap8 mono;       // grey, already lightened
   std::string error{};  // why the bitmaps are empty, in the imaging library's words
 };
 
@@ -36,7 +37,7 @@ class TLayerItemObject {
   // the reason.
   static std::optional<TDecodedPhoto> DecodePhoto(const std::filesystem::path& path, double workScale);
   // Grey value c becomes c + 80 below 176 and 255 from there on.
-  static void Lighten(Bitmap24& grey);
+  static void Lighten(Bitmap8& grey);
 
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name) { name_ = name; }
@@ -57,7 +58,7 @@ class TLayerItemObject {
   const Bitmap24* DisplayBitmap() const { return display_.get(); }
   // Why the photo could not be decoded; empty when it was.
   const std::string& LoadError() const { return loadError_; }
-  const Bitmap24* MonoBitmap() const { return mono_.get(); }
+  const Bitmap8* MonoBitmap() const { return mono_.get(); }
   const std::string& FileName() const { return fileName_; }
 
   void LoadFromFile(const std::filesystem::path& path);
@@ -65,19 +66,20 @@ class TLayerItemObject {
   void AcceptDecoded(const std::filesystem::path& path, std::optional<TDecodedPhoto> photo);
 
   void DrawTo(Bitmap24& target) const;
-  void DarkenInto(Bitmap24& target, double factor) const;
+  // The overlay's rule, on a grey target: where both are not black, the
+  // target darkens by round(|photo − target| × factor).
+  void DarkenInto(Bitmap8& target, double factor) const;
+  // The same difference, from the target's red: blue and green darken by it, red lightens.
   void TintInto(Bitmap24& target, double factor) const;
 
  private:
   void RotateBy(int32_t angle);
-  template <class Apply>
-  void Compose(Bitmap24& target, double factor, Apply apply) const;
 
   std::string name_;
   int32_t index_ = -1;
   bool active_ = false;
   std::unique_ptr<Bitmap24> display_;
-  std::unique_ptr<Bitmap24> mono_;
+  std::unique_ptr<Bitmap8> mono_;
   std::string fileName_;
   std::string loadError_;
   bool monoTarget_ = true;

@@ -233,15 +233,15 @@ void TLayerManagement::Render() {
   // Each pixel darkens by round(|overlay red − target red| × 0.8).
   std::array<uint8_t, 256> strength{};
   for (int d = 0; d < 256; ++d) strength[static_cast<size_t>(d)] = static_cast<uint8_t>(RoundHalfEven(d * 0.8));
-  const size_t n = target.Stride() * static_cast<size_t>(target.Height());
-  if (monoOverlay_.Stride() * static_cast<size_t>(monoOverlay_.Height()) != n) return;
+  const size_t n = monoOverlay_.Size();
+  if (n * 3 != target.Stride() * static_cast<size_t>(target.Height())) return;
   uint8_t* t = target.Data();
   const uint8_t* o = monoOverlay_.Data();
-  for (size_t i = 0; i < n; i += 3) {
-    const uint8_t e = strength[static_cast<size_t>(std::abs(o[i + 2] - t[i + 2]))];
-    t[i] = t[i] > e ? static_cast<uint8_t>(t[i] - e) : 0;
-    t[i + 1] = t[i + 1] > e ? static_cast<uint8_t>(t[i + 1] - e) : 0;
-    t[i + 2] = t[i + 2] > e ? static_cast<uint8_t>(t[i + 2] - e) : 0;
+  for (size_t i = 0; i < n; ++i, t += 3) {
+    const uint8_t e = strength[static_cast<size_t>(std::abs(o[i] - t[2]))];
+    t[0] = t[0] > e ? static_cast<uint8_t>(t[0] - e) : 0;
+    t[1] = t[1] > e ? static_cast<uint8_t>(t[1] - e) : 0;
+    t[2] = t[2] > e ? static_cast<uint8_t>(t[2] - e) : 0;
   }
 }
 
@@ -290,7 +290,7 @@ void TLayerManagement::RenderCompare(Bitmap24& target) {
 void TLayerManagement::ComposeMonoOverlay() {
   if (!ready_ || items_.empty()) return;
   FitBuffers();
-  monoOverlay_.FillWhite();
+  monoOverlay_.Fill(255);
   for (const auto& item : items_)
     if (item->MonoTarget() && !item->Active()) item->DarkenInto(monoOverlay_, monoDensity_);
 }

@@ -96,7 +96,7 @@ class TLayerManagement {
   TWorkSize WorkSize() const;
   void Render();
   void ComposeMonoOverlay();
-  const Bitmap24& MonoOverlay() const { return monoOverlay_; }
+  const Bitmap8& MonoOverlay() const { return monoOverlay_; }
 
  private:
   // `load` fills the new item once its name, index, rotation and scale are set.
@@ -108,7 +108,7 @@ class TLayerManagement {
 
   TChangeSignal changes_;
   Bitmap24* drawTarget_ = nullptr;
-  Bitmap24 monoOverlay_;
+  Bitmap8 monoOverlay_;
   Bitmap24 compare_;  // the second photo of a comparison
   TCompareView compareView_ = TCompareView::None;
   std::string referenceName_;

@@ -36,12 +36,12 @@ TEST(LayerItem, FieldRules) {
 }
 
 TEST(LayerItem, LightenBoundaries) {
-  Bitmap24 grey(6, 1);
+  Bitmap8 grey(6, 1);
   const uint8_t in[] = {0, 1, 95, 175, 176, 255};
   const uint8_t out[] = {80, 81, 175, 255, 255, 255};
-  for (int x = 0; x < 6; ++x) grey.Row(0)[x * 3] = grey.Row(0)[x * 3 + 1] = grey.Row(0)[x * 3 + 2] = in[x];
+  for (int x = 0; x < 6; ++x) grey.Row(0)[x] = in[x];
   TLayerItemObject::Lighten(grey);
-  for (int x = 0; x < 6; ++x) EXPECT_EQ(grey.Row(0)[x * 3 + 1], out[x]) << int(in[x]);
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(grey.Row(0)[x], out[x]) << int(in[x]);
 }
 
 TEST(LayerItem, LoadReducesToTheWorkScaleAndMakesALightenedGreyCopy) {
@@ -54,9 +54,7 @@ TEST(LayerItem, LoadReducesToTheWorkScaleAndMakesALightenedGreyCopy) {
   EXPECT_EQ(item.DisplayBitmap()->Width(), 250);
   EXPECT_EQ(item.DisplayBitmap()->Height(), 188);  // round(187.5) goes to the even neighbour
   EXPECT_EQ(item.FileName(), (dir / "p.jpg").string());
-  const uint8_t* mono = item.MonoBitmap()->Row(100) + 100 * 3;
-  EXPECT_NEAR(mono[2], 100, 3);  // grey 20 lightened by 80
-  EXPECT_EQ(mono[0], mono[2]);
+  EXPECT_NEAR(item.MonoBitmap()->Row(100)[100], 100, 3);  // grey 20 lightened by 80
 
   item.SetActive(true);
   EXPECT_TRUE(item.Active());
@@ -79,8 +77,10 @@ TEST(LayerItem, MissingOrUndecodableFilesLeaveItEmptyOrWithEmptyPictures) {
   EXPECT_TRUE(broken.DisplayBitmap()->Empty());
   Bitmap24 target(10, 10);
   broken.DrawTo(target);
-  broken.DarkenInto(target, 1.0);
   EXPECT_EQ(target, Bitmap24(10, 10));
+  Bitmap8 overlay(10, 10);
+  broken.DarkenInto(overlay, 1.0);
+  EXPECT_EQ(overlay, Bitmap8(10, 10));
 }
 
 TEST(LayerItem, RotationTurnsBothBitmapsByTheDifference) {
@@ -92,7 +92,7 @@ TEST(LayerItem, RotationTurnsBothBitmapsByTheDifference) {
   item->SetRotation(-9000);  // turns by -18000: net a quarter turn to the right
   const Bitmap24 right = IKBitmapFromDib(IKRotation(IKDibFromBitmap(pattern), -9000));
   EXPECT_EQ(*item->DisplayBitmap(), right);
-  EXPECT_EQ(*item->MonoBitmap(), right);
+  EXPECT_EQ(*item->MonoBitmap(), Bitmap8(right));
   EXPECT_EQ(item->Rotation(), -9000);
 
   // An empty item only records the angle; the load applies it.
@@ -138,24 +138,17 @@ TEST(LayerItem, DarkenArithmeticAndOffsetsPartlyOutside) {
   mono.Fill(100, 100, 100);
   auto item = ItemWith(dir / "f.jpg", Bitmap24(12, 2), mono);
   item->SetOffset({-10, 5});
-  Bitmap24 target(4, 8);
-  target.Fill(40, 250, 200);  // red 200: h = round(|100 − 200| × 0.3) = 30
-  target.Row(6)[1 * 3 + 2] = 0;  // a target red of 0 is left alone
+  Bitmap8 target(4, 8, 200);  // h = round(|100 − 200| × 0.3) = 30
+  target.Row(6)[1] = 0;       // a target of 0 is left alone
   item->DarkenInto(target, 0.3);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 4; ++x) {
-      const uint8_t* p = target.Row(y) + x * 3;
       const bool covered = (y == 5 || y == 6) && x < 2 && !(y == 6 && x == 1);
       SCOPED_TRACE(testing::Message() << x << "," << y);
-      EXPECT_EQ(p[0], covered ? 10 : 40);
-      EXPECT_EQ(p[1], covered ? 220 : 250);
-      if (!(y == 6 && x == 1)) {
-        EXPECT_EQ(p[2], covered ? 170 : 200);
-      }
+      EXPECT_EQ(target.Row(y)[x], covered ? 170 : (y == 6 && x == 1 ? 0 : 200));
     }
   // Halves go to the even neighbour: |100 − 105| × 0.5 = 2.5 → 2.
-  Bitmap24 half(1, 1);
-  half.Fill(105, 105, 105);
+  Bitmap8 half(1, 1, 105);
   item->SetOffset({0, 0});
   item->DarkenInto(half, 0.5);
   EXPECT_EQ(half.Row(0)[0], 103);

@@ -213,16 +213,16 @@ TEST_F(Collection, OverlayComposesOtherItemsThenDarkensTheTintedActivePhoto) {
   layers.SetActiveIndex(0);
   layers.SetMonoMode(1);
   layers.Render();
-  EXPECT_EQ(layers.MonoOverlay().Row(0)[2], 203);
-  EXPECT_EQ(layers.MonoOverlay().Row(0)[5], 171);
+  EXPECT_EQ(layers.MonoOverlay().Row(0)[0], 203);
+  EXPECT_EQ(layers.MonoOverlay().Row(0)[1], 171);
   const std::vector<uint8_t> expected{58, 58, 213, 133, 133, 188};
   EXPECT_EQ(std::vector<uint8_t>(work.Data(), work.Data() + 6), expected);
 
   layers.SetAutoCompose(false);  // the overlay is left as last composed
   layers.SetAllMonoTarget(false);
-  EXPECT_EQ(layers.MonoOverlay().Row(0)[2], 203);
+  EXPECT_EQ(layers.MonoOverlay().Row(0)[0], 203);
   layers.SetMonoDensity(0.5);  // recomposes even without a new density
-  EXPECT_EQ(layers.MonoOverlay().Row(0)[2], 255);
+  EXPECT_EQ(layers.MonoOverlay().Row(0)[0], 255);
 }
 
 TEST_F(Collection, DecodedElsewhereEqualsLoadedHere) {
