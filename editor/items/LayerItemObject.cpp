@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "common/ImageKit7.h"
 #include "common/Rounding.h"
@@ -94,23 +95,26 @@ void TLayerItemObject::DrawTo(Bitmap24& target) const {
   if (display_) target.Draw(*display_, offset_.x, offset_.y);
 }
 
-void TLayerItemObject::DarkenInto(Bitmap8& target, double factor) const {
-  if (!mono_ || mono_->Empty()) return;
+TOverlayRule::TOverlayRule(double factor) : factor_(factor), table_(256 * 256) {
   const auto strength = StrengthTable(factor);
+  for (int sv = 0; sv < 256; ++sv)
+    for (int tv = 0; tv < 256; ++tv) {
+      const int h = strength[static_cast<size_t>(std::abs(sv - tv))];
+      table_[static_cast<size_t>(sv << 8 | tv)] = static_cast<uint8_t>(sv == 0 || tv == 0 ? tv : std::max(0, tv - h));
+    }
+}
+
+void TLayerItemObject::DarkenInto(Bitmap8& target, const TOverlayRule& rule) const {
+  if (!mono_ || mono_->Empty()) return;
   const int x0 = std::max(0, offset_.x), x1 = std::min(target.Width(), offset_.x + mono_->Width());
   const int y0 = std::max(0, offset_.y), y1 = std::min(target.Height(), offset_.y + mono_->Height());
-  // Contiguous grey rows and no branch in the loop: the whole overlay of 36
-  // photos is recomposed within a few milliseconds.
+  // One load from the rule per pixel over contiguous grey rows, no branch.
+  const uint8_t* table = rule.Data();
   for (int ty = y0; ty < y1; ++ty) {
     const uint8_t* s = mono_->Row(ty - offset_.y) + (x0 - offset_.x);
     uint8_t* t = target.Row(ty) + x0;
     const int n = x1 - x0;
-    for (int i = 0; i < n; ++i) {
-      const int sv = s[i], tv = t[i];
-      const int h = strength[static_cast<size_t>(sv > tv ? sv - tv : tv - sv)];
-      const int darker = tv > h ? tv - h : 0;
-      t[i] = static_cast<uint8_t>(sv == 0 || tv == 0 ? tv : darker);
-    }
+    for (int i = 0; i < n; ++i) t[i] = table[static_cast<size_t>(s[i]) << 8 | t[i]];
   }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/Bitmap24.h"
 #include "common/Bitmap8.h"
@@ -24,6 +25,20 @@ struct TDecodedPhoto {
   Bitmap24 display;
   Bitmap8 mono;       // grey, already lightened
   std::string error{};  // why the bitmaps are empty, in the imaging library's words
+};
+
+// The overlay's rule at one density, for every pair of photo grey s and
+// overlay grey t: where neither is black, t darkens by round(|s − t| × density).
+class TOverlayRule {
+ public:
+  explicit TOverlayRule(double factor);
+  double Factor() const { return factor_; }
+  uint8_t Apply(uint8_t s, uint8_t t) const { return table_[static_cast<size_t>(s) << 8 | t]; }
+  const uint8_t* Data() const { return table_.data(); }
+
+ private:
+  double factor_;
+  std::vector<uint8_t> table_;
 };
 
 class TLayerItemObject {
@@ -66,9 +81,9 @@ class TLayerItemObject {
   void AcceptDecoded(const std::filesystem::path& path, std::optional<TDecodedPhoto> photo);
 
   void DrawTo(Bitmap24& target) const;
-  // The overlay's rule, on a grey target: where both are not black, the
-  // target darkens by round(|photo − target| × factor).
-  void DarkenInto(Bitmap8& target, double factor) const;
+  // The overlay's rule applied to a grey target, this photo at its offset.
+  void DarkenInto(Bitmap8& target, const TOverlayRule& rule) const;
+  void DarkenInto(Bitmap8& target, double factor) const { DarkenInto(target, TOverlayRule(factor)); }
   // The same difference, from the target's red: blue and green darken by it, red lightens.
   void TintInto(Bitmap24& target, double factor) const;
 

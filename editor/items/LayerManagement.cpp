@@ -291,8 +291,9 @@ void TLayerManagement::ComposeMonoOverlay() {
   if (!ready_ || items_.empty()) return;
   FitBuffers();
   monoOverlay_.Fill(255);
+  if (!overlayRule_ || overlayRule_->Factor() != monoDensity_) overlayRule_ = std::make_unique<TOverlayRule>(monoDensity_);
   for (const auto& item : items_)
-    if (item->MonoTarget() && !item->Active()) item->DarkenInto(monoOverlay_, monoDensity_);
+    if (item->MonoTarget() && !item->Active()) item->DarkenInto(monoOverlay_, *overlayRule_);
 }
 
 }  // namespace kav

@@ -109,6 +109,7 @@ class TLayerManagement {
   TChangeSignal changes_;
   Bitmap24* drawTarget_ = nullptr;
   Bitmap8 monoOverlay_;
+  std::unique_ptr<TOverlayRule> overlayRule_;  // made again when the density changes
   Bitmap24 compare_;  // the second photo of a comparison
   TCompareView compareView_ = TCompareView::None;
   std::string referenceName_;
