@@ -1,6 +1,9 @@
 #include "editor/items/PhotoLoad.h"
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "common/appUtil.h"
 #include "editor/items/LayerManagement.h"
@@ -52,7 +55,7 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
     result.outcome = TPhotoOutcome::NotUnique;
     return result;
   }
-  auto photo = TLayerItemObject::DecodePhoto(result.path, scale);
+  auto photo = request.decoded ? request.decoded(result.path, scale) : TLayerItemObject::DecodePhoto(result.path, scale);
   owner([&] {
     // Another caller may have added the same name while this one decoded.
     if (!layers.IsUniqueItemName(result.name)) {
@@ -70,6 +73,26 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
     if (result.outcome == TPhotoOutcome::Unreadable) result.why = item ? item->LoadError() : "";
   });
   return result;
+}
+
+std::vector<std::optional<TDecodedPhoto>> DecodePhotos(const std::vector<std::string>& paths, double scale,
+                                                       int threads, const std::function<void(int done)>& done) {
+  std::vector<std::optional<TDecodedPhoto>> photos(paths.size());
+  std::atomic<size_t> next{0};
+  std::atomic<int> finished{0};
+  std::mutex telling;
+  auto work = [&] {
+    for (size_t i = next++; i < paths.size(); i = next++) {
+      photos[i] = TLayerItemObject::DecodePhoto(paths[i], scale);
+      std::lock_guard lock(telling);
+      if (done) done(++finished);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < std::min<int>(threads, static_cast<int>(paths.size())); ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  return photos;
 }
 
 }  // namespace kav

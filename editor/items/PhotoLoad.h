@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/items/LayerItemObject.h"
 
@@ -26,7 +27,16 @@ struct TPhotoRequest {
   std::string path;
   TPoint offset;
   std::optional<int> insertAt;  // the position to insert at; added at the end without
+  // The photo decoded ahead (at the collection's work scale) from the resolved
+  // path; decoded here when empty.
+  std::function<std::optional<TDecodedPhoto>(const std::string& path, double scale)> decoded{};
 };
+
+// The photos at `paths` decoded at `scale`, `threads` at a time, in order;
+// `done` is told each finished count from the decoding threads, one call at a time.
+std::vector<std::optional<TDecodedPhoto>> DecodePhotos(const std::vector<std::string>& paths, double scale,
+                                                       int threads,
+                                                       const std::function<void(int done)>& done = {});
 
 enum class TPhotoOutcome {
   Added,       // in the collection, decoded

@@ -1,5 +1,8 @@
 #include "editor/project/PrjLoad.h"
 
+#include <filesystem>
+
+#include "common/appUtil.h"
 #include "editor/items/PhotoLoad.h"
 #include "editor/project/Project.h"
 
@@ -11,13 +14,34 @@ bool LoadProject(const TProjectRecord& file, TProject& project, std::string& err
   project.Guides().Assign(file.guides);
   project.SetCorners(file.corners);
   TLayerManagement& layers = project.Layers();
-  const int total = static_cast<int>(file.items.size());
-  for (int i = 0; i < total; ++i) {
-    const TProjectRecordItem& entry = file.items[static_cast<size_t>(i)];
-    if (progress) progress(i + 1, total);
+  // Without a window nobody is asked for a moved photo: it is an error here,
+  // told before anything is decoded.
+  std::vector<std::string> paths;
+  for (const TProjectRecordItem& entry : file.items) {
     if (entry.name.empty()) continue;
-    // Without a window nobody is asked for a moved photo: it is an error here.
-    const TPhotoAdded added = AddPhoto(layers, {entry.name, entry.offset, std::nullopt}, {});
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(entry.name, ec)) {
+      error = "photo not found: " + entry.name;
+      return false;
+    }
+    paths.push_back(entry.name);
+  }
+  // Two photos decode at a time; they join the collection in order.
+  if (!paths.empty()) layers.SetWorkScale(FitScale(paths.front()));
+  const double scale = layers.GetWorkScale();
+  std::vector<std::optional<TDecodedPhoto>> decoded =
+      DecodePhotos(paths, scale, 2, [&](int done) {
+        if (progress) progress(done, static_cast<int>(paths.size()));
+      });
+  size_t next = 0;
+  for (const TProjectRecordItem& entry : file.items) {
+    if (entry.name.empty()) continue;
+    TPhotoRequest request{entry.name, entry.offset, std::nullopt};
+    const size_t at = next++;
+    request.decoded = [&decoded, at, scale](const std::string&, double used) {
+      return used == scale ? std::move(decoded[at]) : std::nullopt;
+    };
+    const TPhotoAdded added = AddPhoto(layers, request, {});
     switch (added.outcome) {
       case TPhotoOutcome::Missing:
         error = "photo not found: " + entry.name;
