@@ -545,6 +545,63 @@ void MarkOutliers(TAlignResult& result, const std::vector<bool>& found) {
   FitBoth(result, use);  // the turn without the outliers; residuals for every photo
 }
 
+// The middle of an outline is the axis only for a round object. A box or a
+// bottle with a handle shows its outline's middle wandering as it turns, the
+// same way every half or quarter turn: harmonics 2θ, 3θ … of the turn, which
+// neither an orbit (θ) nor a camera's random jitter puts there. Harmonics far
+// above what the jitter leaves in them are taken as the object's shape and
+// removed from the positions. True when something was removed.
+bool RemoveShapeWobbleOf(std::vector<TPhotoMeasure>& photos, bool horizontal) {
+  const int n = static_cast<int>(photos.size());
+  const int highest = std::min(9, n / 4);
+  if (highest < 2) return false;
+  std::vector<int> rows;
+  for (int i = 0; i < n; ++i) {
+    const TPhotoMeasure& m = photos[static_cast<size_t>(i)];
+    if (m.found && !m.outlier && (horizontal || m.foundY)) rows.push_back(i);
+  }
+  const int terms = 4 + 2 * (highest - 1);
+  const int m = static_cast<int>(rows.size());
+  if (m < terms + 6) return false;
+  auto basis = [n, highest](int i, double* row) {
+    const double theta = 2 * std::numbers::pi * i / n, t = n > 1 ? static_cast<double>(i) / (n - 1) : 0.5;
+    row[0] = 1, row[1] = std::cos(theta), row[2] = std::sin(theta), row[3] = t - 0.5;
+    for (int k = 2; k <= highest; ++k) row[4 + 2 * (k - 2)] = std::cos(k * theta), row[5 + 2 * (k - 2)] = std::sin(k * theta);
+  };
+  cv::Mat a(m, terms, CV_64F), b(m, 1, CV_64F), x;
+  for (int r = 0; r < m; ++r) {
+    basis(rows[static_cast<size_t>(r)], a.ptr<double>(r));
+    const TPhotoMeasure& p = photos[static_cast<size_t>(rows[static_cast<size_t>(r)])];
+    b.at<double>(r) = horizontal ? p.x : p.y;
+  }
+  if (!cv::solve(a, b, x, cv::DECOMP_SVD)) return false;
+  const cv::Mat residual = a * x - b;
+  const double sigma = std::sqrt(residual.dot(residual) / std::max(1, m - terms));
+  // A harmonic's amplitude from jitter alone is about sigma·√(2/m) (more than
+  // four of those: shape), and a wobble under a fifth of a pixel is no matter.
+  const double noise = sigma * std::sqrt(2.0 / m);
+  bool removed = false;
+  std::vector<double> shape(static_cast<size_t>(n), 0.0);
+  for (int k = 2; k <= highest; ++k) {
+    const double c = x.at<double>(4 + 2 * (k - 2)), s = x.at<double>(5 + 2 * (k - 2));
+    if (std::hypot(c, s) < std::max(4.0 * noise, 0.2)) continue;
+    removed = true;
+    for (int i = 0; i < n; ++i) {
+      const double theta = 2 * std::numbers::pi * i / n;
+      shape[static_cast<size_t>(i)] += c * std::cos(k * theta) + s * std::sin(k * theta);
+    }
+  }
+  if (!removed) return false;
+  for (int i = 0; i < n; ++i) (horizontal ? photos[static_cast<size_t>(i)].x : photos[static_cast<size_t>(i)].y) -= shape[static_cast<size_t>(i)];
+  return true;
+}
+
+bool RemoveShapeWobble(TAlignResult& result) {
+  const bool x = RemoveShapeWobbleOf(result.photos, true);
+  const bool y = RemoveShapeWobbleOf(result.photos, false);
+  return x || y;
+}
+
 }  // namespace
 
 TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options,
@@ -579,6 +636,7 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     return result;
   }
   MarkOutliers(result, found);
+  if (options.method == TAlignMethod::Object && RemoveShapeWobble(result)) MarkOutliers(result, found);
   const bool moveX = options.axis != TAlignAxis::Y, moveY = options.axis != TAlignAxis::X;
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];

@@ -105,6 +105,24 @@ TEST(AlignPhotos, ObjectMethodStillsTheAxisAndReportsTheOrbit) {
   EXPECT_EQ(result.photos[0].after, (TPoint{0, 0}));
 }
 
+// An outline whose middle wanders the same way every half turn (a box seen in
+// perspective) is the object's shape: the engine leaves that wander alone and
+// still takes out the camera's jitter.
+TEST(AlignPhotos, ObjectMethodLeavesTheShapesHalfTurnWobble) {
+  const TScene s{.grain = 2.0};
+  TSeries series = RenderSeries(s, 24, 0.0, 0.0, 1.5);
+  std::vector<double> wobble;
+  for (size_t i = 0; i < series.poses.size(); ++i) {
+    wobble.push_back(4.0 * std::cos(2 * 2 * std::numbers::pi * double(i) / 24.0));
+    series.poses[i].axisX += wobble[i];
+    series.pictures[i] = scene::Render(s, series.poses[i], 300u + uint32_t(i));
+  }
+  const TAlignResult result = AlignPhotos(series.Photos(), {});
+  ASSERT_TRUE(result.Ok());
+  for (size_t i = 0; i < series.poses.size(); ++i)
+    EXPECT_NEAR(series.poses[i].axisX - wobble[i] + result.photos[i].after.x, series.poses[0].axisX - wobble[0], 0.8) << i;
+}
+
 TEST(AlignPhotos, MarksABumpAsOutlier) {
   TSeries series = RenderSeries(TScene{.grain = 2.0}, 16, 4.0, 0.0, 0.3);
   series.poses[9].axisX += 14;  // the table was knocked for one photo
