@@ -6,6 +6,8 @@
 //                      time, time per photo and peak resident memory
 //   plan DIR W         per photo: path, rotation, crop and frame size, for the
 //                      peer commands of the script
+//   floor DIR W        the same photos decoded with the frame maker's shrink into
+//                      memory plus a frame-sized JPEG encode, two at a time
 //   mae A B            mean absolute difference of two pictures, in levels of 255
 //   photos DIR N W H   N photos of W × H with grain (JPEG quality 92), made once
 #include <sys/resource.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vips/vips8>
 
 #include "common/ImageKit7.h"
@@ -155,6 +158,43 @@ int Plan(const fs::path& dir, int width) {
   return 0;
 }
 
+// The floor a frame stands on: its photo decoded by the library with the same
+// shrink the frame maker takes, into memory, and a JPEG of the frame's size
+// encoded; two photos at a time, as the export makes them.
+int Floor(const fs::path& dir, int width) {
+  TProject project;
+  Bitmap24 work;
+  if (!Load(dir, project, work)) return 1;
+  TLayerToSwf driver;
+  driver.SetHeadless(project, width);
+  driver.SetFolder(dir / "floor-frames");
+  TExportFailure failure;
+  if (!driver.Plan(failure)) return 1;
+  const auto& jobs = driver.Frames();
+  std::atomic<size_t> next{0};
+  const auto start = std::chrono::steady_clock::now();
+  auto work_on = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) {
+      const TFrameJob& job = jobs[i];
+      const int k = IKFrameShrink(job.crop, job.width, job.height);
+      vips::VImage decoded = vips::VImage::jpegload(job.photo.c_str(), vips::VImage::option()
+                                                                           ->set("shrink", k)
+                                                                           ->set("access", VIPS_ACCESS_SEQUENTIAL))
+                                 .copy_memory();
+      VipsBlob* blob =
+          decoded.extract_area(0, 0, std::min(job.width, decoded.width()), std::min(job.height, decoded.height()))
+              .jpegsave_buffer(vips::VImage::option()->set("Q", 85));
+      vips_area_unref(VIPS_AREA(blob));
+    }
+  };
+  std::thread helper(work_on);
+  work_on();
+  helper.join();
+  const double seconds = Seconds(start);
+  std::printf("floor_s %.3f\nfloor_ms_per_photo %.1f\n", seconds, seconds * 1000 / jobs.size());
+  return 0;
+}
+
 int Mae(const fs::path& a, const fs::path& b) {
   const Bitmap24 x = IKBitmapFromDib(IKFileLoad(a)), y = IKBitmapFromDib(IKFileLoad(b));
   if (x.Empty() || x.Width() != y.Width() || x.Height() != y.Height()) {
@@ -176,7 +216,8 @@ int main(int argc, char** argv) {
   if (mode == "ours" && argc == 5) return Ours(argv[2], argv[3], std::stoi(argv[4]));
   if (mode == "plan" && argc == 4) return Plan(argv[2], std::stoi(argv[3]));
   if (mode == "mae" && argc == 4) return Mae(argv[2], argv[3]);
+  if (mode == "floor" && argc == 4) return Floor(argv[2], std::stoi(argv[3]));
   if (mode == "photos" && argc == 6) return Photos(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
-  std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | mae A B | photos DIR N W H\n";
+  std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | floor DIR W | mae A B | photos DIR N W H\n";
   return 2;
 }

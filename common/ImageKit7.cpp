@@ -404,13 +404,13 @@ VImage TurnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int y1
 
 // The largest power of two (at most 8) that leaves the decoded crop at least
 // twice the frame in both directions.
-int FrameShrink(const IKRect& crop, int width, int height) {
+}  // namespace
+
+int IKFrameShrink(const IKRect& crop, int width, int height) {
   int k = 1;
-  while (k < 8 && crop.Width() / (2.0 * k) >= 2.0 * width && crop.Height() / (2.0 * k) >= 2.0 * height) k *= 2;
+  while (k < 8 && crop.Width() / (2.0 * k) >= width && crop.Height() / (2.0 * k) >= height) k *= 2;
   return k;
 }
-
-}  // namespace
 
 IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int width, int height,
                     bool shrinkOnLoad) {
@@ -418,7 +418,7 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
   return Guarded([&] {
     VOption* options = StrictLoad();
     const bool jpeg = DetectFormatCode(path) == FormatJpeg;
-    const int k = shrinkOnLoad && jpeg ? FrameShrink(crop, width, height) : 1;
+    const int k = shrinkOnLoad && jpeg ? IKFrameShrink(crop, width, height) : 1;
     int fullWidth = 0, fullHeight = 0;
     if (k > 1) {
       const VImage header = OpenLazy(path, nullptr);

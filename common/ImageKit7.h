@@ -82,11 +82,16 @@ IKImage IKFileLoadScaled(const std::filesystem::path& path, int width, int heigh
 // One export frame in one pass: the photo turned by `rotation` (hundredths of a
 // degree, counter-clockwise), the rectangle `crop` of the turned photo (in its
 // full-size pixels; the part outside the photo is black), resampled to exactly
-// width × height. A JPEG is shrunk while decoding by the largest power of two
-// that leaves the decoded crop at least twice the frame in both directions,
-// unless `shrinkOnLoad` is false. Empty when the photo cannot be decoded.
+// width × height. A JPEG is shrunk while decoding (IKFrameShrink) unless
+// `shrinkOnLoad` is false; one high-quality reduce then makes the frame. Empty
+// when the photo cannot be decoded.
 IKImage IKTrimFrame(const std::filesystem::path& path, int rotation, const IKRect& crop, int width, int height,
                     bool shrinkOnLoad = true);
+
+// The decoder's shrink for a frame of width × height from `crop`, as the
+// library's own thumbnailer chooses it: the largest power of two up to 8 that
+// leaves the decoded crop at least the frame's size in both directions.
+int IKFrameShrink(const IKRect& crop, int width, int height);
 
 // The file resized to exactly width × height by the library's thumbnail path.
 // The picture is computed only when it is saved or drawn: a saver reads the

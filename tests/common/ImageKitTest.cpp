@@ -281,10 +281,10 @@ TEST(ImageKitFrame, ShrinkOnLoadMatchesAFullDecode) {
     int width, height;
   };
   const Case cases[] = {
-      {0, {37, 21, 1437, 1071}, 150, 113},      // k = 4, a start between decoded pixels
+      {0, {37, 21, 1437, 1071}, 190, 143},      // k = 4, a start between decoded pixels
       {9000, {13, 101, 1113, 1580}, 120, 161},  // turned: the decoder's padding lies before the crop
       {18000, {5, 3, 1590, 1190}, 200, 150},
-      {27000, {0, 0, 1201, 1603}, 300, 400},    // k = 2
+      {27000, {0, 0, 1201, 1603}, 320, 427},    // k = 2
   };
   for (const Case& c : cases) {
     const Bitmap24 fast = IKBitmapFromDib(IKTrimFrame(photo, c.rotation, c.crop, c.width, c.height));
@@ -293,6 +293,28 @@ TEST(ImageKitFrame, ShrinkOnLoadMatchesAFullDecode) {
     ASSERT_EQ(fast.Height(), c.height);
     ASSERT_EQ(full.Width(), c.width);
     EXPECT_LT(MeanAbsoluteError(fast, full), 1.0) << "rotation " << c.rotation;
+  }
+}
+
+// At export widths the decoder shrinks by 8, 4, 2 and not at all; each frame
+// stays within a level of 255 of a full decode's.
+TEST(ImageKitFrame, ExportWidthsMatchAFullDecode) {
+  test::TempDir dir;
+  const auto photo = dir / "photo.jpg";
+  test::SaveJpeg(photo, NoisyPhoto(4100, 2760, 11), 92);
+  const IKRect crop{37, 11, 4037, 2715};
+  for (auto [width, k] : std::vector<std::pair<int, int>>{{500, 8}, {800, 4}, {1200, 2}, {2500, 1}}) {
+    const int height = static_cast<int>(std::lround(crop.Height() * double(width) / crop.Width()));
+    EXPECT_EQ(IKFrameShrink(crop, width, height), k) << width;
+    for (int rotation : {0, 9000}) {
+      const IKRect turned = rotation ? IKRect{11, 37, 2715, 4037} : crop;
+      const int w = rotation ? height : width, h = rotation ? width : height;
+      const Bitmap24 fast = IKBitmapFromDib(IKTrimFrame(photo, rotation, turned, w, h));
+      const Bitmap24 full = IKBitmapFromDib(IKTrimFrame(photo, rotation, turned, w, h, false));
+      ASSERT_EQ(fast.Width(), w);
+      ASSERT_EQ(full.Height(), h);
+      EXPECT_LT(MeanAbsoluteError(fast, full), 1.0) << width << " px, rotation " << rotation;
+    }
   }
 }
 
