@@ -1,5 +1,8 @@
 #include "editor/project/ui/uPrjLoadThread.h"
 
+#include <filesystem>
+#include <future>
+
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QWidget>
@@ -69,11 +72,44 @@ void TPrjLoadThread::run() {
     progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("データ読み込み中..."), maximum, minimum);
     progress_->Start();
   });
+  // While one photo is added, the next one that is where the file says decodes
+  // beside it: two at a time, joining the collection in the file's order.
+  struct TAhead {
+    size_t index = 0;
+    std::string path;
+    double scale = 0;
+    std::future<std::optional<TDecodedPhoto>> photo;
+  } ahead;
+  auto startAhead = [&](size_t from) {
+    double scale = 0;
+    OnGuiThread([&] { scale = layers.Count() > 0 ? layers.GetWorkScale() : 0.0; });
+    if (scale <= 0) return;  // the first photo sets the scale
+    for (size_t j = from; j < file.items.size(); ++j) {
+      const std::string& path = file.items[j].name;
+      if (path.empty()) continue;
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(path, ec)) return;  // its question comes in its turn
+      ahead.index = j, ahead.path = path, ahead.scale = scale;
+      ahead.photo = std::async(std::launch::async, [path, scale] { return TLayerItemObject::DecodePhoto(path, scale); });
+      return;
+    }
+  };
   for (size_t i = 0; i < file.items.size(); ++i) {
     const TProjectRecordItem& entry = file.items[i];
     OnGuiThread([&] { progress_->StepIt(); });
     if (entry.name.empty()) continue;
     const bool notLastItem = i + 1 != file.items.size();
+    TPhotoRequest request{entry.name, entry.offset, std::nullopt};
+    std::future<std::optional<TDecodedPhoto>> mine;
+    std::string minePath;
+    double mineScale = 0;
+    if (ahead.photo.valid() && ahead.index == i) mine = std::move(ahead.photo), minePath = ahead.path, mineScale = ahead.scale;
+    request.decoded = [&](const std::string& path, double scale) {
+      if (mine.valid() && path == minePath && scale == mineScale) return mine.get();
+      if (mine.valid()) mine.wait();
+      return TLayerItemObject::DecodePhoto(path, scale);
+    };
+    if (!ahead.photo.valid()) startAhead(i + 1);
     TPhotoLoadHooks hooks;
     hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
     hooks.resolveMissing = [&](const std::string& stored) {
@@ -81,7 +117,7 @@ void TPrjLoadThread::run() {
       OnGuiThread([&] { resolved = ResolvePath(QString::fromStdString(stored), notLastItem); });
       return resolved.toStdString();
     };
-    const TPhotoAdded added = AddPhoto(layers, {entry.name, entry.offset, std::nullopt}, hooks);
+    const TPhotoAdded added = AddPhoto(layers, request, hooks);
     if (added.outcome == TPhotoOutcome::Missing) {
       // Given up in the file dialog: the load ends here and leaves nothing.
       OnGuiThread([&] {
@@ -91,6 +127,7 @@ void TPrjLoadThread::run() {
       return;
     }
     if (added.outcome == TPhotoOutcome::Unreadable) unreadable_ << QString::fromStdString(added.Named());
+    if (mine.valid()) mine.wait();  // not taken: the photo was resolved elsewhere or is a duplicate
     if (cancelled_) break;
   }
   OnGuiThread([&] {
