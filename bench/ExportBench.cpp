@@ -143,17 +143,27 @@ int Ours(const fs::path& dir, const fs::path& out, int width) {
   return 0;
 }
 
-int Plan(const fs::path& dir, int width) {
+// The export's plan of the project at `width`: every frame's crop and size.
+bool PlanOf(const fs::path& dir, int width, TLayerToSwf& driver, int& rotation, std::vector<TFrameJob>& jobs) {
   TProject project;
   Bitmap24 work;
-  if (!Load(dir, project, work)) return 1;
-  TLayerToSwf driver;
+  if (!Load(dir, project, work)) return false;
   driver.SetHeadless(project, width);
   driver.SetFolder(dir / "ours-frames");
   TExportFailure failure;
-  if (!driver.Plan(failure)) return 1;
-  for (const TFrameJob& job : driver.Frames())
-    std::printf("%s %d %d %d %d %d %d %d %s\n", job.photo.c_str(), driver.Rotation(), job.crop.left, job.crop.top,
+  if (!driver.Plan(failure)) return false;
+  rotation = driver.Rotation();
+  jobs = driver.Frames();
+  return true;
+}
+
+int Plan(const fs::path& dir, int width) {
+  TLayerToSwf driver;
+  int rotation = 0;
+  std::vector<TFrameJob> jobs;
+  if (!PlanOf(dir, width, driver, rotation, jobs)) return 1;
+  for (const TFrameJob& job : jobs)
+    std::printf("%s %d %d %d %d %d %d %d %s\n", job.photo.c_str(), rotation, job.crop.left, job.crop.top,
                 job.crop.Width(), job.crop.Height(), job.width, job.height, job.frame.c_str());
   return 0;
 }
@@ -162,15 +172,10 @@ int Plan(const fs::path& dir, int width) {
 // shrink the frame maker takes, into memory, and a JPEG of the frame's size
 // encoded; two photos at a time, as the export makes them.
 int Floor(const fs::path& dir, int width) {
-  TProject project;
-  Bitmap24 work;
-  if (!Load(dir, project, work)) return 1;
   TLayerToSwf driver;
-  driver.SetHeadless(project, width);
-  driver.SetFolder(dir / "floor-frames");
-  TExportFailure failure;
-  if (!driver.Plan(failure)) return 1;
-  const auto& jobs = driver.Frames();
+  int rotation = 0;
+  std::vector<TFrameJob> jobs;
+  if (!PlanOf(dir, width, driver, rotation, jobs)) return 1;
   std::atomic<size_t> next{0};
   const auto start = std::chrono::steady_clock::now();
   auto work_on = [&] {
