@@ -36,6 +36,9 @@ void PrintJson(const TAlignSeries& series, const TAlignResult& result, const TAl
                std::ostream& out) {
   out << "{\n  \"method\": \"" << (options.method == TAlignMethod::Object ? "object" : "image") << "\",\n"
       << "  \"reference\": " << JsonString(series.photos[static_cast<size_t>(options.reference)].name) << ",\n"
+      << "  \"vertical\": \""
+      << (result.vertical == TVerticalLine::Base ? "base" : result.vertical == TVerticalLine::Top ? "top" : "picture")
+      << "\",\n"
       << "  \"photos\": [";
   for (size_t i = 0; i < result.photos.size(); ++i) {
     const TPhotoMeasure& m = result.photos[i];

@@ -52,7 +52,8 @@ TEST_F(CliAlign, WritesTheAlignedProjectAndItsMeasurements) {
   }
   EXPECT_GE(moved, 5);
   EXPECT_EQ(after.corners, before.corners);  // only the offsets change
-  for (const char* key : {"\"photos\": [", "\"turnX\": {\"centre\"", "\"amplitude\"", "\"outliers\": [", "\"residualX\""})
+  for (const char* key : {"\"photos\": [", "\"turnX\": {\"centre\"", "\"amplitude\"", "\"outliers\": [", "\"residualX\"",
+                          "\"vertical\": \""})
     EXPECT_NE(out.str().find(key), std::string::npos) << key;
 
   // Only x, photo 3 kept, photo 2 the reference.
