@@ -8,6 +8,8 @@
 //                      peer commands of the script
 //   floor DIR W        the same photos decoded with the frame maker's shrink into
 //                      memory plus a frame-sized JPEG encode, two at a time
+//   repeat DIR OUT W PROGRAMDIR
+//                      the HTML preview twice with one frame cache: both times
 //   mae A B            mean absolute difference of two pictures, in levels of 255
 //   photos DIR N W H   N photos of W × H with grain (JPEG quality 92), made once
 #include <sys/resource.h>
@@ -24,6 +26,7 @@
 #include "common/ImageKit7.h"
 #include "common/IniFile.h"
 #include "editor/export/ExportJob.h"
+#include "editor/export/FrameCache.h"
 #include "editor/project/PrjLoad.h"
 #include "editor/project/Project.h"
 
@@ -143,6 +146,34 @@ int Ours(const fs::path& dir, const fs::path& out, int width) {
   return 0;
 }
 
+// The same export twice with one frame cache, as the window runs a second HTML
+// preview or a page set after a PC export: the second only writes the data file.
+int Repeat(const fs::path& dir, const fs::path& out, int width, TExportKind kind, const fs::path& programFolder) {
+  TProject project;
+  Bitmap24 work;
+  if (!Load(dir, project, work)) return 1;
+  TFrameCache cache;
+  double seconds[2] = {0, 0};
+  for (double& s : seconds) {
+    TExportRequest request;
+    request.kind = kind;
+    request.target = out;
+    request.width = width;
+    request.frameCache = &cache;
+    request.programFolder = programFolder;
+    TExportJob job(request);
+    TExportFailure failure;
+    const auto start = std::chrono::steady_clock::now();
+    if (!job.Prepare(project, failure) || !job.Run(nullptr, failure)) {
+      std::cerr << failure.file << ": " << failure.detail << "\n";
+      return 1;
+    }
+    s = Seconds(start);
+  }
+  std::printf("first_s %.3f\nsecond_s %.3f\nsecond_of_first %.3f\n", seconds[0], seconds[1], seconds[1] / seconds[0]);
+  return 0;
+}
+
 // The export's plan of the project at `width`: every frame's crop and size.
 bool PlanOf(const fs::path& dir, int width, TLayerToSwf& driver, int& rotation, std::vector<TFrameJob>& jobs) {
   TProject project;
@@ -222,6 +253,8 @@ int main(int argc, char** argv) {
   if (mode == "plan" && argc == 4) return Plan(argv[2], std::stoi(argv[3]));
   if (mode == "mae" && argc == 4) return Mae(argv[2], argv[3]);
   if (mode == "floor" && argc == 4) return Floor(argv[2], std::stoi(argv[3]));
+  if (mode == "repeat" && argc == 6)
+    return Repeat(argv[2], argv[3], std::stoi(argv[4]), TExportKind::HtmlPreview, argv[5]);
   if (mode == "photos" && argc == 6) return Photos(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
   std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | floor DIR W | mae A B | photos DIR N W H\n";
   return 2;

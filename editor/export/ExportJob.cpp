@@ -58,6 +58,7 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   }
   plan_.SetHeadless(project, request_.width);
   plan_.SetFolder(folder_.Path());
+  plan_.SetFrameCache(request_.frameCache);
   return plan_.Plan(failure);
 }
 

@@ -16,6 +16,8 @@
 namespace kav {
 
 // What the user asked for.
+class TFrameCache;
+
 struct TExportRequest {
   TExportKind kind = TExportKind::PcMovie;
   std::filesystem::path target;         // the data file, or the folder the output goes into
@@ -24,6 +26,7 @@ struct TExportRequest {
   bool useHelp = true;                  // page set: the viewer's help on
   std::filesystem::path programFolder;  // tools, templates and pages; the program's folder when empty
   std::chrono::milliseconds toolLimit{30000};
+  TFrameCache* frameCache = nullptr;    // frames made before, kept for the next export (the window's)
 };
 
 // The frames of a plan, made in the job's own folder.

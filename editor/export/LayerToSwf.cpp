@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/Rounding.h"
+#include "editor/export/FrameCache.h"
 #include "editor/export/ImageTrimToJpeg.h"
 #include "editor/project/Project.h"
 
@@ -93,11 +94,16 @@ bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, cons
       const TFrameJob& job = frames_[i];
       bool photoFailed = false;
       std::string error;
+      const TFrameKey key{job.photo, rotation_, job.crop, job.width, job.height, TImageTrimToJpeg::Quality};
       if (job.width <= 0 || job.height <= 0 || job.crop.Width() <= 0 || job.crop.Height() <= 0) {
         error = "the trimming box leaves nothing of this photo";
         photoFailed = true;
+      } else if (cache_ && cache_->Fetch(key, job.frame)) {
+        if (progress) progress(++done);
+        continue;
       } else if (TImageTrimToJpeg::TrimToJpeg(job.photo, rotation_, job.crop, job.width, job.height, job.frame,
                                               photoFailed, error)) {
+        if (cache_) cache_->Keep(key, job.frame);
         if (progress) progress(++done);
         continue;
       }

@@ -18,6 +18,7 @@
 
 namespace kav {
 
+class TFrameCache;
 class TProject;
 
 // The trimming box in pixels of the turned full-size photo.
@@ -64,6 +65,8 @@ class TLayerToSwf {
   }
   // Where the frame files go; the export job gives each export a folder of its own.
   void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
+  // Frames made before are taken from `cache` and new ones kept in it; none without.
+  void SetFrameCache(TFrameCache* cache) { cache_ = cache; }
   bool IsReady() const;
 
   // Reads the project: every frame's crop and size, and the movie's size.
@@ -85,6 +88,7 @@ class TLayerToSwf {
   int32_t workWidth_ = 0, workHeight_ = 0;
   int32_t outputWidth_ = 0;
   std::filesystem::path folder_;
+  TFrameCache* cache_ = nullptr;
   std::vector<TFrameJob> frames_;
   int32_t rotation_ = 0;
   int32_t movieWidth_ = 0, movieHeight_ = 0;

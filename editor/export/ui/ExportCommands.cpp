@@ -106,11 +106,12 @@ QString TExportCommands::AskTarget(const QString& fileName) {
   return path;
 }
 
-TExportRequest TExportCommands::Request(TExportKind kind, const QString& target) const {
+TExportRequest TExportCommands::Request(TExportKind kind, const QString& target) {
   TExportRequest request;
   request.kind = kind;
   request.target = target.toStdString();
   request.width = sizeDialog_->GetSwfWidth();
+  request.frameCache = &frames_;
   if (!programFolder_.isEmpty()) request.programFolder = programFolder_.toStdString();
   return request;
 }

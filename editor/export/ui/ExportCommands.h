@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "editor/export/ExportJob.h"
+#include "editor/export/FrameCache.h"
 
 class QThread;
 class QWidget;
@@ -69,22 +70,23 @@ class TExportCommands : public QObject {
   QString AskTarget(const QString& fileName);
   // Asks for the width; false when the dialog was cancelled.
   bool AskWidth();
-  // Refuses what cannot be exported before any question; true when it may go on.
   // False when the box would put black edges into frames and the user stops there.
   bool BoxInsidePhotos();
+  // Refuses what cannot be exported before any question; true when it may go on.
   bool Exportable(TExportKind kind);
   // Prepares the job and runs it off the GUI thread behind the progress window;
   // `done` hears the outcome on the GUI thread.
   void StartExport(TExportRequest request, std::function<void(bool written, const TExportFailure&)> done);
   // Runs the export and waits for its end while the window stays live.
   bool RunExport(const TExportRequest& request, TExportFailure& failure);
-  TExportRequest Request(TExportKind kind, const QString& target) const;
+  TExportRequest Request(TExportKind kind, const QString& target);
   void ReportFailure(const TExportFailure& failure, TExportKind kind);
 
   QWidget* window_;
   TProject& project_;
   std::unique_ptr<TfrmSwfExportDialog> sizeDialog_;
   std::unique_ptr<TfrmTemplate> templateDialog_;
+  TFrameCache frames_;  // declared before the job, so it outlives every job
   std::unique_ptr<TExportJob> job_;
   std::unique_ptr<TExecProgress> progress_;
   QThread* worker_ = nullptr;

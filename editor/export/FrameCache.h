@@ -1,0 +1,70 @@
+#pragma once
+// Frames already made, kept for the next export of the same project: a second
+// HTML preview, or a page set after a PC export, takes them instead of
+// decoding every photo again. A frame is found only by everything that decides
+// it (the photo's path, size and modification time, the rotation, the crop,
+// the frame's size and quality), so an edited photo or a moved box makes it
+// anew. The frames live in a private folder of this process, bounded in size
+// (the least recently used go first), removed with the cache.
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "common/ImageKit7.h"
+#include "common/JobFolder.h"
+
+namespace kav {
+
+struct TFrameKey {
+  std::filesystem::path photo;
+  int32_t rotation = 0;
+  IKRect crop;
+  int32_t width = 0, height = 0;
+  int quality = 0;
+};
+
+class TFrameCache {
+ public:
+  static constexpr uint64_t DefaultBytes = 256ull << 20;
+  explicit TFrameCache(uint64_t maxBytes = DefaultBytes) : maxBytes_(maxBytes) {}
+  TFrameCache(const TFrameCache&) = delete;
+  TFrameCache& operator=(const TFrameCache&) = delete;
+
+  // Copies the cached frame of `key` to `target`; false when there is none
+  // (or the photo changed since, or the copy failed).
+  bool Fetch(const TFrameKey& key, const std::filesystem::path& target);
+  // Keeps a copy of the finished `frame` for `key`; a failure only means the
+  // next export makes it again.
+  void Keep(const TFrameKey& key, const std::filesystem::path& frame);
+
+  uint64_t Bytes() const;
+  // Where the frames are kept; empty until the first is.
+  const std::filesystem::path& Folder() const { return folder_.Path(); }
+  int Count() const;
+
+ private:
+  struct TEntry {
+    std::filesystem::path file;
+    uint64_t bytes = 0;
+    std::list<std::string>::iterator used;  // place in the recency list
+  };
+  // What decides the frame, as one string; empty when the photo is not there.
+  static std::string Identity(const TFrameKey& key);
+  bool EnsureFolder();
+  void Evict();
+
+  uint64_t maxBytes_;
+  mutable std::mutex lock_;
+  TJobFolder folder_;
+  bool folderFailed_ = false;
+  uint64_t bytes_ = 0;
+  uint64_t serial_ = 0;
+  std::unordered_map<std::string, TEntry> entries_;
+  std::list<std::string> recency_;  // most recently used first
+};
+
+}  // namespace kav
