@@ -36,7 +36,8 @@ class THintDuration : public QObject {
 
 int main(int argc, char** argv) {
   if (kav::AnswerVersion(argc, argv, "kavelin")) return 0;
-  // The design dialog's browser engine shares its drawing contexts, set up before the application.
+  // The design dialog's browser engine (a module loaded on first use) shares its drawing
+  // contexts, which are set up with the application.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The engine's sandbox cannot start for the superuser; without this it would not start at all.
   if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))

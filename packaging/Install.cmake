@@ -4,6 +4,7 @@
 set(KAV_INSTALL_DIR lib/kavelin)
 if(KAV_BUILD_GUI)
   install(TARGETS kavelin pixlotte regwell folderpop RUNTIME DESTINATION ${KAV_INSTALL_DIR})
+  install(TARGETS kavbrowser LIBRARY DESTINATION ${KAV_INSTALL_DIR})
 endif()
 install(TARGETS kavelin-cli jpeg2swf swfcombine RUNTIME DESTINATION ${KAV_INSTALL_DIR})
 install(FILES ${KAV_PROGRAM_DIR}/template_m/kavmobile.swf DESTINATION ${KAV_INSTALL_DIR}/template_m)

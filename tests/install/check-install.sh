@@ -8,7 +8,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
 fail() { echo "check-install: $*" >&2; exit 1; }
-for f in kavelin pixlotte regwell folderpop kavelin-cli jpeg2swf swfcombine template_m/kavmobile.swf help/index.html samples/giftbox.kvj samples/can.kvj; do
+for f in kavelin libkavbrowser.so pixlotte regwell folderpop kavelin-cli jpeg2swf swfcombine template_m/kavmobile.swf help/index.html samples/giftbox.kvj samples/can.kvj; do
   [ -e "$prefix/lib/kavelin/$f" ] || fail "missing lib/kavelin/$f"
 done
 for l in kavelin pixlotte kavelin-cli; do

@@ -6,17 +6,19 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLibrary>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <utility>
 
 #include "desktop/ui/UserInteraction.h"
+#include "common/appUtil.h"
 #include "editor/export/DesignExport.h"
+#include "editor/export/ui/browser/PagePreview.h"
 #include "editor/export/ui/uflmDesignItem.h"
 
 namespace kav {
@@ -124,16 +126,35 @@ void TfrmTemplate::showEvent(QShowEvent* event) {
   }
   wasShown_ = true;
   if (embeddedBrowser_ && !view_) {
-    view_ = new QWebEngineView(wBrows);
-    // Preview pages read their sample data file beside them on disk.
-    view_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    view_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    // The pane shows the whole page the way a smaller window would.
-    view_->setZoomFactor(0.7);
-    wBrows->layout()->addWidget(view_);
-    if (!previewUrl_.isEmpty()) view_->setUrl(previewUrl_);
+    view_ = CreatePagePreview(wBrows);
+    if (view_) {
+      wBrows->layout()->addWidget(view_);
+      if (!previewUrl_.isEmpty()) view_->setProperty("url", previewUrl_);
+    }
   }
   QDialog::showEvent(event);
+}
+
+QWidget* TfrmTemplate::CreatePagePreview(QWidget* parent) {
+  // The module stays loaded once it was: the engine cannot leave a process.
+  static QLibrary module(QString::fromStdString((GetExeDir() / KavPagePreviewModule).string()));
+  const auto create = reinterpret_cast<TKavCreatePagePreview>(module.resolve(KavPagePreviewEntry));
+  if (!create) {
+    if (!pageName_) {
+      pageName_ = new QLabel(parent);
+      pageName_->setWordWrap(true);
+      parent->layout()->addWidget(pageName_);
+    }
+    pageName_->setText(QStringLiteral("ページのプレビューを表示できません: %1").arg(module.errorString()));
+    return nullptr;
+  }
+  return create(parent);
+}
+
+void TfrmTemplate::hideEvent(QHideEvent* event) {
+  // The page and its renderer go with the dialog; the next show makes them again.
+  delete std::exchange(view_, nullptr);
+  QDialog::hideEvent(event);
 }
 
 void TfrmTemplate::Notice(const QString& text) {
@@ -143,7 +164,7 @@ void TfrmTemplate::Notice(const QString& text) {
 
 void TfrmTemplate::Navigate(const QString& file) {
   previewUrl_ = QUrl::fromLocalFile(file);
-  if (view_) view_->setUrl(previewUrl_);
+  if (view_) view_->setProperty("url", previewUrl_);
   if (pageName_) pageName_->setText(file);
 }
 

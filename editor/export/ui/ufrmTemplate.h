@@ -11,7 +11,6 @@
 
 class QCheckBox;
 class QLabel;
-class QWebEngineView;
 class QGroupBox;
 class QListWidget;
 class QPushButton;
@@ -68,6 +67,7 @@ class TfrmTemplate : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void ShowDefaultPreview();
@@ -88,7 +88,9 @@ class TfrmTemplate : public QDialog {
   bool embeddedBrowser_;
   bool wasShown_ = false;
   bool placed_ = false;
-  QWebEngineView* view_ = nullptr;  // owned by wBrows
+  // The browser module's view, or nothing when the module cannot be loaded.
+  QWidget* CreatePagePreview(QWidget* parent);
+  QWidget* view_ = nullptr;  // owned by wBrows while the dialog shows
   QLabel* pageName_ = nullptr;      // without a browser: the page's name
 };
 
