@@ -7,9 +7,9 @@
 #include <QHelpEvent>
 #include <QProxyStyle>
 #include <QToolTip>
-#include <unistd.h>
 
 #include "common/appUtil.h"
+#include "editor/export/ui/ufrmTemplate.h"
 #include "editor/ui/ufrmMain.h"
 
 namespace {
@@ -36,12 +36,8 @@ class THintDuration : public QObject {
 
 int main(int argc, char** argv) {
   if (kav::AnswerVersion(argc, argv, "kavelin")) return 0;
-  // The design dialog's browser engine (a module loaded on first use) shares its drawing
-  // contexts, which are set up with the application.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  // The engine's sandbox cannot start for the superuser; without this it would not start at all.
-  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The design dialog's browser engine (a module loaded on first use) is set up with the application.
+  kav::TfrmTemplate::PrepareBrowserEngine();
   QApplication app(argc, argv);
   QApplication::setStyle(new TKavelinStyle);  // the application takes ownership
   THintDuration hintDuration;

@@ -1,6 +1,7 @@
 #include "editor/export/ui/ufrmTemplate.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -13,6 +14,8 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <unistd.h>
+
 #include <utility>
 
 #include "desktop/ui/UserInteraction.h"
@@ -117,6 +120,17 @@ TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embe
 }
 
 TfrmTemplate::~TfrmTemplate() = default;
+
+void TfrmTemplate::PrepareBrowserEngine() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  auto byDefault = [](const char* name, const char* value) {
+    if (!qEnvironmentVariableIsSet(name)) qputenv(name, value);
+  };
+  byDefault("QT_XCB_GL_INTEGRATION", "none");
+  byDefault("QT_QUICK_BACKEND", "software");
+  byDefault("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+  if (::geteuid() == 0) byDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
 
 void TfrmTemplate::showEvent(QShowEvent* event) {
   result_ = {};

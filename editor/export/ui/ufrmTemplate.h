@@ -34,6 +34,12 @@ class TfrmTemplate : public QDialog {
  public:
   // Without `embeddedBrowser` the preview pane only names the page it would
   // show (for tests, which run without a browser engine).
+  // What the page preview's browser engine needs, set before the application
+  // is made: drawing contexts it can share, drawn in software (so the editor
+  // never loads the system's GL driver at start; the pane is small), and no
+  // sandbox for the superuser, where it cannot start. A setting the user made
+  // in the environment stays.
+  static void PrepareBrowserEngine();
   TfrmTemplate(QWidget* owner, const QString& templateDir, bool embeddedBrowser = true);
   ~TfrmTemplate() override;
 
