@@ -378,6 +378,30 @@ double ResampleOffset(int length, double scale, bool horizontal) {
   return value - middle / scale;
 }
 
+// Catmull-Rom weights for reading at x + f (0 ≤ f < 1) from x − 1 … x + 2.
+std::array<double, 4> CubicWeights(double f) {
+  const double f2 = f * f, f3 = f2 * f;
+  return {(-f3 + 2 * f2 - f) / 2, (3 * f3 - 5 * f2 + 2) / 2, (-3 * f3 + 4 * f2 + f) / 2, (f3 - f2) / 2};
+}
+
+// The width × height picture whose pixel (x, y) is `in` read at (x + dx, y + dy):
+// whole pixels by the cut, the rest by a cubic of four taps in each direction.
+VImage ShiftedCut(const VImage& in, double dx, double dy, int width, int height) {
+  const int nx = static_cast<int>(std::floor(dx)), ny = static_cast<int>(std::floor(dy));
+  const auto wx = CubicWeights(dx - nx), wy = CubicWeights(dy - ny);
+  const VImage across = VImage::new_matrixv(5, 1, 0.0, wx[0], wx[1], wx[2], wx[3]);
+  const VImage down = VImage::new_matrixv(1, 5, 0.0, wy[0], wy[1], wy[2], wy[3]);
+  // An operation takes its options away: a fresh set for each.
+  auto precise = [] { return VImage::option()->set("precision", VIPS_PRECISION_FLOAT); };
+  VImage shifted = ((in.conv(across, precise()).conv(down, precise())) + 0.5).cast(VIPS_FORMAT_UCHAR);
+  // The reach past the reduced picture repeats its edge, as the resampler does.
+  const int left = std::min(0, nx), top = std::min(0, ny);
+  const int right = std::max(shifted.width(), nx + width), bottom = std::max(shifted.height(), ny + height);
+  if (left < 0 || top < 0 || right > shifted.width() || bottom > shifted.height())
+    shifted = shifted.embed(-left, -top, right - left, bottom - top, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+  return shifted.extract_area(nx - left, ny - top, width, height);
+}
+
 // The rectangle [x0, x1) × [y0, y1) of the picture turned by a quarter turn,
 // black outside it: only the photo's pixels under the rectangle are read and turned.
 VImage TurnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int y1) {
@@ -457,34 +481,28 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
     const double cropWidth = static_cast<double>(crop.Width()) / k;
     const double cropHeight = static_cast<double>(crop.Height()) / k;
     const double hscale = width / cropWidth, vscale = height / cropHeight;
-    // Output pixel x must sample the crop at (x + 0.5) / scale - 0.5, the centre
-    // convention, whatever mix of shrink and reduce the resampler picks.
-    const double startX = left + 0.5 / hscale - 0.5 - ResampleOffset(static_cast<int>(cropWidth) + 3, hscale, true);
-    const double startY = top + 0.5 / vscale - 0.5 - ResampleOffset(static_cast<int>(cropHeight) + 3, vscale, false);
-    // The crop itself, black where it lies outside the photo; beyond the crop the
-    // resampler sees its edge repeated, as for any picture's border.
+    // The crop's whole pixels, black where they lie outside the photo, with a
+    // margin of its edge repeated for the resampler's reach.
     const int ix0 = static_cast<int>(std::floor(left)), iy0 = static_cast<int>(std::floor(top));
     const int ix1 = static_cast<int>(std::ceil(left + cropWidth)), iy1 = static_cast<int>(std::ceil(top + cropHeight));
-    constexpr int Margin = 4;
+    const int margin = std::max(4, static_cast<int>(std::ceil(3.0 / std::min(hscale, vscale))) + 2);
     const VImage region =
         (quarter ? TurnedCut(decoded, turn, ix0, iy0, ix1, iy1)
                  : Turned(decoded, rotation)
                        .embed(-ix0, -iy0, ix1 - ix0, iy1 - iy0,
                               VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0)))
-            .embed(Margin, Margin, ix1 - ix0 + 2 * Margin, iy1 - iy0 + 2 * Margin,
+            .embed(margin, margin, ix1 - ix0 + 2 * margin, iy1 - iy0 + 2 * margin,
                    VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    const int areaWidth = static_cast<int>(std::ceil(cropWidth)) + 3;
-    const int areaHeight = static_cast<int>(std::ceil(cropHeight)) + 3;
-    VImage area = region.affine({1, 0, 0, 1}, VImage::option()
-                                                  ->set("odx", ix0 - Margin - startX)
-                                                  ->set("ody", iy0 - Margin - startY)
-                                                  ->set("oarea", std::vector<int>{0, 0, areaWidth, areaHeight})
-                                                  ->set("interpolate", vips::VInterpolate::new_from_name("bicubic")));
-    VImage out = area.resize(hscale, VImage::option()->set("vscale", vscale));
-    if (out.width() < width || out.height() < height)
-      out = out.embed(0, 0, std::max(width, out.width()), std::max(height, out.height()),
-                      VImage::option()->set("extend", VIPS_EXTEND_COPY));
-    out = out.extract_area(0, 0, width, height);
+    // One high-quality reduce of the whole pixels; then the part of a pixel the
+    // crop starts at is made up at the frame's size, where it costs least.
+    // Frame pixel x must sample the crop at (x + 0.5) / scale - 0.5, the centre
+    // convention, whatever mix of shrink and reduce the resampler picks.
+    const VImage reduced = region.resize(hscale, VImage::option()->set("vscale", vscale));
+    const double shiftX =
+        hscale * (left + 0.5 / hscale - 0.5 - (ix0 - margin) - ResampleOffset(region.width(), hscale, true));
+    const double shiftY =
+        vscale * (top + 0.5 / vscale - 0.5 - (iy0 - margin) - ResampleOffset(region.height(), vscale, false));
+    const VImage out = ShiftedCut(reduced, shiftX, shiftY, width, height);
     return Wrap(out.copy_memory());
   });
 }
