@@ -6,6 +6,7 @@
 //   bench_editor_memory PHOTO_FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -16,6 +17,8 @@
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "editor/export/ui/ExportCommands.h"
+#include "editor/items/ui/uPrjItemLoadThread.h"
+#include "editor/project/PrjSave.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
 
@@ -71,7 +74,10 @@ int main(int argc, char** argv) {
   const long deleted = ResidentMb();
   Report("after deleting them all", deleted);
 
+  QElapsedTimer clock;
+  clock.start();
   if (!ImportAndWait(w, photos)) return 1;
+  const double importMs = static_cast<double>(clock.elapsed());
   Settle(1000);
   const long loaded = ResidentMb();
   QTemporaryDir out;
@@ -88,6 +94,23 @@ int main(int argc, char** argv) {
   Settle(1000);
   Report("after a PC export (800 px)", ResidentMb());
   const long exported = ResidentMb();
+
+  // Reopening the same photos as a saved project, against importing them.
+  const QString saved = out.filePath("session.kvj");
+  std::string error;
+  if (!WriteProjectFile(saved.toStdString(), w.Project().Snapshot(), error)) return 1;
+  w.FormManagement().MarkSaved();
+  QSignalSpy reopened(&w, &TfrmMain::projectLoadDone);
+  user->fileAnswers.push_front(saved);
+  clock.restart();
+  w.btnProjectOpenClick();
+  if (!reopened.wait(300000)) return 1;
+  const double reopenMs = static_cast<double>(clock.elapsed());
+  const double n = photos.size();
+  const double importPerPhoto = importMs / n - TPrjItemLoadThread::PauseMs;
+  std::printf("import %.0f ms per photo (its %d ms pause each left out), reopen %.0f ms per photo: %.2fx\n",
+              importPerPhoto, TPrjItemLoadThread::PauseMs, reopenMs / n, reopenMs / n / importPerPhoto);
+  Settle(1000);
 
   TfrmTemplate& dialog = w.Exports().TemplateDialog();
   dialog.show();

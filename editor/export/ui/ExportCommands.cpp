@@ -10,6 +10,7 @@
 
 #include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
+#include "common/ImageKit7.h"
 #include "desktop/ui/UserInteraction.h"
 #include "editor/workarea/CropCoverage.h"
 #include "desktop/ui/appUtilGui.h"
@@ -256,6 +257,7 @@ void TExportCommands::StartExport(TExportRequest request,
     delete worker_;
     worker_ = nullptr;
     job_.reset();
+    IKReleaseFreedMemory();  // a whole export's pictures are a lot to keep reserved
     progress_->Finish();
     progress_.reset();
     done(*written, *outcome);
