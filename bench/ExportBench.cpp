@@ -129,20 +129,31 @@ int Ours(const fs::path& dir, const fs::path& out, int width) {
   request.width = width;
   TExportJob job(request);
   TExportFailure failure;
+  // When the last frame is made: the rest is the data file.
+  struct TFramesDone : TExportProgress {
+    int frames = 0;
+    std::chrono::steady_clock::time_point at;
+    void Advanced(int done, int) override {
+      if (done == frames) at = std::chrono::steady_clock::now();
+    }
+  } framesDone;
+  framesDone.frames = project.Layers().Count();
   start = std::chrono::steady_clock::now();
-  if (!job.Prepare(project, failure) || !job.Run(nullptr, failure)) {
+  if (!job.Prepare(project, failure) || !job.Run(&framesDone, failure)) {
     std::cerr << failure.file << ": " << failure.detail << "\n";
     return 1;
   }
   const double exportTime = Seconds(start);
+  const double framesTime = std::chrono::duration<double>(framesDone.at - start).count();
   // The frames go with the job; a copy stays for the comparison with the peers.
   std::error_code ec;
   fs::create_directories(dir / "ours-frames", ec);
   for (const TFrameJob& frame : job.Plan().Frames())
     fs::copy_file(frame.frame, dir / "ours-frames" / frame.frame.filename(), fs::copy_options::overwrite_existing, ec);
   const int n = project.Layers().Count();
-  std::printf("photos %d\nload_s %.3f\nexport_s %.3f\nexport_ms_per_photo %.1f\npeak_mb_after_load %.1f\npeak_mb %.1f\n",
-              n, load, exportTime, exportTime * 1000 / n, loadPeak / 1024.0, PeakKb() / 1024.0);
+  std::printf("photos %d\nload_s %.3f\nexport_s %.3f\nexport_ms_per_photo %.1f\nframes_ms_per_photo %.1f\n"
+              "peak_mb_after_load %.1f\npeak_mb %.1f\n",
+              n, load, exportTime, exportTime * 1000 / n, framesTime * 1000 / n, loadPeak / 1024.0, PeakKb() / 1024.0);
   return 0;
 }
 
