@@ -235,6 +235,9 @@ var help = "true";
     this.barFill = el("div", "kz-progress-fill", this.bar);
     this.bar.setAttribute("role", "progressbar");
     this.bar.setAttribute("aria-label", TEXT.loading);
+    this.bar.setAttribute("aria-valuemin", "0");
+    this.bar.setAttribute("aria-valuemax", "100");
+    this.bar.setAttribute("aria-valuenow", "0");
     this.message = el("p", "kz-message", root);
     this.message.setAttribute("role", "alert");
     this.message.hidden = true;
@@ -258,7 +261,8 @@ var help = "true";
       else b.innerHTML = '<svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true">' +
         '<path d="M1 6V1h5M10 1h5v5M15 10v5h-5M6 15H1v-5" fill="none" stroke="currentColor" stroke-width="2"/></svg>';
       b.title = t[1];
-      b.setAttribute("aria-label", t[1]);
+      // The name a reader hears starts with what the button shows.
+      b.setAttribute("aria-label", t[0] ? t[0] + " " + t[1] : t[1]);
       b.addEventListener("click", function (e) { e.stopPropagation(); self.touched(); t[2](); });
     });
     var c = this.canvas;
@@ -288,6 +292,12 @@ var help = "true";
     this.root.classList.add("kz-failed");
   };
 
+  // The bar's width and the value it tells a screen reader, in percent.
+  Viewer.prototype.progress = function (percent) {
+    this.barFill.style.width = percent.toFixed(1) + "%";
+    this.bar.setAttribute("aria-valuenow", String(Math.round(percent)));
+  };
+
   Viewer.prototype.load = function () {
     var self = this, xhr = new XMLHttpRequest();
     try {
@@ -298,7 +308,7 @@ var help = "true";
     }
     xhr.responseType = "arraybuffer";
     xhr.onprogress = function (e) {
-      if (e.lengthComputable && e.total > 0) self.barFill.style.width = (100 * e.loaded / e.total).toFixed(1) + "%";
+      if (e.lengthComputable && e.total > 0) self.progress(100 * e.loaded / e.total);
     };
     xhr.onerror = function () { self.fail(location.protocol === "file:" ? "server" : "missing"); };
     xhr.onload = function () {
@@ -306,7 +316,7 @@ var help = "true";
         self.fail("missing");
         return;
       }
-      self.barFill.style.width = "100%";
+      self.progress(100);
       var bytes = new Uint8Array(xhr.response);
       var start = bytes.length >= 3 && bytes[0] === 0x43 ? inflate(bytes) : Promise.resolve(bytes);
       start.then(readMovie).then(function (movie) { return self.decode(movie); }).then(function () {
