@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
+#include "common/Parallel.h"
 #include "common/Rounding.h"
 #include "editor/export/FrameCache.h"
 #include "editor/export/ImageTrimToJpeg.h"
@@ -84,42 +84,36 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
 
 bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, const std::atomic<bool>& cancel,
                              TExportFailure& failure) const {
-  std::atomic<size_t> next{0};
   std::atomic<int> done{0};
-  std::atomic<bool> stop{false};
   std::mutex failureLock;
   size_t failedAt = frames_.size();
-  auto work = [&] {
-    for (size_t i = next++; i < frames_.size() && !stop && !cancel; i = next++) {
-      const TFrameJob& job = frames_[i];
-      bool photoFailed = false;
-      std::string error;
-      const TFrameKey key{job.photo, rotation_, job.crop, job.width, job.height, TImageTrimToJpeg::Quality};
-      if (job.width <= 0 || job.height <= 0 || job.crop.Width() <= 0 || job.crop.Height() <= 0) {
-        error = "the trimming box leaves nothing of this photo";
-        photoFailed = true;
-      } else if (cache_ && cache_->Fetch(key, job.frame)) {
-        if (progress) progress(++done);
-        continue;
-      } else if (TImageTrimToJpeg::TrimToJpeg(job.photo, rotation_, job.crop, job.width, job.height, job.frame,
-                                              photoFailed, error)) {
-        if (cache_) cache_->Keep(key, job.frame);
-        if (progress) progress(++done);
-        continue;
-      }
-      std::lock_guard lock(failureLock);
-      if (i < failedAt) {  // the earliest failing frame is the one to report
-        failedAt = i;
-        failure = {photoFailed ? TExportFailure::Photo : TExportFailure::Frame,
-                   (photoFailed ? job.photo : job.frame).string(), error};
-      }
-      stop = true;
-    }
-  };
   // Two photos in flight: each decode is mostly one core's work.
-  std::thread second(work);
-  work();
-  second.join();
+  ForEachOnThreads(frames_.size(), 2, [&](size_t i) {
+    if (cancel) return false;
+    const TFrameJob& job = frames_[i];
+    bool photoFailed = false;
+    std::string error;
+    const TFrameKey key{job.photo, rotation_, job.crop, job.width, job.height, TImageTrimToJpeg::Quality};
+    if (job.width <= 0 || job.height <= 0 || job.crop.Width() <= 0 || job.crop.Height() <= 0) {
+      error = "the trimming box leaves nothing of this photo";
+      photoFailed = true;
+    } else if (cache_ && cache_->Fetch(key, job.frame)) {
+      if (progress) progress(++done);
+      return true;
+    } else if (TImageTrimToJpeg::TrimToJpeg(job.photo, rotation_, job.crop, job.width, job.height, job.frame,
+                                            photoFailed, error)) {
+      if (cache_) cache_->Keep(key, job.frame);
+      if (progress) progress(++done);
+      return true;
+    }
+    std::lock_guard lock(failureLock);
+    if (i < failedAt) {  // the earliest failing frame is the one to report
+      failedAt = i;
+      failure = {photoFailed ? TExportFailure::Photo : TExportFailure::Frame,
+                 (photoFailed ? job.photo : job.frame).string(), error};
+    }
+    return false;
+  });
   if (failedAt < frames_.size()) return false;
   if (cancel) {
     failure = {TExportFailure::Cancelled, {}, "cancelled"};

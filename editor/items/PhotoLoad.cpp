@@ -3,8 +3,8 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
+#include "common/Parallel.h"
 #include "common/appUtil.h"
 #include "editor/items/LayerManagement.h"
 
@@ -78,20 +78,14 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
 std::vector<std::optional<TDecodedPhoto>> DecodePhotos(const std::vector<std::string>& paths, double scale,
                                                        int threads, const std::function<void(int done)>& done) {
   std::vector<std::optional<TDecodedPhoto>> photos(paths.size());
-  std::atomic<size_t> next{0};
   std::atomic<int> finished{0};
   std::mutex telling;
-  auto work = [&] {
-    for (size_t i = next++; i < paths.size(); i = next++) {
-      photos[i] = TLayerItemObject::DecodePhoto(paths[i], scale);
-      std::lock_guard lock(telling);
-      if (done) done(++finished);
-    }
-  };
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < std::min<int>(threads, static_cast<int>(paths.size())); ++t) helpers.emplace_back(work);
-  work();
-  for (std::thread& t : helpers) t.join();
+  ForEachOnThreads(paths.size(), threads, [&](size_t i) {
+    photos[i] = TLayerItemObject::DecodePhoto(paths[i], scale);
+    std::lock_guard lock(telling);
+    if (done) done(++finished);
+    return true;
+  });
   return photos;
 }
 

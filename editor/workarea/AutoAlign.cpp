@@ -7,6 +7,7 @@
 #include <thread>
 #include <opencv2/imgproc.hpp>
 
+#include "common/Parallel.h"
 #include "common/Rounding.h"
 
 namespace kav {
@@ -443,27 +444,18 @@ bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& opt
   if (options.method == TAlignMethod::Object) {
     // Each photo on its own, on as many threads as the machine has (up to four).
     std::vector<TObjectMeasure> objects(static_cast<size_t>(n));
-    std::atomic<int> next{0}, done{0};
-    std::atomic<bool> stopped{false};
+    std::atomic<int> done{0};
     std::mutex telling;
-    auto work = [&] {
-      for (int i = next++; i < n; i = next++) {
-        if (cancelled()) {
-          stopped = true;
-          return;
-        }
-        const TAlignPhoto& photo = photos[static_cast<size_t>(i)];
-        objects[static_cast<size_t>(i)] = photo.picture ? MeasureObject(*photo.picture) : TObjectMeasure{};
-        std::lock_guard lock(telling);
-        told(++done);
-      }
-    };
-    const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < std::min(threads, n); ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& t : helpers) t.join();
-    if (stopped || cancelled()) return false;
+    ForEachOnThreads(static_cast<size_t>(n), std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4),
+                     [&](size_t i) {
+                       if (cancelled()) return false;
+                       const TAlignPhoto& photo = photos[i];
+                       objects[i] = photo.picture ? MeasureObject(*photo.picture) : TObjectMeasure{};
+                       std::lock_guard lock(telling);
+                       told(++done);
+                       return true;
+                     });
+    if (cancelled()) return false;
     for (int i = 0; i < n; ++i) {
       TPhotoMeasure& m = out[static_cast<size_t>(i)];
       m.found = objects[static_cast<size_t>(i)].Found();
