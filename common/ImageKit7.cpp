@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <opencv2/imgproc.hpp>
 #include <vips/vips8>
 
 #include "common/AtomicFile.h"
@@ -366,16 +367,30 @@ VImage Turned(const VImage& in, int angle) {
   }
 }
 
-// Where the resampler reads for output pixel x: x / scale + offset. Measured on
-// a ramp, since its shrink and reduce stages place pixels differently.
-double ResampleOffset(int length, double scale, bool horizontal) {
-  VImage ramp = horizontal ? VImage::xyz(length, 1).extract_band(0) : VImage::xyz(1, length).extract_band(1);
-  ramp = ramp.cast(VIPS_FORMAT_DOUBLE);
-  const VImage out = horizontal ? ramp.resize(scale, VImage::option()->set("vscale", 1.0))
-                                : ramp.resize(1.0, VImage::option()->set("vscale", scale));
-  const int middle = (horizontal ? out.width() : out.height()) / 2;
-  const double value = horizontal ? out.getpoint(middle, 0)[0] : out.getpoint(0, middle)[0];
-  return value - middle / scale;
+// Shrinks the picture's height by `scale` (upward only through resize). The
+// library's vertical reduce runs on its vector path; its horizontal one does not
+// in this version, so widths are reduced as heights of the picture turned.
+VImage ReduceDown(const VImage& in, double scale) {
+  if (scale >= 1) return in.resize(1.0, VImage::option()->set("vscale", scale));
+  // As the library's resize: whole steps by averaging while a factor of two
+  // would remain, then one Lanczos reduce.
+  const double factor = 1 / scale;
+  const int shrink = static_cast<int>(std::floor(factor / 2));
+  const VImage shrunk = shrink > 1 ? in.shrinkv(shrink) : in;
+  const double rest = factor / std::max(shrink, 1);
+  return rest > 1 ? shrunk.reducev(rest, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3)) : shrunk;
+}
+
+// Where ReduceDown reads for output row y: y / scale + offset, measured on a
+// ramp of the same length since the shrink and reduce stages place rows
+// differently. The reduce centres its output on its input, so the offset holds
+// for an axis met against its direction too.
+double ResampleOffset(int length, double scale) {
+  // Float, not double: this version's reduce rounds a double result to whole values.
+  const VImage ramp = VImage::xyz(1, length).extract_band(1).cast(VIPS_FORMAT_FLOAT);
+  const VImage out = ReduceDown(ramp, scale);
+  const int middle = out.height() / 2;
+  return out.getpoint(0, middle)[0] - middle / scale;
 }
 
 // Catmull-Rom weights for reading at x + f (0 ≤ f < 1) from x − 1 … x + 2.
@@ -386,14 +401,21 @@ std::array<double, 4> CubicWeights(double f) {
 
 // The width × height picture whose pixel (x, y) is `in` read at (x + dx, y + dy):
 // whole pixels by the cut, the rest by a cubic of four taps in each direction.
+// The taps run in OpenCV, which is exact and several times faster here than this
+// library's convolution (whose integer path is off by up to a tenth of a level).
 VImage ShiftedCut(const VImage& in, double dx, double dy, int width, int height) {
   const int nx = static_cast<int>(std::floor(dx)), ny = static_cast<int>(std::floor(dy));
   const auto wx = CubicWeights(dx - nx), wy = CubicWeights(dy - ny);
-  const VImage across = VImage::new_matrixv(5, 1, 0.0, wx[0], wx[1], wx[2], wx[3]);
-  const VImage down = VImage::new_matrixv(1, 5, 0.0, wy[0], wy[1], wy[2], wy[3]);
-  // An operation takes its options away: a fresh set for each.
-  auto precise = [] { return VImage::option()->set("precision", VIPS_PRECISION_FLOAT); };
-  VImage shifted = ((in.conv(across, precise()).conv(down, precise())) + 0.5).cast(VIPS_FORMAT_UCHAR);
+  const cv::Mat across = (cv::Mat_<float>(1, 4) << wx[0], wx[1], wx[2], wx[3]);
+  const cv::Mat down = (cv::Mat_<float>(4, 1) << wy[0], wy[1], wy[2], wy[3]);
+  const VImage source = in.copy_memory();
+  const cv::Mat pixels(source.height(), source.width(), CV_8UC3, const_cast<void*>(source.data()));
+  cv::Mat filtered;
+  // Tap 1 of 4 sits on the pixel itself: x − 1 … x + 2.
+  cv::sepFilter2D(pixels, filtered, -1, across, down, cv::Point(1, 1), 0, cv::BORDER_REPLICATE);
+  VImage shifted = VImage(vips_image_new_from_memory_copy(filtered.data, filtered.total() * filtered.elemSize(),
+                                                          filtered.cols, filtered.rows, 3, VIPS_FORMAT_UCHAR))
+                       .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
   // The reach past the reduced picture repeats its edge, as the resampler does.
   const int left = std::min(0, nx), top = std::min(0, ny);
   const int right = std::max(shifted.width(), nx + width), bottom = std::max(shifted.height(), ny + height);
@@ -403,27 +425,31 @@ VImage ShiftedCut(const VImage& in, double dx, double dy, int width, int height)
 }
 
 // The rectangle [x0, x1) × [y0, y1) of the picture turned by a quarter turn,
-// black outside it: only the photo's pixels under the rectangle are read and turned.
-VImage TurnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int y1) {
-  const bool sideways = turn == 9000 || turn == 27000;
-  const int turnedWidth = sideways ? picture.height() : picture.width();
-  const int turnedHeight = sideways ? picture.width() : picture.height();
-  const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
-  const int cx1 = std::min(x1, turnedWidth), cy1 = std::min(y1, turnedHeight);
-  const auto black = VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0);
-  if (cx0 >= cx1 || cy0 >= cy1)
-    return picture.extract_area(0, 0, 1, 1).embed(-1, -1, x1 - x0, y1 - y0, black);
+// black outside the picture, as it lies before the turn: only the photo's pixels
+// under it are read.
+VImage UnturnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int y1) {
   // The same pixels before the turn (x' = y, y' = W-1-x for a quarter to the left).
   const int w = picture.width(), h = picture.height();
-  int ux0 = cx0, uy0 = cy0, ux1 = cx1, uy1 = cy1;
+  int ux0 = x0, uy0 = y0, ux1 = x1, uy1 = y1;
   switch (turn) {
-    case 9000: ux0 = w - cy1, ux1 = w - cy0, uy0 = cx0, uy1 = cx1; break;
-    case 18000: ux0 = w - cx1, ux1 = w - cx0, uy0 = h - cy1, uy1 = h - cy0; break;
-    case 27000: ux0 = cy0, ux1 = cy1, uy0 = h - cx1, uy1 = h - cx0; break;
+    case 9000: ux0 = w - y1, ux1 = w - y0, uy0 = x0, uy1 = x1; break;
+    case 18000: ux0 = w - x1, ux1 = w - x0, uy0 = h - y1, uy1 = h - y0; break;
+    case 27000: ux0 = y0, ux1 = y1, uy0 = h - x1, uy1 = h - x0; break;
     default: break;
   }
-  const VImage cut = picture.extract_area(ux0, uy0, ux1 - ux0, uy1 - uy0).copy_memory();
-  return Turned(cut, turn).embed(cx0 - x0, cy0 - y0, x1 - x0, y1 - y0, black);
+  const int cx0 = std::max(ux0, 0), cy0 = std::max(uy0, 0);
+  const int cx1 = std::min(ux1, w), cy1 = std::min(uy1, h);
+  const auto black = VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0);
+  if (cx0 >= cx1 || cy0 >= cy1) return picture.extract_area(0, 0, 1, 1).embed(-1, -1, ux1 - ux0, uy1 - uy0, black);
+  const VImage cut = picture.extract_area(cx0, cy0, cx1 - cx0, cy1 - cy0).copy_memory();
+  return cut.embed(cx0 - ux0, cy0 - uy0, ux1 - ux0, uy1 - uy0, black);
+}
+
+// The picture turned by the quarter turn `turn` and scaled by hscale × vscale,
+// with every reduce a vertical one.
+VImage TurnedAndReduced(const VImage& unturned, int turn, double hscale, double vscale) {
+  if (turn == 9000 || turn == 27000) return ReduceDown(Turned(ReduceDown(unturned, hscale), turn), vscale);
+  return Turned(ReduceDown(Turned(ReduceDown(unturned, vscale), turn + 27000), hscale), 9000);
 }
 
 // The largest power of two (at most 8) that leaves the decoded crop at least
@@ -486,22 +512,26 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
     const int ix0 = static_cast<int>(std::floor(left)), iy0 = static_cast<int>(std::floor(top));
     const int ix1 = static_cast<int>(std::ceil(left + cropWidth)), iy1 = static_cast<int>(std::ceil(top + cropHeight));
     const int margin = std::max(4, static_cast<int>(std::ceil(3.0 / std::min(hscale, vscale))) + 2);
+    const auto edge = VImage::option()->set("extend", VIPS_EXTEND_COPY);
     const VImage region =
-        (quarter ? TurnedCut(decoded, turn, ix0, iy0, ix1, iy1)
-                 : Turned(decoded, rotation)
-                       .embed(-ix0, -iy0, ix1 - ix0, iy1 - iy0,
-                              VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0)))
-            .embed(margin, margin, ix1 - ix0 + 2 * margin, iy1 - iy0 + 2 * margin,
-                   VImage::option()->set("extend", VIPS_EXTEND_COPY));
+        quarter ? UnturnedCut(decoded, turn, ix0, iy0, ix1, iy1)
+                : Turned(decoded, rotation)
+                      .embed(-ix0, -iy0, ix1 - ix0, iy1 - iy0,
+                             VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0));
+    const bool sideways = quarter && turn % 18000 != 0;
+    const VImage margined =
+        region.embed(margin, margin, region.width() + 2 * margin, region.height() + 2 * margin, edge);
     // One high-quality reduce of the whole pixels; then the part of a pixel the
     // crop starts at is made up at the frame's size, where it costs least.
     // Frame pixel x must sample the crop at (x + 0.5) / scale - 0.5, the centre
     // convention, whatever mix of shrink and reduce the resampler picks.
-    const VImage reduced = region.resize(hscale, VImage::option()->set("vscale", vscale));
+    const VImage reduced = TurnedAndReduced(margined, quarter ? turn : 0, hscale, vscale);
+    const int lengthX = sideways ? margined.height() : margined.width();
+    const int lengthY = sideways ? margined.width() : margined.height();
     const double shiftX =
-        hscale * (left + 0.5 / hscale - 0.5 - (ix0 - margin) - ResampleOffset(region.width(), hscale, true));
+        hscale * (left + 0.5 / hscale - 0.5 - (ix0 - margin) - ResampleOffset(lengthX, hscale));
     const double shiftY =
-        vscale * (top + 0.5 / vscale - 0.5 - (iy0 - margin) - ResampleOffset(region.height(), vscale, false));
+        vscale * (top + 0.5 / vscale - 0.5 - (iy0 - margin) - ResampleOffset(lengthY, vscale));
     const VImage out = ShiftedCut(reduced, shiftX, shiftY, width, height);
     return Wrap(out.copy_memory());
   });

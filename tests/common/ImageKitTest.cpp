@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "common/ImageKit7.h"
 #include "support/TestSupport.h"
@@ -314,6 +315,84 @@ TEST(ImageKitFrame, ExportWidthsMatchAFullDecode) {
       ASSERT_EQ(fast.Width(), w);
       ASSERT_EQ(full.Height(), h);
       EXPECT_LT(MeanAbsoluteError(fast, full), 1.0) << width << " px, rotation " << rotation;
+    }
+  }
+}
+
+namespace {
+
+// Three ramps: red grows across and down, green across and up, blue back
+// across and down, `slope` levels a pixel each way. Whatever the resampler
+// adds to every level cancels between them; a misplaced pixel does not.
+Bitmap24 Ramps(int width, int height, double slope) {
+  Bitmap24 ramp(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* bgr = ramp.Row(y) + 3 * x;
+      bgr[2] = static_cast<uint8_t>(std::lround(20 + slope * (x + y)));
+      bgr[1] = static_cast<uint8_t>(std::lround(20 + slope * (x - y + height)));
+      bgr[0] = static_cast<uint8_t>(std::lround(20 + slope * (-x + y + width)));
+    }
+  return ramp;
+}
+
+// Where in the photo a frame samples, in photo pixels against where `at` says
+// it should: the mean error across and down, a border of three pixels left out.
+std::pair<double, double> PositionError(const Bitmap24& frame, double slope,
+                                        const std::function<std::pair<double, double>(int, int)>& at) {
+  double dx = 0, dy = 0;
+  int n = 0;
+  for (int j = 3; j < frame.Height() - 3; ++j)
+    for (int i = 3; i < frame.Width() - 3; ++i, ++n) {
+      const uint8_t* bgr = frame.Row(j) + 3 * i;
+      // red - blue = 2 slope x + c, red - green = 2 slope y + c'
+      const auto [x, y] = at(i, j);
+      dx += (bgr[2] - bgr[0]) / (2 * slope) - x;
+      dy += (bgr[2] - bgr[1]) / (2 * slope) - y;
+    }
+  return {dx / n, dy / n};
+}
+
+}  // namespace
+
+// A frame's pixels sit where the centre convention puts them, at every quarter
+// turn, with and without the decoder's shrink, on sides that are no multiple of
+// the shrink.
+TEST(ImageKitFrame, FramePixelsSampleTheCropAtTheirCentres) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    int width, height;
+    double slope;  // half a level keeps the stored levels' rounding even over two pixels
+    IKRect crop;
+    int w, h;
+  };
+  const Case cases[] = {{"small.png", 250, 200, 0.5, {23, 17, 181, 190}, 61, 53},
+                        {"small.png", 250, 200, 0.5, {30, 12, 170, 187}, 47, 59},
+                        {"large.png", 1603, 1201, 0.071, {141, 163, 1040, 1019}, 83, 81},
+                        {"large.jpg", 1603, 1201, 0.071, {141, 163, 1040, 1019}, 83, 81}};
+  for (const Case& c : cases) {
+    const Bitmap24 ramps = Ramps(c.width, c.height, c.slope);
+    const fs::path photo = dir / c.name;
+    fs::path(c.name).extension() == ".png" ? test::SavePng(photo, ramps) : test::SaveJpeg(photo, ramps, 100);
+    for (int rotation : {0, 9000, 18000, 27000}) {
+      const Bitmap24 frame = IKBitmapFromDib(IKTrimFrame(photo, rotation, c.crop, c.w, c.h));
+      ASSERT_EQ(frame.Width(), c.w);
+      const auto [ex, ey] = PositionError(frame, c.slope, [&](int i, int j) {
+        // Where the pixel's centre falls in the turned photo, then in the photo
+        // (red − blue and red − green measure x − width/2 and y − height/2).
+        const double tx = c.crop.left + (i + 0.5) * c.crop.Width() / c.w - 0.5;
+        const double ty = c.crop.top + (j + 0.5) * c.crop.Height() / c.h - 0.5;
+        double x = tx, y = ty;
+        if (rotation == 9000) x = c.width - 1 - ty, y = tx;
+        if (rotation == 18000) x = c.width - 1 - tx, y = c.height - 1 - ty;
+        if (rotation == 27000) x = ty, y = c.height - 1 - tx;
+        return std::pair{x - c.width / 2.0, y - c.height / 2.0};
+      });
+      // A tenth of a frame pixel.
+      const double step = 0.1 * c.crop.Width() / c.w;
+      EXPECT_NEAR(ex, 0, step) << c.name << " rotation " << rotation;
+      EXPECT_NEAR(ey, 0, step) << c.name << " rotation " << rotation;
     }
   }
 }
