@@ -132,6 +132,20 @@ bool WriteSampleMovie(const fs::path& target, std::vector<IKImage>& frames) {
   return ok;
 }
 
+// The viewer script, one file built from its parts in the order parts.txt lists.
+bool ReadViewer(const fs::path& folder, std::string& viewer) {
+  std::string list;
+  if (!Read(folder / "parts.txt", list)) return false;
+  std::istringstream names(list);
+  for (std::string name; std::getline(names, name);) {
+    if (name.empty() || name[0] == '#') continue;
+    std::string part;
+    if (!Read(folder / name, part)) return false;
+    viewer += part;
+  }
+  return true;
+}
+
 }  // namespace
 
 int MakeDesigns(const fs::path& web, const fs::path& program) {
@@ -139,7 +153,7 @@ int MakeDesigns(const fs::path& web, const fs::path& program) {
   std::vector<IKImage> frames;
   if (!WriteSampleMovie(templ / "preview" / "sample.swf", frames)) return 1;
   std::string viewer, defaultPage, previewPage, list;
-  if (!Read(web / "kavzoom.js", viewer) || !Read(web / "preview" / "default.html", defaultPage) ||
+  if (!ReadViewer(web / "viewer", viewer) || !Read(web / "preview" / "default.html", defaultPage) ||
       !Read(web / "kavzoom" / "tmp.html", previewPage) || !Read(web / "designs.txt", list))
     return 1;
   if (!Write(templ / "preview" / "default.html", defaultPage) || !Write(program / "kavzoom" / "tmp.html", previewPage) ||

@@ -64,21 +64,27 @@ out = sys.argv[1]
 def tag(code, body):
     return struct.pack("<H", (code << 6) | 0x3f) + struct.pack("<I", len(body)) + body if len(body) >= 0x3f \
         else struct.pack("<H", (code << 6) | len(body)) + body
+head = bytes([0x78, 0x00, 0x05, 0x5f, 0x00, 0x00, 0x0f, 0xa0, 0x00]) + struct.pack("<HH", 12 << 8, 1)
 def movie(sig, body, stated=None):
-    head = bytes([0x78, 0x00, 0x05, 0x5f, 0x00, 0x00, 0x0f, 0xa0, 0x00]) + struct.pack("<HH", 12 << 8, 1)
     whole = head + body + tag(0, b"")
     return sig + bytes([6]) + struct.pack("<I", stated if stated else 8 + len(whole)) + whole
 places = b"".join(tag(26, bytes([0x02]) + struct.pack("<HH", d, 1)) for d in range(1, 65536))
 open(out + "/many.swf", "wb").write(movie(b"FWS", places + tag(1, b"") * 20000))
 z = zlib.compressobj(9)
-bomb = z.compress(bytes(9) + struct.pack("<HH", 12 << 8, 1))
-chunk = bytes(1 << 20)
+bomb = z.compress(head)
+# Tags of a megabyte each that no reader knows: only the stated length stops it.
+chunk = tag(777, bytes(1 << 20))
 for _ in range(400):
     bomb += z.compress(chunk)
 bomb += z.flush()
 open(out + "/bomb.swf", "wb").write(b"CWS" + bytes([6]) + struct.pack("<I", 64 << 20) + bomb)
 open(out + "/liar.swf", "wb").write(b"CWS" + bytes([6]) + struct.pack("<I", 1 << 30) + bomb)
 PY
+# The reader against the table of cases the C++ reader is checked with.
+cp "$here/reader.html" "$here/../swf/reader-cases.txt" "$work/hostile/"
+result=$(chrome "http://127.0.0.1:$port/hostile/reader.html" | sed -n 's/.*<pre id="result">\([^<]*\)<.*/\1/p')
+echo "reader cases: $result"
+case "$result" in PASS*) ;; *) status=1 ;; esac
 started=$(date +%s)
 result=$(chrome "http://127.0.0.1:$port/hostile/hostile.html" | sed -n 's/.*<pre id="result">\([^<]*\)<.*/\1/p')
 took=$(( $(date +%s) - started ))

@@ -1,0 +1,92 @@
+/* Kavelin turntable viewer.
+ * Reads the turntable data file (an SWF movie of JPEG frames) beside the page
+ * and shows it on a canvas: drag to turn, zoom, full screen. No framework and
+ * no network access beyond the data file. Built from web/viewer/ into one file. */
+var themeColor = "#2f6fb0";
+var bgcolor = "#ffffff";
+var help = "true";
+
+(function () {
+  "use strict";
+
+  var TEXT = {
+    label: "ターンテーブル ビューワー",
+    loading: "読み込み中…",
+    hint: "ドラッグで回転 ・ {0}で拡大",
+    hintPinch: "ピンチ",
+    hintWheel: "Ctrl+ホイール",
+    hintBoth: "ピンチまたはCtrl+ホイール",
+    zoomIn: "拡大",
+    zoomOut: "縮小",
+    reset: "元の大きさ",
+    full: "全画面表示",
+    server: "データファイルを読み込めません。このページはWebサーバーから開いてください(ディスクから直接開いたページには、ブラウザがファイルの読み込みを許可しません)。",
+    missing: "データファイル「{0}」が見つかりません。",
+    notMovie: "「{0}」はターンテーブルのデータファイルではありません。",
+    broken: "データファイル「{0}」が壊れています。",
+    noFrames: "データファイル「{0}」に画像がありません。",
+    decode: "データファイル「{0}」の画像を表示できません。",
+    compressed: "このブラウザは圧縮されたデータファイル「{0}」を読めません。"
+  };
+
+  // The viewer's own look; a page's stylesheet may override any of it.
+  var STYLE = [
+    ".kz-viewer { position: relative; overflow: hidden; background: var(--kz-bg, #fff); outline: none;",
+    "  border-radius: inherit; }",
+    ".kz-canvas:focus-visible { outline: 3px solid var(--kz-theme, #2f6fb0); outline-offset: -3px; }",
+    ".kz-canvas { display: block; width: 100%; height: 100%; touch-action: pan-y; cursor: grab; user-select: none; }",
+    ".kz-canvas:active { cursor: grabbing; }",
+    ".kz-viewer:fullscreen { width: 100vw; height: 100vh; border-radius: 0; }",
+    ".kz-progress { position: absolute; left: 10%; right: 10%; top: 50%; height: 6px; margin-top: -3px;",
+    "  background: rgba(127, 127, 127, .25); border-radius: 3px; overflow: hidden; }",
+    ".kz-progress-fill { width: 0; height: 100%; background: var(--kz-theme, #2f6fb0); transition: width .15s; }",
+    // Once the first frame shows, the bar keeps to the bottom edge until every frame is in.
+    ".kz-streaming .kz-progress { top: auto; bottom: 0; left: 0; right: 0; height: 3px; margin: 0; border-radius: 0; }",
+    ".kz-status { position: absolute; left: 0; right: 0; top: 50%; margin: 14px 0 0; text-align: center;",
+    "  font-size: .85rem; color: #888; }",
+    ".kz-message { position: absolute; inset: 0; margin: 0; display: flex; align-items: center; justify-content: center;",
+    "  padding: 1.5rem; text-align: center; line-height: 1.6; color: #a12a1c; background: #fff5f2; font-size: .95rem; }",
+    ".kz-message[hidden] { display: none; }",
+    ".kz-hint { position: absolute; left: 50%; bottom: 3.2rem; transform: translateX(-50%); margin: 0; max-width: 90%;",
+    "  padding: .45rem .9rem; border-radius: 1rem; background: rgba(0, 0, 0, .62); color: #fff; font-size: .82rem;",
+    "  text-align: center; pointer-events: none; transition: opacity .4s; }",
+    ".kz-hint-gone { opacity: 0; }",
+    ".kz-tools { position: absolute; right: .5rem; bottom: .5rem; display: flex; gap: .3rem; }",
+    ".kz-failed .kz-tools, .kz-failed .kz-canvas { visibility: hidden; }",
+    ".kz-button { min-width: 2.2rem; height: 2.2rem; padding: 0 .4rem; border: 0; border-radius: 1.1rem; cursor: pointer;",
+    "  font: inherit; font-size: .9rem; color: #fff; background: var(--kz-theme, #2f6fb0); opacity: .85; }",
+    ".kz-button:hover, .kz-button:focus-visible { opacity: 1; outline: 2px solid #fff; outline-offset: -4px; }",
+    ".kz-thumb { padding: 0; border: 2px solid transparent; border-radius: 4px; background: none; cursor: pointer;",
+    "  line-height: 0; }",
+    ".kz-thumb canvas { width: 72px; height: auto; border-radius: 2px; }",
+    ".kz-thumb:hover, .kz-thumb:focus-visible { border-color: var(--kz-theme, #2f6fb0); outline: none; }"
+  ].join("\n");
+
+  // The zoom gesture of the input the device has: a pinch on touch, Ctrl+wheel
+  // with a mouse, both where there are both.
+  function zoomGesture() {
+    var media = function (q) { return !!(window.matchMedia && window.matchMedia(q).matches); };
+    var touch = (navigator.maxTouchPoints || 0) > 0 || media("(any-pointer: coarse)");
+    var mouse = media("(any-pointer: fine)") || !touch;
+    return touch && mouse ? TEXT.hintBoth : touch ? TEXT.hintPinch : TEXT.hintWheel;
+  }
+
+  function addStyle() {
+    if (document.getElementById("kz-style")) return;
+    var s = document.createElement("style");
+    s.id = "kz-style";
+    s.textContent = STYLE;
+    document.head.insertBefore(s, document.head.firstChild);
+  }
+
+  function fmt(text, name) { return text.replace("{0}", name); }
+
+  // Colours are written with or without their leading "#".
+  function cssColor(value, fallback) {
+    var c = String(value || "").trim();
+    if (/^#?([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/.test(c)) return c.charAt(0) === "#" ? c : "#" + c;
+    return fallback;
+  }
+
+  function ViewerError(key) { this.key = key; }
+

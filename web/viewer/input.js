@@ -1,0 +1,123 @@
+
+  // --- Input ----------------------------------------------------------------------------
+
+  Viewer.prototype.listen = function () {
+    var self = this, c = this.canvas;
+    c.addEventListener("pointerdown", function (e) { self.down(e); });
+    c.addEventListener("pointermove", function (e) { self.move(e); });
+    c.addEventListener("pointerup", function (e) { self.up(e); });
+    c.addEventListener("pointercancel", function (e) { self.up(e); });
+    c.addEventListener("wheel", function (e) {
+      if (!e.ctrlKey) return;  // a plain wheel scrolls the page
+      e.preventDefault();
+      self.touched();
+      self.setZoom(self.zoom * (e.deltaY < 0 ? 1.2 : 1 / 1.2));
+    }, { passive: false });
+    this.root.addEventListener("keydown", function (e) { self.key(e); });
+  };
+
+  Viewer.prototype.down = function (e) {
+    if (!this.interactive) return;
+    this.touched();
+    this.canvas.focus({ preventScroll: true });
+    try { this.canvas.setPointerCapture(e.pointerId); } catch (err) { /* a pointer that has already gone */ }
+    this.pointers[e.pointerId] = { x: e.clientX, y: e.clientY };
+    this.moving = true;
+    this.dragX = e.clientX;
+    this.dragFrame = this.index;
+    this.lastX = e.clientX;
+    this.lastT = performance.now();
+    this.velocity = 0;
+    var ids = Object.keys(this.pointers);
+    if (ids.length === 2) {
+      var a = this.pointers[ids[0]], b = this.pointers[ids[1]];
+      this.pinch = { d: Math.hypot(a.x - b.x, a.y - b.y) || 1, zoom: this.zoom };
+    }
+  };
+
+  Viewer.prototype.move = function (e) {
+    var p = this.pointers[e.pointerId];
+    if (!p) return;
+    var dx = e.clientX - p.x, dy = e.clientY - p.y;
+    p.x = e.clientX;
+    p.y = e.clientY;
+    var ids = Object.keys(this.pointers);
+    if (ids.length === 2 && this.pinch) {
+      var a = this.pointers[ids[0]], b = this.pointers[ids[1]];
+      this.setZoom(this.pinch.zoom * Math.hypot(a.x - b.x, a.y - b.y) / this.pinch.d);
+      return;
+    }
+    var ratio = window.devicePixelRatio || 1;
+    if (this.zoom > 1) {
+      this.panX += dx * ratio;
+      this.panY += dy * ratio;
+      this.requestDraw();
+      return;
+    }
+    // One turn across about one and a half widths of the viewer.
+    var step = Math.max(2, this.canvas.clientWidth * 1.5 / this.count);
+    this.show(this.dragFrame - this.direction * (e.clientX - this.dragX) / step);
+    var now = performance.now(), dt = Math.max(1, now - this.lastT);
+    this.velocity = 0.8 * this.velocity + 0.2 * (-(e.clientX - this.lastX) / step) / dt;
+    this.lastX = e.clientX;
+    this.lastT = now;
+  };
+
+  Viewer.prototype.up = function (e) {
+    if (!this.pointers[e.pointerId]) return;
+    delete this.pointers[e.pointerId];
+    if (Object.keys(this.pointers).length < 2) this.pinch = null;
+    if (Object.keys(this.pointers).length) return;
+    this.moving = false;
+    if (this.zoom > 1 || Math.abs(this.velocity) < 0.002) { this.requestDraw(); return; }
+    // A little inertia: the turn slows to a stop (or at an end, where the turn stops there).
+    var self = this, v = this.velocity, pos = this.index, last = performance.now();
+    this.moving = true;
+    var glide = function (now) {
+      if (Object.keys(self.pointers).length) return;
+      var dt = now - last;
+      last = now;
+      pos += self.direction * v * dt;
+      v *= Math.pow(0.994, dt);
+      self.show(pos);
+      var atEnd = self.stopAtEnds && (pos <= 0 || pos >= self.count - 1);
+      if (Math.abs(v) > 0.0015 && !atEnd) requestAnimationFrame(glide);
+      else { self.moving = false; self.requestDraw(); }
+    };
+    requestAnimationFrame(glide);
+  };
+
+  // As a slider: arrows step, Home and End go to the first and last frames.
+  Viewer.prototype.key = function (e) {
+    if (!this.interactive) return;
+    var handled = true;
+    switch (e.key) {
+      case "ArrowLeft": case "ArrowDown": this.turn(-1); break;
+      case "ArrowRight": case "ArrowUp": this.turn(1); break;
+      case "Home": this.show(0); break;
+      case "End": this.show(this.count - 1); break;
+      case "+": case "=": this.setZoom(this.zoom * 1.5); break;
+      case "-": this.setZoom(this.zoom / 1.5); break;
+      case "0": this.setZoom(1); break;
+      case "f": this.fullScreen(); break;
+      default: handled = false;
+    }
+    if (handled) { e.preventDefault(); this.touched(); }
+  };
+
+  // Turns by itself at the movie's rate until touched, or until the last frame
+  // where the turn stops at the ends.
+  Viewer.prototype.autospin = function () {
+    var self = this, last = performance.now(), step = 1000 / Math.max(1, Math.min(this.rate || 12, 30));
+    var spin = function (now) {
+      if (!self.spinning) return;
+      if (now - last >= step) {
+        last = now;
+        var before = self.index;
+        self.turn(1);
+        if (self.index === before) { self.spinning = false; return; }
+      }
+      requestAnimationFrame(spin);
+    };
+    requestAnimationFrame(spin);
+  };

@@ -1,0 +1,321 @@
+
+  // --- The view -----------------------------------------------------------------------
+
+  function el(tag, cls, parent) {
+    var e = document.createElement(tag);
+    if (cls) e.className = cls;
+    if (parent) parent.appendChild(e);
+    return e;
+  }
+
+  function Viewer(root) {
+    var self = this;
+    this.root = root;
+    this.src = root.getAttribute("data-src") || "kavdata.swf";
+    this.theme = cssColor(themeColor, "#2f6fb0");
+    this.bg = cssColor(bgcolor, "#ffffff");
+    // Which way a drag, a key or the autospin turns, and whether the turn stops at the first and last frames.
+    this.direction = root.hasAttribute("data-reverse") ? -1 : 1;
+    this.stopAtEnds = root.hasAttribute("data-stop-at-ends");
+    this.frames = new FrameCache(function (i) { self.decoded(i); });
+    this.expected = 0;
+    this.index = 0;
+    this.zoom = 1;
+    this.panX = 0;
+    this.panY = 0;
+    this.pointers = {};
+    this.velocity = 0;
+    this.spinning = root.hasAttribute("data-autospin");
+    this.build();
+  }
+
+  Viewer.prototype.build = function () {
+    var root = this.root, self = this;
+    root.classList.add("kz-viewer");
+    root.style.setProperty("--kz-theme", this.theme);
+    root.style.setProperty("--kz-bg", this.bg);
+    root.setAttribute("role", "group");
+    root.setAttribute("aria-label", TEXT.label);
+    // The picture is the control: a slider whose value is the frame shown.
+    this.canvas = el("canvas", "kz-canvas", root);
+    this.canvas.setAttribute("tabindex", "0");
+    this.canvas.setAttribute("role", "slider");
+    this.canvas.setAttribute("aria-label", TEXT.label);
+    this.canvas.setAttribute("aria-valuemin", "1");
+    this.canvas.setAttribute("aria-valuemax", "1");
+    this.canvas.setAttribute("aria-valuenow", "1");
+    this.canvas.setAttribute("aria-disabled", "true");
+    this.bar = el("div", "kz-progress", root);
+    this.barFill = el("div", "kz-progress-fill", this.bar);
+    this.bar.setAttribute("role", "progressbar");
+    this.bar.setAttribute("aria-label", TEXT.loading);
+    this.bar.setAttribute("aria-valuemin", "0");
+    this.bar.setAttribute("aria-valuemax", "100");
+    this.bar.setAttribute("aria-valuenow", "0");
+    this.message = el("p", "kz-message", root);
+    this.message.setAttribute("role", "alert");
+    this.message.hidden = true;
+    this.status = el("p", "kz-status", root);
+    this.status.setAttribute("aria-live", "polite");
+    this.status.textContent = TEXT.loading;
+    if (help === "true") {
+      // Shown once the turntable is there: while loading it would cover the status.
+      this.hint = el("p", "kz-hint", root);
+      this.hint.textContent = fmt(TEXT.hint, zoomGesture());
+      this.hint.hidden = true;
+    }
+    var tools = el("div", "kz-tools", root);
+    [["+", TEXT.zoomIn, function () { self.setZoom(self.zoom * 1.5); }],
+     ["−", TEXT.zoomOut, function () { self.setZoom(self.zoom / 1.5); }],
+     ["1:1", TEXT.reset, function () { self.setZoom(1); }],
+     ["", TEXT.full, function () { self.fullScreen(); }]].forEach(function (t) {
+      var b = el("button", "kz-button", tools);
+      b.type = "button";
+      if (t[0]) b.textContent = t[0];
+      else b.innerHTML = '<svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true">' +
+        '<path d="M1 6V1h5M10 1h5v5M15 10v5h-5M6 15H1v-5" fill="none" stroke="currentColor" stroke-width="2"/></svg>';
+      b.title = t[1];
+      // The name a reader hears starts with what the button shows.
+      b.setAttribute("aria-label", t[0] ? t[0] + " " + t[1] : t[1]);
+      b.addEventListener("click", function (e) { e.stopPropagation(); self.touched(); t[2](); });
+    });
+    this.listen();
+    window.addEventListener("resize", function () { self.requestDraw(); });
+    document.addEventListener("fullscreenchange", function () { self.requestDraw(); });
+  };
+
+  Viewer.prototype.fail = function (key) {
+    if (this.failed) return;
+    this.failed = true;
+    var text = TEXT[key] || TEXT.broken;
+    if (key === "missing" && location.protocol === "file:") text = TEXT.server;
+    this.message.textContent = fmt(text, this.src);
+    this.message.hidden = false;
+    this.bar.hidden = true;
+    this.status.textContent = "";
+    this.spinning = false;
+    if (this.hint) this.hint.hidden = true;
+    this.canvas.setAttribute("aria-disabled", "true");
+    this.root.classList.add("kz-failed");
+  };
+
+  // The bar's width and the value it tells a screen reader, in percent: half
+  // for the bytes, half for the frames that can be drawn.
+  Viewer.prototype.progress = function () {
+    var bytes = this.total ? Math.min(1, this.received / this.total) : (this.arrived ? 1 : 0);
+    var count = Math.max(this.expected, this.frames.count(), 1);
+    var percent = 50 * bytes + 50 * Math.min(1, this.frames.readyCount() / count);
+    if (!this.arrived || this.frames.readyCount() < this.frames.count()) percent = Math.min(percent, 99);
+    this.barFill.style.width = percent.toFixed(1) + "%";
+    this.bar.setAttribute("aria-valuenow", String(Math.round(percent)));
+  };
+
+  Viewer.prototype.load = function () {
+    var self = this;
+    this.received = 0;
+    this.total = 0;
+    var parser = new MovieParser({
+      header: function (info) {
+        self.rate = info.rate;
+        self.expected = Math.min(info.frameCount, MAX_FRAMES);
+        self.stage = info;
+        self.setCount(self.expected);
+      },
+      frame: function (i, blob) {
+        self.frames.add(blob);
+        if (i >= self.expected) self.setCount(i + 1);
+        self.fitFrames();
+        self.progress();
+      }
+    });
+    streamMovie(this.src, parser, function (received, total) {
+      self.received = received;
+      self.total = total;
+      self.progress();
+    }).then(function () {
+      self.arrived = true;
+      self.expected = self.frames.count();
+      self.setCount(self.expected);
+      self.progress();
+      self.checkComplete();
+    }, function (e) {
+      self.fail(e instanceof ViewerError ? e.key : "broken");
+    });
+  };
+
+  Viewer.prototype.setCount = function (n) {
+    this.count = Math.max(1, n);
+    this.root.setAttribute("data-frames", String(this.count));
+    this.canvas.setAttribute("aria-valuemax", String(this.count));
+  };
+
+  // Frames are decoded at the size they are drawn: fitted into the canvas's
+  // device pixels, never larger than the frame itself.
+  Viewer.prototype.fitFrames = function () {
+    var box = this.canvasSize(), st = this.stage;
+    if (!st || !st.width || !st.height || !box.width || !box.height) {
+      this.frames.setSize(0, 0);
+      return;
+    }
+    var s = Math.min(1, box.width / st.width, box.height / st.height);
+    this.frames.setSize(Math.max(1, Math.round(st.width * s)), Math.max(1, Math.round(st.height * s)));
+  };
+
+  Viewer.prototype.canvasSize = function () {
+    var ratio = window.devicePixelRatio || 1, c = this.canvas;
+    return { width: Math.round(c.clientWidth * ratio), height: Math.round(c.clientHeight * ratio) };
+  };
+
+  Viewer.prototype.decoded = function (i) {
+    if (this.frames.broken !== null) {
+      this.fail("decode");
+      return;
+    }
+    if (!this.interactive) this.becomeInteractive();
+    else if (i === this.index || !this.frames.get(this.index)) this.requestDraw();
+    this.progress();
+    this.checkComplete();
+  };
+
+  // The first frame is drawn: the turntable can be turned while the rest comes.
+  Viewer.prototype.becomeInteractive = function () {
+    this.interactive = true;
+    this.status.textContent = "";
+    this.root.classList.add("kz-streaming");
+    if (this.hint && !this.hint.classList.contains("kz-hint-gone")) this.hint.hidden = false;
+    this.canvas.removeAttribute("aria-disabled");
+    this.show(this.index);
+    this.draw();
+    this.root.classList.add("kz-ready");
+  };
+
+  // Every frame is here and can be drawn.
+  Viewer.prototype.checkComplete = function () {
+    if (this.complete || !this.arrived || this.failed || this.frames.readyCount() < this.frames.count()) return;
+    this.complete = true;
+    this.bar.hidden = true;
+    this.root.classList.remove("kz-streaming");
+    this.root.classList.add("kz-complete");
+    this.thumbs();
+    if (this.spinning) this.autospin();
+  };
+
+  // A strip of evenly spaced frames, for designs that have a place for it.
+  Viewer.prototype.thumbs = function () {
+    var strip = document.querySelector("[data-kz-thumbs]"), self = this;
+    if (!strip || strip.hasAttribute("data-kz-filled")) return;
+    strip.setAttribute("data-kz-filled", "");
+    var n = this.frames.count(), count = Math.min(12, n), jobs = [];
+    var st = this.stage && this.stage.width ? this.stage : { width: 4, height: 3 };
+    for (var i = 0; i < count; i++) {
+      var frame = Math.round(i * n / count);
+      var b = el("button", "kz-thumb", strip), c = el("canvas", "", b);
+      b.type = "button";
+      b.setAttribute("aria-label", (frame + 1) + " / " + n);
+      c.width = 96;
+      c.height = Math.max(1, Math.round(96 * st.height / st.width));
+      b.addEventListener("click", (function (f) { return function () { self.touched(); self.show(f); }; })(frame));
+      jobs.push([frame, c]);
+    }
+    // Drawn one after the other at their own small size.
+    var chain = Promise.resolve();
+    jobs.forEach(function (job) {
+      chain = chain.then(function () {
+        return createImageBitmap(self.frames.blobs[job[0]], { resizeWidth: job[1].width, resizeHeight: job[1].height,
+                                                              resizeQuality: "high" });
+      }).then(function (bmp) {
+        job[1].getContext("2d").drawImage(bmp, 0, 0, job[1].width, job[1].height);
+        bmp.close();
+      });
+    });
+    chain.catch(function () { /* a thumbnail that cannot be drawn stays empty */ });
+  };
+
+  Viewer.prototype.touched = function () {
+    this.spinning = false;
+    if (this.hint && !this.hint.hidden) {
+      this.hint.classList.add("kz-hint-gone");
+      var h = this.hint;
+      setTimeout(function () { h.hidden = true; }, 400);
+    }
+  };
+
+  // Frame i, going round or held at the ends; the slider tells it.
+  Viewer.prototype.show = function (i) {
+    var n = this.count || 1;
+    var k = Math.round(i);
+    this.index = this.stopAtEnds ? Math.max(0, Math.min(n - 1, k)) : ((k % n) + n) % n;
+    this.root.setAttribute("data-frame", String(this.index));
+    this.canvas.setAttribute("aria-valuenow", String(this.index + 1));
+    this.canvas.setAttribute("aria-valuetext", (this.index + 1) + " / " + n);
+    this.frames.setAround(this.index);
+    this.requestDraw();
+  };
+
+  // Moves by `steps` frames in the turntable's own direction.
+  Viewer.prototype.turn = function (steps) { this.show(this.index + this.direction * steps); };
+
+  Viewer.prototype.setZoom = function (z) {
+    this.zoom = Math.max(1, Math.min(6, z));
+    if (this.zoom === 1) {
+      this.panX = this.panY = 0;
+      this.frames.dropFull();
+    }
+    this.canvas.style.touchAction = this.zoom > 1 ? "none" : "pan-y";
+    this.requestDraw();
+  };
+
+  Viewer.prototype.fullScreen = function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (this.root.requestFullscreen) this.root.requestFullscreen();
+  };
+
+  // Draws at the next animation frame, once however many moves came before it.
+  Viewer.prototype.requestDraw = function () {
+    var self = this;
+    if (this.drawQueued) return;
+    this.drawQueued = true;
+    requestAnimationFrame(function () { self.drawQueued = false; self.draw(); });
+  };
+
+  Viewer.prototype.draw = function () {
+    var c = this.canvas, box = this.canvasSize(), w = Math.max(1, box.width), h = Math.max(1, box.height);
+    if (c.width !== w || c.height !== h) {
+      c.width = w;
+      c.height = h;
+      this.fitFrames();
+    }
+    var g = c.getContext("2d");
+    g.fillStyle = this.bg;
+    g.fillRect(0, 0, w, h);
+    // Until a frame is decoded, the nearest one that is stands in for it.
+    var img = this.frames.nearest(this.index, this.frames.count());
+    if (!img) return;
+    var full = this.zoom > 1 ? this.frames.fullSize(this.index) : null;
+    if (full) img = full;
+    var st = this.stage && this.stage.width ? this.stage : img;
+    var s = Math.min(w / st.width, h / st.height) * this.zoom * st.width / img.width;
+    var dw = img.width * s, dh = img.height * s;
+    // Panning never shows more than the picture's edge.
+    var maxX = Math.max(0, (dw - w) / 2), maxY = Math.max(0, (dh - h) / 2);
+    this.panX = Math.max(-maxX, Math.min(maxX, this.panX));
+    this.panY = Math.max(-maxY, Math.min(maxY, this.panY));
+    var x = (w - dw) / 2 + this.panX, y = (h - dh) / 2 + this.panY;
+    if (Math.abs(s - 1) < 0.01) {
+      // Decoded at the drawn size: a plain copy, the cheapest draw there is.
+      g.imageSmoothingEnabled = false;
+      g.drawImage(img, Math.round(x), Math.round(y));
+    } else {
+      g.imageSmoothingEnabled = true;
+      g.imageSmoothingQuality = this.moving ? "low" : "high";
+      g.drawImage(img, x, y, dw, dh);
+      // At rest a scaled frame is drawn again at its best.
+      if (this.moving) this.redrawAtRest();
+    }
+  };
+
+  Viewer.prototype.redrawAtRest = function () {
+    var self = this;
+    clearTimeout(this.restTimer);
+    this.restTimer = setTimeout(function () { if (!self.moving) self.requestDraw(); else self.redrawAtRest(); }, 150);
+  };
