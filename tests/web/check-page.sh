@@ -22,14 +22,17 @@ for i in 0 1 2 3 4 5 6 7; do
   printf '[projectItem%d]\r\nname=%s\r\n' "$i" "$work/p$i.jpg" >> "$work/p.kvj"
 done
 
+# Pages run on virtual time unless a second argument says real time.
 chrome() {
+  local clock=--virtual-time-budget=8000
+  [ "${2:-}" = real ] && clock=--no-first-run
   timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
-    --user-data-dir="$work/profile-$RANDOM" --virtual-time-budget=8000 --dump-dom "$1" 2>/dev/null
+    --user-data-dir="$work/profile-$RANDOM" "$clock" --dump-dom "$1" 2>/dev/null
 }
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work" >/dev/null 2>&1 &
+python3 "$here/serve.py" "$port" "$work" >/dev/null 2>&1 &
 server=$!
 for _ in $(seq 50); do python3 -c "import socket; socket.create_connection(('127.0.0.1', $port))" 2>/dev/null && break; sleep 0.1; done
 
@@ -43,9 +46,18 @@ while IFS=$'\t' read -r theme design; do
   result=$(chrome "http://127.0.0.1:$port/$name/harness.html" | sed -n 's/.*<pre id="result">\([^<]*\)<.*/\1/p')
   echo "$theme / $design: $result"
   pages=$((pages + 1))
+  some_theme=$theme some_design=$design
   case "$result" in PASS*) ;; *) status=1 ;; esac
 done < <("$cli" designs | awk '/^[^ ]/ { theme = $0 } /^  / && !/not installed/ { sub(/^  /, ""); print theme "\t" $0 }')
 [ "$pages" -gt 0 ] || { echo "no designs installed"; exit 1; }
+
+# Over a slow link the first frame shows, and turns, before the data file is in.
+mkdir -p "$work/slow"
+"$cli" export page "$work/p.kvj" "$work/slow" --theme "$some_theme" --design "$some_design" --width 800 >/dev/null 2>&1
+cp "$here/streaming.html" "$work/slow/"
+result=$(chrome "http://127.0.0.1:$port/slow/streaming.html" real | sed -n 's/.*<pre id="result">\([^<]*\)<.*/\1/p')
+echo "streaming: $result"
+case "$result" in PASS*) ;; *) status=1 ;; esac
 
 first=$(ls -d "$work"/page-*/ | head -1)
 if chrome "file://${first}kavzoom.html" | grep -q "Webサーバーから開いてください"; then

@@ -10,35 +10,57 @@
   }
 
   // The pictures of the frames as they arrive, decoded a few at a time at the
-  // size they are drawn, nearest to the shown frame first; the farthest go
-  // when the budget is full. One frame may also be held at its full size, for
-  // zooming in. `changed(i)` hears of each frame decoded.
+  // size they are drawn, nearest to the shown frame first; the farthest go when
+  // the budget is full. One frame may also be held at its full size, for
+  // zooming in. `changed()` hears of each picture decoded.
+  //
+  // A movie defines its pictures before the frames that show them, so until
+  // its frame list is in, the pictures stand as frames in the order they came
+  // (the order a movie of ours shows them in); the list, once whole, decides.
   function FrameCache(changed) {
     this.changed = changed;
-    this.blobs = [];
+    this.blobs = {};
+    this.order = [];
+    this.listed = [];
     this.bitmaps = {};
     this.bytes = 0;
     this.budget = memoryBudget();
     this.pending = {};
     this.running = 0;
     this.parallel = Math.max(2, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
-    this.seen = 0;
     this.decodedOnce = {};
     this.size = null;
     this.full = null;
     this.around = 0;
-    this.broken = null;
+    this.broken = false;
   }
 
-  FrameCache.prototype.count = function () { return this.blobs.length; };
+  FrameCache.prototype.count = function () { return this.order.length; };
 
-  FrameCache.prototype.add = function (blob) {
-    this.blobs.push(blob);
+  FrameCache.prototype.addPicture = function (id, blob) {
+    this.blobs[id] = blob;
+    if (!this.listed.length) this.order.push(id);
     this.fill();
   };
 
-  // Every frame here has been decoded once: each can be drawn.
-  FrameCache.prototype.readyCount = function () { return this.seen; };
+  // Frame `index` of the movie's own list shows picture `id`.
+  FrameCache.prototype.addFrame = function (index, id) {
+    this.listed[index] = id;
+  };
+
+  // The movie is whole: its frame list replaces the order pictures came in.
+  FrameCache.prototype.settle = function () {
+    if (this.listed.length) this.order = this.listed.slice();
+    for (var id in this.bitmaps) if (this.order.indexOf(+id) < 0) this.drop(+id);
+    this.fill();
+  };
+
+  // Every frame so far has been decoded once: each can be drawn.
+  FrameCache.prototype.readyCount = function () {
+    var n = 0;
+    for (var i = 0; i < this.order.length; i++) if (this.decodedOnce[this.order[i]]) n++;
+    return n;
+  };
 
   // The size frames are decoded to; a new size lets the old pictures stand
   // until their replacements come.
@@ -53,35 +75,36 @@
     this.fill();
   };
 
-  FrameCache.prototype.get = function (i) { return this.bitmaps[i] || null; };
+  FrameCache.prototype.get = function (i) { return this.bitmaps[this.order[i]] || null; };
 
   // The decoded frame nearest to i, going round.
-  FrameCache.prototype.nearest = function (i, n) {
-    if (this.bitmaps[i]) return this.bitmaps[i];
+  FrameCache.prototype.nearest = function (i) {
+    var n = this.order.length;
+    if (this.get(i)) return this.get(i);
     for (var d = 1; d <= n / 2; d++) {
-      var a = this.bitmaps[(i + d) % n], b = this.bitmaps[(i - d + n) % n];
+      var a = this.get((i + d) % n), b = this.get((i - d + n) % n);
       if (a || b) return a || b;
     }
     return null;
   };
 
   FrameCache.prototype.fresh = function (bmp) {
-    return !this.size || (bmp.width === this.size.width && bmp.height === this.size.height);
+    return !this.size || !this.size.width || (bmp.width === this.size.width && bmp.height === this.size.height);
   };
 
   // Frame i at full size, for a zoomed view; null until it is decoded.
   FrameCache.prototype.fullSize = function (i) {
-    var self = this;
-    if (this.full && this.full.index === i) return this.full.bitmap;
+    var self = this, id = this.order[i];
+    if (this.full && this.full.id === id) return this.full.bitmap;
     if (this.full && this.full.pending) return null;
-    if (this.full && this.full.bitmap) this.full.bitmap.close();
-    if (!this.blobs[i]) return null;
-    var slot = this.full = { index: i, bitmap: null, pending: true };
-    createImageBitmap(this.blobs[i]).then(function (bmp) {
+    this.dropFull();
+    if (!this.blobs[id]) return null;
+    var slot = this.full = { id: id, bitmap: null, pending: true };
+    createImageBitmap(this.blobs[id]).then(function (bmp) {
       slot.pending = false;
       if (self.full !== slot) { bmp.close(); return; }
       slot.bitmap = bmp;
-      self.changed(i);
+      self.changed();
     }, function () { slot.pending = false; });
     return null;
   };
@@ -91,79 +114,85 @@
     this.full = null;
   };
 
-  // The next frames to decode: never decoded ones in arrival order first, so
-  // every frame is ready when the last byte comes; then the missing or stale
-  // nearest to the shown frame, as far as the budget reaches.
+  // The next picture to decode: never decoded ones in the order they came
+  // first, so that every frame is ready when the last byte comes; then the
+  // missing or stale nearest to the shown frame, as far as the budget reaches.
   FrameCache.prototype.next = function () {
-    var n = this.blobs.length;
-    for (var i = 0; i < n; i++) if (!this.decodedOnce[i] && !this.pending[i]) return i;
+    var n = this.order.length, i;
+    for (i = 0; i < n; i++) if (!this.decodedOnce[this.order[i]] && !this.pending[this.order[i]]) return this.order[i];
     if (!this.frameBytes) return -1;
     var reach = Math.min(Math.floor(n / 2), Math.floor(this.budget / this.frameBytes / 2));
     for (var d = 0; d <= reach; d++) {
-      var a = (this.around + d) % n, b = (this.around - d + n) % n;
+      var a = this.order[(this.around + d) % n], b = this.order[(this.around - d + n) % n];
       if (this.wants(a)) return a;
       if (this.wants(b)) return b;
     }
     return -1;
   };
 
-  FrameCache.prototype.wants = function (i) {
-    return !this.pending[i] && (!this.bitmaps[i] || !this.fresh(this.bitmaps[i]));
+  FrameCache.prototype.wants = function (id) {
+    return !this.pending[id] && (!this.bitmaps[id] || !this.fresh(this.bitmaps[id]));
   };
 
   FrameCache.prototype.fill = function () {
     if (!this.size || this.broken) return;
     while (this.running < this.parallel) {
-      var i = this.next();
-      if (i < 0) return;
-      this.decode(i);
+      var id = this.next();
+      if (id < 0) return;
+      this.decode(id);
     }
   };
 
-  FrameCache.prototype.decode = function (i) {
+  FrameCache.prototype.decode = function (id) {
     var self = this, size = this.size;
-    this.pending[i] = true;
+    this.pending[id] = true;
     this.running++;
     var options = size.width > 0 && size.height > 0
       ? { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: "high" } : undefined;
-    createImageBitmap(this.blobs[i], options).then(function (bmp) {
+    createImageBitmap(this.blobs[id], options).then(function (bmp) {
       self.running--;
-      delete self.pending[i];
-      if (!self.decodedOnce[i]) { self.decodedOnce[i] = true; self.seen++; }
-      self.store(i, bmp);
-      self.changed(i);
+      delete self.pending[id];
+      self.decodedOnce[id] = true;
+      self.store(id, bmp);
+      self.changed();
       self.fill();
     }, function () {
       self.running--;
-      delete self.pending[i];
-      self.broken = i;
-      self.changed(i);
+      delete self.pending[id];
+      self.broken = true;
+      self.changed();
     });
   };
 
-  FrameCache.prototype.store = function (i, bmp) {
-    var old = this.bitmaps[i];
-    if (old) { this.bytes -= old.width * old.height * 4; old.close(); }
-    this.bitmaps[i] = bmp;
+  FrameCache.prototype.store = function (id, bmp) {
+    this.drop(id);
+    this.bitmaps[id] = bmp;
     this.frameBytes = Math.max(1, bmp.width * bmp.height * 4);
     this.bytes += bmp.width * bmp.height * 4;
     this.trim();
   };
 
+  FrameCache.prototype.drop = function (id) {
+    var bmp = this.bitmaps[id];
+    if (!bmp) return;
+    delete this.bitmaps[id];
+    this.bytes -= bmp.width * bmp.height * 4;
+    bmp.close();
+  };
+
   // Drops the frames farthest from the shown one until the rest fit.
   FrameCache.prototype.trim = function () {
-    var n = this.blobs.length;
+    var n = this.order.length, shown = this.order[this.around];
     while (this.bytes > this.budget) {
       var far = -1, farthest = -1;
-      for (var k in this.bitmaps) {
-        var d = Math.abs(+k - this.around);
+      for (var i = 0; i < n; i++) {
+        var id = this.order[i];
+        if (!this.bitmaps[id] || id === shown) continue;
+        var d = Math.abs(i - this.around);
         d = Math.min(d, n - d);
-        if (+k !== this.around && d > farthest) { farthest = d; far = +k; }
+        if (d > farthest) { farthest = d; far = id; }
       }
       if (far < 0) return;
-      var bmp = this.bitmaps[far];
-      delete this.bitmaps[far];
-      this.bytes -= bmp.width * bmp.height * 4;
-      bmp.close();
+      this.drop(far);
     }
   };

@@ -26,11 +26,12 @@
     return n && v >= Math.pow(2, n - 1) ? v - Math.pow(2, n) : v;
   }
 
-  // Takes the file in pieces as they come and hands each frame's picture to
-  // `sink.frame(index, blob)` as soon as its frame ends; `sink.header(info)`
-  // hears the stage size, rate and stated frame count first. The first eight
-  // bytes go to begin(), the rest (inflated, for a compressed file) to push().
-  // Anything malformed throws a ViewerError.
+  // Takes the file in pieces as they come. `sink.header(info)` hears the stage
+  // size, rate and stated frame count first; `sink.picture(id, blob)` each
+  // picture as soon as it is in (a movie defines its pictures before the frames
+  // that show them); `sink.frame(index, id)` each frame's picture as its frame
+  // ends. The first eight bytes go to begin(), the rest (inflated, for a
+  // compressed file) to push(). Anything malformed throws a ViewerError.
   function MovieParser(sink) {
     this.sink = sink;
     this.buf = new Uint8Array(64 * 1024);
@@ -122,7 +123,9 @@
       var jpeg = body.subarray(2);
       // Old writers put an empty JPEG before the picture.
       if (jpeg[0] === 0xff && jpeg[1] === 0xd9 && jpeg[2] === 0xff && jpeg[3] === 0xd8) jpeg = jpeg.subarray(4);
-      this.pictures[u16(body, 0)] = new Blob([jpeg], { type: "image/jpeg" });
+      var picture = u16(body, 0);
+      this.pictures[picture] = new Blob([jpeg], { type: "image/jpeg" });
+      if (this.sink.picture) this.sink.picture(picture, this.pictures[picture]);
     } else if ((code === 2 || code === 22 || code === 32) && length > 2) {
       this.shapes[u16(body, 0)] = shapeBitmap(body);
     } else if (code === 26 && length >= 3) {
@@ -141,7 +144,7 @@
       for (var d in this.depths) if (+d > top) { top = +d; shown = this.depths[d]; }
       var id = shown !== null && this.shapes[shown] !== undefined ? this.shapes[shown] : shown;
       if (id !== null && this.pictures[id]) {
-        this.sink.frame(this.frames++, this.pictures[id]);
+        this.sink.frame(this.frames++, id, this.pictures[id]);
         if (this.frames >= MAX_FRAMES) this.state = "end";
       }
     }

@@ -17,7 +17,7 @@
     // Which way a drag, a key or the autospin turns, and whether the turn stops at the first and last frames.
     this.direction = root.hasAttribute("data-reverse") ? -1 : 1;
     this.stopAtEnds = root.hasAttribute("data-stop-at-ends");
-    this.frames = new FrameCache(function (i) { self.decoded(i); });
+    this.frames = new FrameCache(function () { self.decoded(); });
     this.expected = 0;
     this.index = 0;
     this.zoom = 1;
@@ -121,12 +121,13 @@
         self.stage = info;
         self.setCount(self.expected);
       },
-      frame: function (i, blob) {
-        self.frames.add(blob);
-        if (i >= self.expected) self.setCount(i + 1);
+      picture: function (id, blob) {
+        self.frames.addPicture(id, blob);
+        if (self.frames.count() > self.count) self.setCount(self.frames.count());
         self.fitFrames();
         self.progress();
-      }
+      },
+      frame: function (i, id) { self.frames.addFrame(i, id); }
     });
     streamMovie(this.src, parser, function (received, total) {
       self.received = received;
@@ -134,6 +135,7 @@
       self.progress();
     }).then(function () {
       self.arrived = true;
+      self.frames.settle();
       self.expected = self.frames.count();
       self.setCount(self.expected);
       self.progress();
@@ -166,13 +168,13 @@
     return { width: Math.round(c.clientWidth * ratio), height: Math.round(c.clientHeight * ratio) };
   };
 
-  Viewer.prototype.decoded = function (i) {
-    if (this.frames.broken !== null) {
+  Viewer.prototype.decoded = function () {
+    if (this.frames.broken) {
       this.fail("decode");
       return;
     }
     if (!this.interactive) this.becomeInteractive();
-    else if (i === this.index || !this.frames.get(this.index)) this.requestDraw();
+    else this.requestDraw();
     this.progress();
     this.checkComplete();
   };
@@ -221,7 +223,7 @@
     var chain = Promise.resolve();
     jobs.forEach(function (job) {
       chain = chain.then(function () {
-        return createImageBitmap(self.frames.blobs[job[0]], { resizeWidth: job[1].width, resizeHeight: job[1].height,
+        return createImageBitmap(self.frames.blobs[self.frames.order[job[0]]], { resizeWidth: job[1].width, resizeHeight: job[1].height,
                                                               resizeQuality: "high" });
       }).then(function (bmp) {
         job[1].getContext("2d").drawImage(bmp, 0, 0, job[1].width, job[1].height);
@@ -289,7 +291,7 @@
     g.fillStyle = this.bg;
     g.fillRect(0, 0, w, h);
     // Until a frame is decoded, the nearest one that is stands in for it.
-    var img = this.frames.nearest(this.index, this.frames.count());
+    var img = this.frames.nearest(this.index);
     if (!img) return;
     var full = this.zoom > 1 ? this.frames.fullSize(this.index) : null;
     if (full) img = full;
