@@ -176,7 +176,8 @@ int MakeDesigns(const fs::path& web, const fs::path& program) {
     const std::string colours = ":root { --theme: " + d.themeColour + "; --bg: " + d.background +
                                 "; --ink: " + d.ink + "; --panel: " + d.panel + "; }\n";
     // The live preview shows the sample turntable from the shared preview folder.
-    const std::string preview = Replace(page, "data-src=\"kavdata.swf\"", "data-src=\"../../preview/sample.swf\"");
+    const std::string preview = Replace(Replace(page, "data-src=\"kavdata.swf\"", "data-src=\"../../preview/sample.swf\""),
+                                        "href=\"kavdata.swf\"", "href=\"../../preview/sample.swf\"");
     if (!Write(out / "kavzoom.html", page) || !Write(out / "prev.html", preview) ||
         !Write(out / "style.css", colours + style) || !Write(out / "kavzoom.js", ViewerFor(viewer, d)))
       return 1;

@@ -1,12 +1,13 @@
 
   // --- Decoded frames --------------------------------------------------------------
 
-  // Decoded frames kept at once, in bytes: the device's memory decides, a phone
-  // keeping less than a desktop.
+  // Decoded frames kept at once, in bytes: the device's memory decides (24 MB
+  // for each of its gigabytes, so that a desktop holds a whole turn of large
+  // frames on a sharp display), a phone that does not say keeping the least.
   function memoryBudget() {
-    var mb = navigator.deviceMemory ? navigator.deviceMemory * 6
-      : window.matchMedia && window.matchMedia("(pointer: coarse)").matches ? 24 : 48;
-    return Math.max(24, Math.min(96, mb)) * 1024 * 1024;
+    var mb = navigator.deviceMemory ? navigator.deviceMemory * 24
+      : window.matchMedia && window.matchMedia("(pointer: coarse)").matches ? 48 : 128;
+    return Math.max(48, Math.min(256, mb)) * 1024 * 1024;
   }
 
   // The pictures of the frames as they arrive, decoded a few at a time at the

@@ -80,8 +80,9 @@
       b.addEventListener("click", function (e) { e.stopPropagation(); self.touched(); t[2](); });
     });
     this.listen();
-    window.addEventListener("resize", function () { self.requestDraw(); });
-    document.addEventListener("fullscreenchange", function () { self.requestDraw(); });
+    var resized = function () { self.fitFrames(); self.requestDraw(); };
+    window.addEventListener("resize", resized);
+    document.addEventListener("fullscreenchange", resized);
   };
 
   Viewer.prototype.fail = function (key) {
@@ -186,9 +187,9 @@
     this.root.classList.add("kz-streaming");
     if (this.hint && !this.hint.classList.contains("kz-hint-gone")) this.hint.hidden = false;
     this.canvas.removeAttribute("aria-disabled");
+    var self = this;
     this.show(this.index);
-    this.draw();
-    this.root.classList.add("kz-ready");
+    this.draw().then(function () { self.root.classList.add("kz-ready"); });
   };
 
   // Every frame is here and can be drawn.
@@ -280,20 +281,43 @@
     requestAnimationFrame(function () { self.drawQueued = false; self.draw(); });
   };
 
+  // Resolves once the frame is on screen. Unzoomed, the canvas holds the frame
+  // at the size it was decoded to and the browser fits it into the box: a turn
+  // is one plain copy, with nothing scaled or blended on the page's thread.
   Viewer.prototype.draw = function () {
+    var img = this.frames.nearest(this.index);
+    if (!img) return Promise.resolve();
+    if (this.zoom > 1) {
+      this.drawZoomed(img);
+      return Promise.resolve();
+    }
+    var c = this.canvas;
+    if (c.width !== img.width || c.height !== img.height) {
+      c.width = img.width;
+      c.height = img.height;
+    }
+    c.style.objectFit = "contain";
+    this.context2d().drawImage(img, 0, 0);
+    return Promise.resolve();
+  };
+
+  // Opaque: the compositor takes the picture as it is, with nothing to blend.
+  Viewer.prototype.context2d = function () {
+    return this.context || (this.context = this.canvas.getContext("2d", { alpha: false }));
+  };
+
+  // The zoomed view, at the box's device pixels, from the full-size frame once it is in.
+  Viewer.prototype.drawZoomed = function (img) {
     var c = this.canvas, box = this.canvasSize(), w = Math.max(1, box.width), h = Math.max(1, box.height);
     if (c.width !== w || c.height !== h) {
       c.width = w;
       c.height = h;
-      this.fitFrames();
     }
-    var g = c.getContext("2d");
+    c.style.objectFit = "fill";
+    var g = this.context2d();
     g.fillStyle = this.bg;
     g.fillRect(0, 0, w, h);
-    // Until a frame is decoded, the nearest one that is stands in for it.
-    var img = this.frames.nearest(this.index);
-    if (!img) return;
-    var full = this.zoom > 1 ? this.frames.fullSize(this.index) : null;
+    var full = this.frames.fullSize(this.index);
     if (full) img = full;
     var st = this.stage && this.stage.width ? this.stage : img;
     var s = Math.min(w / st.width, h / st.height) * this.zoom * st.width / img.width;
@@ -302,18 +326,11 @@
     var maxX = Math.max(0, (dw - w) / 2), maxY = Math.max(0, (dh - h) / 2);
     this.panX = Math.max(-maxX, Math.min(maxX, this.panX));
     this.panY = Math.max(-maxY, Math.min(maxY, this.panY));
-    var x = (w - dw) / 2 + this.panX, y = (h - dh) / 2 + this.panY;
-    if (Math.abs(s - 1) < 0.01) {
-      // Decoded at the drawn size: a plain copy, the cheapest draw there is.
-      g.imageSmoothingEnabled = false;
-      g.drawImage(img, Math.round(x), Math.round(y));
-    } else {
-      g.imageSmoothingEnabled = true;
-      g.imageSmoothingQuality = this.moving ? "low" : "high";
-      g.drawImage(img, x, y, dw, dh);
-      // At rest a scaled frame is drawn again at its best.
-      if (this.moving) this.redrawAtRest();
-    }
+    g.imageSmoothingEnabled = true;
+    g.imageSmoothingQuality = this.moving ? "low" : "high";
+    g.drawImage(img, (w - dw) / 2 + this.panX, (h - dh) / 2 + this.panY, dw, dh);
+    // At rest the zoomed frame is drawn again at its best.
+    if (this.moving) this.redrawAtRest();
   };
 
   Viewer.prototype.redrawAtRest = function () {
