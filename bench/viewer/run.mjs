@@ -154,18 +154,25 @@ async function loadRun(base, kase, viewer, network, full) {
     cdp.on("Network.loadingFinished", (e) => { bytes += e.encodedDataLength; requests++; finished[e.requestId] = e.timestamp; });
     // A reader that stops at the movie's end tag ends its request as cancelled: what came still counts.
     cdp.on("Network.loadingFailed", (e) => { bytes += received[e.requestId] || 0; requests++; });
+    // The frame files a peer has whole, each counted once however often it asked.
+    const framesIn = () => {
+      const got = {};
+      for (const id of Object.keys(finished)) {
+        const m = /frame-(\d+)\.jpg/.exec(urls[id]);
+        if (m && !(m[1] in got)) got[m[1]] = finished[id];
+      }
+      return Object.values(got);
+    };
     await tab.evaluateOnNewDocument(PROBE);
     await tab.goto(`${base}/${kase}/${viewer}.html`, { waitUntil: "domcontentloaded", timeout: 180000 });
-    const out = { first: await wait(() => tab.evaluate(() => window.__first), 180000) };
+    const out = { first: await wait(() => tab.evaluate(() => window.__first), 120000) };
     if (!full) return out;
     const n = readdirSync(join(site, kase, "frames")).length;
-    const frameDone = () => Object.keys(finished).filter((id) => /frame-\d+\.jpg/.test(urls[id]));
     if (viewer === "ours") {
-      out.ready = await wait(() => tab.evaluate(() => window.__complete), 300000);
+      out.ready = await wait(() => tab.evaluate(() => window.__complete), 120000);
     } else {
       // A peer counts as ready when the last of its frame files is in: no later than it could be.
-      await wait(() => frameDone().length >= n, 300000);
-      out.ready = (Math.max(...frameDone().map((id) => finished[id])) - start) * 1000;
+      out.ready = (await wait(() => framesIn().length >= n, 120000)) ? (Math.max(...framesIn()) - start) * 1000 : null;
     }
     await new Promise((r) => setTimeout(r, 2000));
     await cdp.send("HeapProfiler.collectGarbage");
@@ -296,7 +303,7 @@ async function main() {
         results[v] = [];
         for (let i = 0; i < runs; i++) {
           results[v].push(await loadRun(base, kase, v, network, full));
-          if (process.env.KAV_DEBUG) console.error(kase, network, v, JSON.stringify(results[v][i]));
+          console.error(kase, network, v, JSON.stringify(results[v][i]));
         }
       }
       const m = (key) => Object.fromEntries(viewers.map((v) => [v, median(results[v].map((r) => r[key]))]));
