@@ -113,6 +113,19 @@ async function launch(extra = []) {
   });
 }
 
+// A fresh browser with one tab of 1000 × 800 CSS pixels at `scale` device
+// pixels each, closed whatever happens.
+async function inTab(scale, work) {
+  const browser = await launch();
+  try {
+    const tab = await browser.newPage();
+    await tab.setViewport({ width: 1000, height: 800, deviceScaleFactor: scale });
+    return await work(tab, browser);
+  } finally {
+    await browser.close();
+  }
+}
+
 function pss(pid) {
   try {
     const m = /Pss:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"));
@@ -136,10 +149,7 @@ async function wait(fn, ms) {
 // Loads one viewer on one link: first frame, every frame ready, bytes, requests
 // and the renderer's memory once all is in. Times are from the navigation's start.
 async function loadRun(base, kase, viewer, network, full) {
-  const browser = await launch();
-  try {
-    const tab = await browser.newPage();
-    await tab.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
+  return inTab(1, async (tab, browser) => {
     const cdp = await tab.createCDPSession();
     await cdp.send("Network.enable");
     await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
@@ -181,17 +191,12 @@ async function loadRun(base, kase, viewer, network, full) {
     out.bytes = bytes;
     out.requests = requests;
     return out;
-  } finally {
-    await browser.close();
-  }
+  });
 }
 
 // A viewer 3,000 px below the fold: bytes taken in the first three seconds.
 async function lazyRun(base, kase, viewer) {
-  const browser = await launch();
-  try {
-    const tab = await browser.newPage();
-    await tab.setViewport({ width: 1000, height: 800, deviceScaleFactor: 1 });
+  return inTab(1, async (tab) => {
     const cdp = await tab.createCDPSession();
     await cdp.send("Network.enable");
     let bytes = 0;
@@ -203,19 +208,14 @@ async function lazyRun(base, kase, viewer) {
     await new Promise((r) => setTimeout(r, 3000));
     // Whatever is still coming counts as far as it came.
     return { bytes: bytes + Object.values(received).reduce((a, b) => a + b, 0) };
-  } finally {
-    await browser.close();
-  }
+  });
 }
 
 // Once every frame is in, on a display of two device pixels to the CSS pixel: a
 // mouse drag across the box for two seconds. Painted frames per second, and the
 // longest task of the page's main thread in CPU time.
 async function dragRun(base, kase, viewer) {
-  const browser = await launch();
-  try {
-    const tab = await browser.newPage();
-    await tab.setViewport({ width: 1000, height: 800, deviceScaleFactor: 2 });
+  return inTab(2, async (tab) => {
     await tab.evaluateOnNewDocument(PROBE);
     await tab.goto(`${base}/${kase}/${viewer}.html`, { waitUntil: "load", timeout: 120000 });
     await wait(() => tab.evaluate(() => window.__first), 60000);
@@ -253,16 +253,12 @@ async function dragRun(base, kase, viewer) {
       console.error(viewer, "other threads", Object.entries(sums).sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, v]) => k + " " + v.toFixed(0)).join(", "));
     }
     return { fps: frames / seconds, longestTaskMs: longest };
-  } finally {
-    await browser.close();
-  }
+  });
 }
 
 // axe-core on our page once the turntable shows: serious and critical findings.
 async function axeRun(base, kase) {
-  const browser = await launch();
-  try {
-    const tab = await browser.newPage();
+  return inTab(1, async (tab) => {
     await tab.evaluateOnNewDocument(PROBE);
     await tab.goto(`${base}/${kase}/ours.html`, { waitUntil: "load" });
     await wait(() => tab.evaluate(() => window.__complete), 120000);
@@ -271,9 +267,7 @@ async function axeRun(base, kase) {
       const r = await window.axe.run(document, { resultTypes: ["violations"] });
       return r.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id + " (" + v.impact + ")");
     });
-  } finally {
-    await browser.close();
-  }
+  });
 }
 
 // --- the whole run ---------------------------------------------------------------------
