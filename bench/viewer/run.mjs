@@ -248,9 +248,6 @@ async function dragRun(base, kase, viewer) {
       const top = tasks.sort((a, b) => cpu(b) - cpu(a))[0];
       const inside = top ? events.filter((e) => e.tid === top.tid && e.pid === top.pid && e.ts >= top.ts && e.ts <= top.ts + top.dur && e.dur > 500) : [];
       console.error(viewer, "longest task", longest.toFixed(1), inside.map((e) => e.name + " " + (e.dur / 1000).toFixed(1)).join(", "));
-      const sums = {};
-      for (const e of events) if (e.ph === "X" && e.pid === main.pid && e.tid !== main.tid && e.dur) sums[e.name] = (sums[e.name] || 0) + e.dur / 1000;
-      console.error(viewer, "other threads", Object.entries(sums).sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, v]) => k + " " + v.toFixed(0)).join(", "));
     }
     return { fps: frames / seconds, longestTaskMs: longest };
   });
@@ -311,7 +308,8 @@ async function main() {
     }
     const lazy = {}, drag = {};
     for (const v of viewers) {
-      lazy[v] = median(await Promise.all([lazyRun(base, kase, v)]).then((r) => r.map((x) => x.bytes)));
+      // What a page takes before it is scrolled near does not vary: one run.
+      lazy[v] = (await lazyRun(base, kase, v)).bytes;
       const d = [];
       for (let i = 0; i < runs; i++) d.push(await dragRun(base, kase, v));
       drag[v] = { fps: median(d.map((x) => x.fps)), longest: median(d.map((x) => x.longestTaskMs)) };

@@ -78,6 +78,9 @@
 
   FrameCache.prototype.get = function (i) { return this.bitmaps[this.order[i]] || null; };
 
+  // Frame i's picture as it came, still compressed.
+  FrameCache.prototype.blob = function (i) { return this.blobs[this.order[i]]; };
+
   // The decoded frame nearest to i, going round.
   FrameCache.prototype.nearest = function (i) {
     var n = this.order.length;
@@ -99,9 +102,9 @@
     if (this.full && this.full.id === id) return this.full.bitmap;
     if (this.full && this.full.pending) return null;
     this.dropFull();
-    if (!this.blobs[id]) return null;
+    if (!this.blob(i)) return null;
     var slot = this.full = { id: id, bitmap: null, pending: true };
-    createImageBitmap(this.blobs[id]).then(function (bmp) {
+    createImageBitmap(this.blob(i)).then(function (bmp) {
       slot.pending = false;
       if (self.full !== slot) { bmp.close(); return; }
       slot.bitmap = bmp;

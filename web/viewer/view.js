@@ -187,9 +187,9 @@
     this.root.classList.add("kz-streaming");
     if (this.hint && !this.hint.classList.contains("kz-hint-gone")) this.hint.hidden = false;
     this.canvas.removeAttribute("aria-disabled");
-    var self = this;
     this.show(this.index);
-    this.draw().then(function () { self.root.classList.add("kz-ready"); });
+    this.draw();
+    this.root.classList.add("kz-ready");
   };
 
   // Every frame is here and can be drawn.
@@ -224,8 +224,8 @@
     var chain = Promise.resolve();
     jobs.forEach(function (job) {
       chain = chain.then(function () {
-        return createImageBitmap(self.frames.blobs[self.frames.order[job[0]]], { resizeWidth: job[1].width, resizeHeight: job[1].height,
-                                                              resizeQuality: "high" });
+        return createImageBitmap(self.frames.blob(job[0]), { resizeWidth: job[1].width, resizeHeight: job[1].height,
+                                                             resizeQuality: "high" });
       }).then(function (bmp) {
         job[1].getContext("2d").drawImage(bmp, 0, 0, job[1].width, job[1].height);
         bmp.close();
@@ -281,15 +281,15 @@
     requestAnimationFrame(function () { self.drawQueued = false; self.draw(); });
   };
 
-  // Resolves once the frame is on screen. Unzoomed, the canvas holds the frame
-  // at the size it was decoded to and the browser fits it into the box: a turn
-  // is one plain copy, with nothing scaled or blended on the page's thread.
+  // Unzoomed, the canvas holds the frame at the size it was decoded to and the
+  // browser fits it into the box: a turn is one plain copy, with nothing scaled
+  // or blended on the page's thread.
   Viewer.prototype.draw = function () {
     var img = this.frames.nearest(this.index);
-    if (!img) return Promise.resolve();
+    if (!img) return;
     if (this.zoom > 1) {
       this.drawZoomed(img);
-      return Promise.resolve();
+      return;
     }
     var c = this.canvas;
     if (c.width !== img.width || c.height !== img.height) {
@@ -298,7 +298,6 @@
     }
     c.style.objectFit = "contain";
     this.context2d().drawImage(img, 0, 0);
-    return Promise.resolve();
   };
 
   // Opaque: the compositor takes the picture as it is, with nothing to blend.
