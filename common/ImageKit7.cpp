@@ -452,10 +452,9 @@ VImage TurnedAndReduced(const VImage& unturned, int turn, double hscale, double 
   return Turned(ReduceDown(Turned(ReduceDown(unturned, vscale), turn + 27000), hscale), 9000);
 }
 
-// The largest power of two (at most 8) that leaves the decoded crop at least
-// twice the frame in both directions.
 }  // namespace
 
+// Doubles while the next shrink still leaves the decoded crop at least the frame.
 int IKFrameShrink(const IKRect& crop, int width, int height) {
   int k = 1;
   while (k < 8 && crop.Width() / (2.0 * k) >= width && crop.Height() / (2.0 * k) >= height) k *= 2;
