@@ -204,22 +204,27 @@
           have += take;
           if (have < 8) return readHead();
           var rest = part.value.subarray(take);
-          return parser.begin(head) ? inflated(source, rest) : plain(source, rest);
+          return parser.begin(head) ? inflated(source, rest) : drain(source, rest);
         });
       }
-      return readHead();
+      // Bytes that turn out malformed stop the download too.
+      return readHead().catch(function (e) {
+        source.cancel().catch(function () {});
+        throw e;
+      });
     }
 
-    function plain(source, first) {
-      parser.push(first);
+    // Feeds the parser until the movie ends; a reader no longer needed is let go.
+    function drain(reader, first) {
       function next() {
-        if (parser.done()) { source.cancel(); return parser.finish(); }
-        return source.read().then(function (part) {
+        if (parser.done()) { reader.cancel().catch(function () {}); return parser.finish(); }
+        return reader.read().then(function (part) {
           if (part.done) return parser.finish();
           parser.push(part.value);
           return next();
         });
       }
+      parser.push(first);
       return next();
     }
 
@@ -232,20 +237,6 @@
         },
         cancel: function () { return source.cancel(); }
       });
-      var out = compressed.pipeThrough(new DecompressionStream("deflate")).getReader();
-      function next() {
-        if (parser.done()) { out.cancel().catch(function () {}); return parser.finish(); }
-        return out.read().then(function (part) {
-          if (part.done) return parser.finish();
-          try {
-            parser.push(part.value);
-          } catch (e) {
-            out.cancel().catch(function () {});
-            throw e;
-          }
-          return next();
-        });
-      }
-      return next();
+      return drain(compressed.pipeThrough(new DecompressionStream("deflate")).getReader(), new Uint8Array(0));
     }
   }
