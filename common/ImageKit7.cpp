@@ -16,6 +16,7 @@
 #include <vips/vips8>
 
 #include "common/AtomicFile.h"
+#include "common/RowResampler.h"
 
 namespace kav {
 namespace fs = std::filesystem;
@@ -367,63 +368,6 @@ VImage Turned(const VImage& in, int angle) {
   }
 }
 
-// Shrinks the picture's height by `scale` (upward only through resize). The
-// library's vertical reduce runs on its vector path; its horizontal one does not
-// in this version, so widths are reduced as heights of the picture turned.
-VImage ReduceDown(const VImage& in, double scale) {
-  if (scale >= 1) return in.resize(1.0, VImage::option()->set("vscale", scale));
-  // As the library's resize: whole steps by averaging while a factor of two
-  // would remain, then one Lanczos reduce.
-  const double factor = 1 / scale;
-  const int shrink = static_cast<int>(std::floor(factor / 2));
-  const VImage shrunk = shrink > 1 ? in.shrinkv(shrink) : in;
-  const double rest = factor / std::max(shrink, 1);
-  return rest > 1 ? shrunk.reducev(rest, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3)) : shrunk;
-}
-
-// Where ReduceDown reads for output row y: y / scale + offset, measured on a
-// ramp of the same length since the shrink and reduce stages place rows
-// differently. The reduce centres its output on its input, so the offset holds
-// for an axis met against its direction too.
-double ResampleOffset(int length, double scale) {
-  // Float, not double: this version's reduce rounds a double result to whole values.
-  const VImage ramp = VImage::xyz(1, length).extract_band(1).cast(VIPS_FORMAT_FLOAT);
-  const VImage out = ReduceDown(ramp, scale);
-  const int middle = out.height() / 2;
-  return out.getpoint(0, middle)[0] - middle / scale;
-}
-
-// Catmull-Rom weights for reading at x + f (0 ≤ f < 1) from x − 1 … x + 2.
-std::array<double, 4> CubicWeights(double f) {
-  const double f2 = f * f, f3 = f2 * f;
-  return {(-f3 + 2 * f2 - f) / 2, (3 * f3 - 5 * f2 + 2) / 2, (-3 * f3 + 4 * f2 + f) / 2, (f3 - f2) / 2};
-}
-
-// The width × height picture whose pixel (x, y) is `in` read at (x + dx, y + dy):
-// whole pixels by the cut, the rest by a cubic of four taps in each direction.
-// The taps run in OpenCV, which is exact and several times faster here than this
-// library's convolution (whose integer path is off by up to a tenth of a level).
-VImage ShiftedCut(const VImage& in, double dx, double dy, int width, int height) {
-  const int nx = static_cast<int>(std::floor(dx)), ny = static_cast<int>(std::floor(dy));
-  const auto wx = CubicWeights(dx - nx), wy = CubicWeights(dy - ny);
-  const cv::Mat across = (cv::Mat_<float>(1, 4) << wx[0], wx[1], wx[2], wx[3]);
-  const cv::Mat down = (cv::Mat_<float>(4, 1) << wy[0], wy[1], wy[2], wy[3]);
-  const VImage source = in.copy_memory();
-  const cv::Mat pixels(source.height(), source.width(), CV_8UC3, const_cast<void*>(source.data()));
-  cv::Mat filtered;
-  // Tap 1 of 4 sits on the pixel itself: x − 1 … x + 2.
-  cv::sepFilter2D(pixels, filtered, -1, across, down, cv::Point(1, 1), 0, cv::BORDER_REPLICATE);
-  VImage shifted = VImage(vips_image_new_from_memory_copy(filtered.data, filtered.total() * filtered.elemSize(),
-                                                          filtered.cols, filtered.rows, 3, VIPS_FORMAT_UCHAR))
-                       .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-  // The reach past the reduced picture repeats its edge, as the resampler does.
-  const int left = std::min(0, nx), top = std::min(0, ny);
-  const int right = std::max(shifted.width(), nx + width), bottom = std::max(shifted.height(), ny + height);
-  if (left < 0 || top < 0 || right > shifted.width() || bottom > shifted.height())
-    shifted = shifted.embed(-left, -top, right - left, bottom - top, VImage::option()->set("extend", VIPS_EXTEND_COPY));
-  return shifted.extract_area(nx - left, ny - top, width, height);
-}
-
 // The rectangle [x0, x1) × [y0, y1) of the picture turned by a quarter turn,
 // black outside the picture, as it lies before the turn: only the photo's pixels
 // under it are read.
@@ -441,18 +385,95 @@ VImage UnturnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int 
   const int cx1 = std::min(ux1, w), cy1 = std::min(uy1, h);
   const auto black = VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0);
   if (cx0 >= cx1 || cy0 >= cy1) return picture.extract_area(0, 0, 1, 1).embed(-1, -1, ux1 - ux0, uy1 - uy0, black);
-  const VImage cut = picture.extract_area(cx0, cy0, cx1 - cx0, cy1 - cy0).copy_memory();
+  const VImage cut = picture.extract_area(cx0, cy0, cx1 - cx0, cy1 - cy0);
+  if (cx0 == ux0 && cy0 == uy0 && cx1 == ux1 && cy1 == uy1) return cut;
   return cut.embed(cx0 - ux0, cy0 - uy0, ux1 - ux0, uy1 - uy0, black);
 }
 
-// The picture turned by the quarter turn `turn` and scaled by hscale × vscale,
-// with every reduce a vertical one.
-VImage TurnedAndReduced(const VImage& unturned, int turn, double hscale, double vscale) {
-  if (turn == 9000 || turn == 27000) return ReduceDown(Turned(ReduceDown(unturned, hscale), turn), vscale);
-  return Turned(ReduceDown(Turned(ReduceDown(unturned, vscale), turn + 27000), hscale), 9000);
+// A buffer of at least `bytes`, grown but never shrunk, so that frames of one
+// export reuse the pages the first one touched.
+uint8_t* Room(std::vector<uint8_t>& buffer, size_t bytes) {
+  if (buffer.size() < bytes) buffer.resize(bytes);
+  return buffer.data();
+}
+
+TRows RowsOf(const cv::Mat& m) { return {m.data, m.cols * 3, m.rows, static_cast<long>(m.step)}; }
+
+// `in` resampled down its rows by `axis` into `out`, or into `out` transposed.
+// Transposing goes a band of rows at a time, which stays in the cache and
+// spares a picture-sized buffer between the two.
+void ResampledRows(const cv::Mat& in, const TResampleAxis& axis, cv::Mat& out, bool transpose,
+                   std::vector<uint8_t>& bandBuffer) {
+  const TRowWeights weights(axis);
+  if (!transpose) {
+    ResampleRows(RowsOf(in), weights, 0, axis.outLength, out.data, static_cast<long>(out.step));
+    return;
+  }
+  constexpr int Band = 16;
+  cv::Mat band(Band, in.cols, CV_8UC3, Room(bandBuffer, static_cast<size_t>(Band) * in.cols * 3));
+  for (int from = 0; from < axis.outLength; from += Band) {
+    const int to = std::min(from + Band, axis.outLength);
+    ResampleRows(RowsOf(in), weights, from, to, band.data, static_cast<long>(band.step));
+    cv::transpose(band.rowRange(0, to - from), out.colRange(from, to));
+  }
+}
+
+// A picture whose pixels live in a buffer of the library's own allocator,
+// freed when the picture closes: the frame is written once, where it stays.
+VImage OwnedPicture(int width, int height, uint8_t*& pixels) {
+  const size_t size = static_cast<size_t>(width) * height * 3;
+  pixels = static_cast<uint8_t*>(g_malloc(size));
+  VipsImage* image = vips_image_new_from_memory(pixels, size, width, height, 3, VIPS_FORMAT_UCHAR);
+  if (!image) {
+    g_free(pixels);
+    throw vips::VError();
+  }
+  g_signal_connect(image, "postclose", G_CALLBACK(+[](VipsImage*, gpointer data) { g_free(data); }), pixels);
+  image->Type = VIPS_INTERPRETATION_sRGB;
+  return VImage(image);
+}
+
+// `picture` computed into `buffer`, as a matrix over it.
+cv::Mat Computed(const VImage& picture, std::vector<uint8_t>& buffer) {
+  const size_t bytes = static_cast<size_t>(picture.width()) * picture.height() * 3;
+  uint8_t* pixels = Room(buffer, bytes);
+  VipsImage* target = vips_image_new_from_memory(pixels, bytes, picture.width(), picture.height(), 3, VIPS_FORMAT_UCHAR);
+  if (!target) throw vips::VError();
+  const int failed = vips_image_write(picture.get_image(), target);
+  g_object_unref(target);
+  if (failed) throw vips::VError();
+  return cv::Mat(picture.height(), picture.width(), CV_8UC3, pixels);
 }
 
 }  // namespace
+
+struct IKFrameMaker::Buffers {
+  std::vector<uint8_t> region, transposed, band;
+
+  // The frame from the cut region as it lies before the quarter turn `turn`:
+  // `across` and `down` say where the frame samples the turned region. Each
+  // axis is one pass over rows, the second on the transposed picture; a quarter
+  // turn is that transposition, read forwards or backwards.
+  VImage FrameFromRegion(const VImage& region, int turn, TResampleAxis across, TResampleAxis down) {
+    const bool sideways = turn == 9000 || turn == 27000;
+    // The turned picture's x runs down the region's rows when sideways (x' = y,
+    // or H - 1 - y), else its y does (y' = y, or H - 1 - y); the other axis
+    // runs along them (y' = W - 1 - x or x; x' = x or W - 1 - x).
+    TResampleAxis& first = sideways ? across : down;
+    TResampleAxis& second = sideways ? down : across;
+    first.reversed = turn == 27000 || turn == 18000;
+    second.reversed = turn == 9000 || turn == 18000;
+    const cv::Mat pixels = Computed(region, this->region);
+    cv::Mat turned(region.width(), first.outLength, CV_8UC3,
+                   Room(transposed, static_cast<size_t>(region.width()) * first.outLength * 3));
+    ResampledRows(pixels, first, turned, true, band);
+    uint8_t* data = nullptr;
+    VImage frame = OwnedPicture(across.outLength, down.outLength, data);
+    cv::Mat out(down.outLength, across.outLength, CV_8UC3, data);
+    ResampledRows(turned, second, out, !sideways, band);
+    return frame;
+  }
+};
 
 // Doubles while the next shrink still leaves the decoded crop at least the frame.
 int IKFrameShrink(const IKRect& crop, int width, int height) {
@@ -463,6 +484,15 @@ int IKFrameShrink(const IKRect& crop, int width, int height) {
 
 IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int width, int height,
                     bool shrinkOnLoad) {
+  IKFrameMaker maker;
+  return maker.Make(path, rotation, crop, width, height, shrinkOnLoad);
+}
+
+IKFrameMaker::IKFrameMaker() : buffers_(std::make_unique<Buffers>()) {}
+IKFrameMaker::~IKFrameMaker() = default;
+
+IKImage IKFrameMaker::Make(const fs::path& path, int rotation, const IKRect& crop, int width, int height,
+                           bool shrinkOnLoad) {
   if (width <= 0 || height <= 0 || crop.Width() <= 0 || crop.Height() <= 0) return IKImage();
   return Guarded([&] {
     VOption* options = StrictLoad();
@@ -505,34 +535,18 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
     }
     const double cropWidth = static_cast<double>(crop.Width()) / k;
     const double cropHeight = static_cast<double>(crop.Height()) / k;
-    const double hscale = width / cropWidth, vscale = height / cropHeight;
-    // The crop's whole pixels, black where they lie outside the photo, with a
-    // margin of its edge repeated for the resampler's reach.
+    // The crop's whole pixels, black where they lie outside the photo; the
+    // resampler repeats the region's edge where its reach goes past it.
     const int ix0 = static_cast<int>(std::floor(left)), iy0 = static_cast<int>(std::floor(top));
     const int ix1 = static_cast<int>(std::ceil(left + cropWidth)), iy1 = static_cast<int>(std::ceil(top + cropHeight));
-    const int margin = std::max(4, static_cast<int>(std::ceil(3.0 / std::min(hscale, vscale))) + 2);
-    const auto edge = VImage::option()->set("extend", VIPS_EXTEND_COPY);
     const VImage region =
         quarter ? UnturnedCut(decoded, turn, ix0, iy0, ix1, iy1)
                 : Turned(decoded, rotation)
                       .embed(-ix0, -iy0, ix1 - ix0, iy1 - iy0,
                              VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0));
-    const bool sideways = quarter && turn % 18000 != 0;
-    const VImage margined =
-        region.embed(margin, margin, region.width() + 2 * margin, region.height() + 2 * margin, edge);
-    // One high-quality reduce of the whole pixels; then the part of a pixel the
-    // crop starts at is made up at the frame's size, where it costs least.
-    // Frame pixel x must sample the crop at (x + 0.5) / scale - 0.5, the centre
-    // convention, whatever mix of shrink and reduce the resampler picks.
-    const VImage reduced = TurnedAndReduced(margined, quarter ? turn : 0, hscale, vscale);
-    const int lengthX = sideways ? margined.height() : margined.width();
-    const int lengthY = sideways ? margined.width() : margined.height();
-    const double shiftX =
-        hscale * (left + 0.5 / hscale - 0.5 - (ix0 - margin) - ResampleOffset(lengthX, hscale));
-    const double shiftY =
-        vscale * (top + 0.5 / vscale - 0.5 - (iy0 - margin) - ResampleOffset(lengthY, vscale));
-    const VImage out = ShiftedCut(reduced, shiftX, shiftY, width, height);
-    return Wrap(out.copy_memory());
+    const TResampleAxis across{ix1 - ix0, width, left - ix0, cropWidth / width};
+    const TResampleAxis down{iy1 - iy0, height, top - iy0, cropHeight / height};
+    return Wrap(buffers_->FrameFromRegion(region, quarter ? turn : 0, across, down));
   });
 }
 

@@ -83,10 +83,27 @@ IKImage IKFileLoadScaled(const std::filesystem::path& path, int width, int heigh
 // degree, counter-clockwise), the rectangle `crop` of the turned photo (in its
 // full-size pixels; the part outside the photo is black), resampled to exactly
 // width × height. A JPEG is shrunk while decoding (IKFrameShrink) unless
-// `shrinkOnLoad` is false; one high-quality reduce then makes the frame. Empty
-// when the photo cannot be decoded.
+// `shrinkOnLoad` is false; one Lanczos-3 resample then makes the frame, the
+// crop's start between pixels included. Empty when the photo cannot be decoded.
 IKImage IKTrimFrame(const std::filesystem::path& path, int rotation, const IKRect& crop, int width, int height,
                     bool shrinkOnLoad = true);
+
+// IKTrimFrame for one frame after another on one thread. The working pictures
+// (tens of megabytes at export sizes) are kept from one frame to the next:
+// fresh ones cost a page fault every few kilobytes. They go with the maker.
+class IKFrameMaker {
+ public:
+  IKFrameMaker();
+  ~IKFrameMaker();
+  IKFrameMaker(const IKFrameMaker&) = delete;
+  IKFrameMaker& operator=(const IKFrameMaker&) = delete;
+  IKImage Make(const std::filesystem::path& path, int rotation, const IKRect& crop, int width, int height,
+               bool shrinkOnLoad = true);
+
+ private:
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers_;
+};
 
 // The decoder's shrink for a frame of width × height from `crop`, as the
 // library's own thumbnailer chooses it: the largest power of two up to 8 that

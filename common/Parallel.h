@@ -10,19 +10,29 @@
 
 namespace kav {
 
-// Runs work(i) for i in [0, count) on up to `threads` threads and returns when
-// all have ended. Once a call returns false no further index is handed out.
-inline void ForEachOnThreads(size_t count, int threads, const std::function<bool(size_t)>& work) {
+// Runs work(state, i) for i in [0, count) on up to `threads` threads and
+// returns when all have ended; each thread has a State of its own, made when it
+// starts and gone when it ends. Once a call returns false no further index is
+// handed out.
+template <class State>
+void ForEachOnThreadsWith(size_t count, int threads, const std::function<bool(State&, size_t)>& work) {
   std::atomic<size_t> next{0};
   std::atomic<bool> stop{false};
   auto run = [&] {
+    State state;
     for (size_t i = next++; i < count && !stop; i = next++)
-      if (!work(i)) stop = true;
+      if (!work(state, i)) stop = true;
   };
   std::vector<std::thread> helpers;
   for (int t = 1; t < std::min<int>(threads, static_cast<int>(count)); ++t) helpers.emplace_back(run);
   run();
   for (std::thread& t : helpers) t.join();
+}
+
+// The same without a state of each thread's own.
+inline void ForEachOnThreads(size_t count, int threads, const std::function<bool(size_t)>& work) {
+  struct TNone {};
+  ForEachOnThreadsWith<TNone>(count, threads, [&](TNone&, size_t i) { return work(i); });
 }
 
 }  // namespace kav

@@ -11,7 +11,7 @@ std::string Why() { return IKLastError().empty() ? std::string() : ": " + IKLast
 
 }  // namespace
 
-bool TImageTrimToJpeg::TrimToJpeg(const std::filesystem::path& photo, int rotation, const IKRect& crop, int width,
+bool TImageTrimToJpeg::TrimToJpeg(IKFrameMaker& maker, const std::filesystem::path& photo, int rotation, const IKRect& crop, int width,
                                   int height, const std::filesystem::path& frame, bool& photoFailed,
                                   std::string& error) {
   photoFailed = false;
@@ -21,7 +21,7 @@ bool TImageTrimToJpeg::TrimToJpeg(const std::filesystem::path& photo, int rotati
     error = "no such photo file";
     return false;
   }
-  const IKImage image = IKTrimFrame(photo, rotation, crop, width, height);
+  const IKImage image = maker.Make(photo, rotation, crop, width, height);
   if (image.Empty()) {
     photoFailed = true;
     error = "the photo cannot be decoded" + Why();

@@ -13,8 +13,9 @@ class TImageTrimToJpeg {
   static constexpr int Quality = 85;
 
   // False with `error` when the photo cannot be decoded or the frame cannot be
-  // written; `photoFailed` tells which of the two.
-  static bool TrimToJpeg(const std::filesystem::path& photo, int rotation, const IKRect& crop, int width, int height,
+  // written; `photoFailed` tells which of the two. `maker` is the calling
+  // thread's own.
+  static bool TrimToJpeg(IKFrameMaker& maker, const std::filesystem::path& photo, int rotation, const IKRect& crop, int width, int height,
                          const std::filesystem::path& frame, bool& photoFailed, std::string& error);
 };
 

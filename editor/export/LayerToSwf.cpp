@@ -88,7 +88,7 @@ bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, cons
   std::mutex failureLock;
   size_t failedAt = frames_.size();
   // Two photos in flight: each decode is mostly one core's work.
-  ForEachOnThreads(frames_.size(), 2, [&](size_t i) {
+  ForEachOnThreadsWith<IKFrameMaker>(frames_.size(), 2, [&](IKFrameMaker& maker, size_t i) {
     if (cancel) return false;
     const TFrameJob& job = frames_[i];
     bool photoFailed = false;
@@ -100,7 +100,7 @@ bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, cons
     } else if (cache_ && cache_->Fetch(key, job.frame)) {
       if (progress) progress(++done);
       return true;
-    } else if (TImageTrimToJpeg::TrimToJpeg(job.photo, rotation_, job.crop, job.width, job.height, job.frame,
+    } else if (TImageTrimToJpeg::TrimToJpeg(maker, job.photo, rotation_, job.crop, job.width, job.height, job.frame,
                                             photoFailed, error)) {
       if (cache_) cache_->Keep(key, job.frame);
       if (progress) progress(++done);
