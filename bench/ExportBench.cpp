@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -56,15 +57,32 @@ vips::VImage PhotoLike(int width, int height, double angle) {
   vips::VImage r = inside.ifthenelse(130 + x * (40.0 / width), backdrop + 20);
   vips::VImage g = inside.ifthenelse(50 + y * (30.0 / height), backdrop + 15);
   vips::VImage b = inside.ifthenelse(vips::VImage::black(width, height) + 40, backdrop);
-  vips::VImage noise = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 6.0));
+  // The library's noise centres on 128 unless told otherwise.
+  vips::VImage noise =
+      vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 6.0)->set("mean", 0.0));
   return vips::VImage::bandjoin({r + noise, g + noise * 0.8, b + noise * 1.2})
       .cast(VIPS_FORMAT_UCHAR)
       .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
+// Photos made by an earlier PhotoLike are made again: the figures must come
+// from the pictures this file describes. Bump the mark when PhotoLike changes.
+void DropStalePhotos(const fs::path& dir) {
+  const fs::path mark = dir / "photos-made-by";
+  const std::string current = "PhotoLike 2 (grain around zero)";
+  std::ifstream in(mark);
+  std::string made;
+  std::getline(in, made);
+  if (made == current) return;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  std::ofstream(mark) << current << "\n";
+}
+
 // N photos of W × H as JPEG quality 92, for the Pixlotte benchmark.
 int Photos(const fs::path& dir, int count, int width, int height) {
-  fs::create_directories(dir);
+  DropStalePhotos(dir);
   IKReleaseFreedMemory();  // starts the imaging library
   for (int i = 0; i < count; ++i) {
     const fs::path photo = dir / ("photo" + std::to_string(i) + ".jpg");
@@ -75,7 +93,7 @@ int Photos(const fs::path& dir, int count, int width, int height) {
 }
 
 int Make(const fs::path& dir, int count) {
-  fs::create_directories(dir);
+  DropStalePhotos(dir);
   const fs::path project = dir / "bench.kvj";
   if (fs::exists(project)) return 0;
   IKReleaseFreedMemory();  // starts the imaging library
