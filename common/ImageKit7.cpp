@@ -129,6 +129,8 @@ VImage OpenLazy(const fs::path& path, VOption* options) {
   return img;
 }
 
+VImage ResizedInMemory(const VImage& in, int width, int height);
+
 VImage ResizeExact(const VImage& img, int width, int height) {
   VImage out = img;
   if (img.width() != width || img.height() != height) {
@@ -348,8 +350,7 @@ IKImage IKFileLoadScaled(const fs::path& path, int width, int height) {
       return Wrap(ResizeExact(img, width, height).copy_memory());
     }
     // Decode completely first: a damaged file must fail here, not half-way through the resize.
-    VImage img = ToRgb8(OpenLazy(path, options)).copy_memory();
-    return Wrap(ResizeExact(img, width, height).copy_memory());
+    return Wrap(ResizedInMemory(ToRgb8(OpenLazy(path, options)).copy_memory(), width, height));
   });
 }
 
@@ -447,33 +448,48 @@ cv::Mat Computed(const VImage& picture, std::vector<uint8_t>& buffer) {
 
 }  // namespace
 
+// Working pictures kept from one frame to the next.
 struct IKFrameMaker::Buffers {
   std::vector<uint8_t> region, transposed, band;
-
-  // The frame from the cut region as it lies before the quarter turn `turn`:
-  // `across` and `down` say where the frame samples the turned region. Each
-  // axis is one pass over rows, the second on the transposed picture; a quarter
-  // turn is that transposition, read forwards or backwards.
-  VImage FrameFromRegion(const VImage& region, int turn, TResampleAxis across, TResampleAxis down) {
-    const bool sideways = turn == 9000 || turn == 27000;
-    // The turned picture's x runs down the region's rows when sideways (x' = y,
-    // or H - 1 - y), else its y does (y' = y, or H - 1 - y); the other axis
-    // runs along them (y' = W - 1 - x or x; x' = x or W - 1 - x).
-    TResampleAxis& first = sideways ? across : down;
-    TResampleAxis& second = sideways ? down : across;
-    first.reversed = turn == 27000 || turn == 18000;
-    second.reversed = turn == 9000 || turn == 18000;
-    const cv::Mat pixels = Computed(region, this->region);
-    cv::Mat turned(region.width(), first.outLength, CV_8UC3,
-                   Room(transposed, static_cast<size_t>(region.width()) * first.outLength * 3));
-    ResampledRows(pixels, first, turned, true, band);
-    uint8_t* data = nullptr;
-    VImage frame = OwnedPicture(across.outLength, down.outLength, data);
-    cv::Mat out(down.outLength, across.outLength, CV_8UC3, data);
-    ResampledRows(turned, second, out, !sideways, band);
-    return frame;
-  }
 };
+
+namespace {
+
+// `pixels` as they lie before the quarter turn `turn`, resampled to the frame:
+// `across` and `down` say where the frame samples the turned picture. Each
+// axis is one pass over rows, the second on the transposed picture; a quarter
+// turn is that transposition, read forwards or backwards.
+VImage Resampled(const cv::Mat& pixels, int turn, TResampleAxis across, TResampleAxis down,
+                 std::vector<uint8_t>& transposed, std::vector<uint8_t>& band) {
+  const bool sideways = turn == 9000 || turn == 27000;
+  // The turned picture's x runs down the rows of `pixels` when sideways
+  // (x' = y, or H - 1 - y), else its y does (y' = y, or H - 1 - y); the other
+  // axis runs along them (y' = W - 1 - x or x; x' = x or W - 1 - x).
+  TResampleAxis& first = sideways ? across : down;
+  TResampleAxis& second = sideways ? down : across;
+  first.reversed = turn == 27000 || turn == 18000;
+  second.reversed = turn == 9000 || turn == 18000;
+  cv::Mat turned(pixels.cols, first.outLength, CV_8UC3,
+                 Room(transposed, static_cast<size_t>(pixels.cols) * first.outLength * 3));
+  ResampledRows(pixels, first, turned, true, band);
+  uint8_t* data = nullptr;
+  VImage frame = OwnedPicture(across.outLength, down.outLength, data);
+  cv::Mat out(down.outLength, across.outLength, CV_8UC3, data);
+  ResampledRows(turned, second, out, !sideways, band);
+  return frame;
+}
+
+// A picture decoded in memory (8-bit, three bands) resampled to exactly
+// width × height by the frame maker's resampler.
+VImage ResizedInMemory(const VImage& in, int width, int height) {
+  if (in.width() == width && in.height() == height) return in;
+  const cv::Mat pixels(in.height(), in.width(), CV_8UC3, const_cast<void*>(in.data()));
+  std::vector<uint8_t> transposed, band;
+  return Resampled(pixels, 0, {in.width(), width, 0, static_cast<double>(in.width()) / width},
+                   {in.height(), height, 0, static_cast<double>(in.height()) / height}, transposed, band);
+}
+
+}  // namespace
 
 // Doubles while the next shrink still leaves the decoded crop at least the frame.
 int IKFrameShrink(const IKRect& crop, int width, int height) {
@@ -546,7 +562,8 @@ IKImage IKFrameMaker::Make(const fs::path& path, int rotation, const IKRect& cro
                              VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0));
     const TResampleAxis across{ix1 - ix0, width, left - ix0, cropWidth / width};
     const TResampleAxis down{iy1 - iy0, height, top - iy0, cropHeight / height};
-    return Wrap(buffers_->FrameFromRegion(region, quarter ? turn : 0, across, down));
+    return Wrap(Resampled(Computed(region, buffers_->region), quarter ? turn : 0, across, down, buffers_->transposed,
+                          buffers_->band));
   });
 }
 
@@ -570,7 +587,7 @@ IKImage IKFileThumbnail(const fs::path& path, int width, int height) {
 
 IKImage IKResize(const IKImage& image, int width, int height) {
   if (image.Empty() || width <= 0 || height <= 0) return IKImage();
-  return Guarded([&] { return Wrap(ResizeExact(image.impl()->image, width, height).copy_memory()); });
+  return Guarded([&] { return Wrap(ResizedInMemory(image.impl()->image, width, height)); });
 }
 
 IKImage IKRotation(const IKImage& image, int angle) {
