@@ -297,6 +297,32 @@ TEST(ImageKitFrame, ShrinkOnLoadMatchesAFullDecode) {
   }
 }
 
+// One maker over frames of different turns and sizes, large after small and
+// small after large, gives what a fresh maker gives each time.
+TEST(ImageKitFrame, AMakerKeepsNoTraceOfItsLastFrame) {
+  test::TempDir dir;
+  const auto photo = dir / "photo.jpg";
+  test::SaveJpeg(photo, NoisyPhoto(803, 601, 5), 92);
+  struct Case {
+    int rotation;
+    IKRect crop;
+    int width, height;
+  };
+  const Case cases[] = {{0, {10, 20, 790, 590}, 300, 220},
+                        {9000, {3, 5, 200, 300}, 37, 61},
+                        {27000, {-40, 0, 601, 803}, 400, 500},
+                        {18000, {100, 100, 140, 130}, 120, 90}};
+  IKFrameMaker maker;
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      const Bitmap24 reused = IKBitmapFromDib(maker.Make(photo, c.rotation, c.crop, c.width, c.height));
+      const Bitmap24 fresh = IKBitmapFromDib(IKTrimFrame(photo, c.rotation, c.crop, c.width, c.height));
+      ASSERT_EQ(reused.Width(), c.width);
+      ASSERT_EQ(reused.Height(), c.height);
+      EXPECT_EQ(MeanAbsoluteError(reused, fresh), 0.0) << "rotation " << c.rotation << ", round " << round;
+    }
+}
+
 // At export widths the decoder shrinks by 8, 4, 2 and not at all; each frame
 // stays within a level of 255 of a full decode's.
 TEST(ImageKitFrame, ExportWidthsMatchAFullDecode) {
