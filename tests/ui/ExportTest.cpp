@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "ScriptedInteraction.h"
@@ -261,7 +263,14 @@ class ExportTest : public QObject {
         {"page", [&] { w->Exports().DesignExportCommand(); }, out + "/kavdata.swf"},
         {"preview", [&] { w->Exports().HtmlPreviewCommand(); }, {}},
     };
+    int edits = 0;
     for (const Row& row : rows) {
+      // Photos edited since the last row: the frame cache cannot serve this
+      // export, which must make its frames and so be busy when cancelled.
+      ++edits;
+      for (const char* n : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"})
+        std::filesystem::last_write_time(std::filesystem::path(dir.path().toStdString()) / n,
+                                         std::filesystem::file_time_type::clock::now() + std::chrono::hours(edits));
       user->fileAnswers = {row.name == QString("page") ? out : row.target};
       QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
       bool pressed = false;
@@ -278,7 +287,7 @@ class ExportTest : public QObject {
       QVERIFY2(done.count() == 1 || done.wait(60000), row.name);
       poll.stop();
       QVERIFY2(pressed, row.name);
-      QCOMPARE(done[0][0].toBool(), false);
+      QVERIFY2(!done[0][0].toBool(), row.name);
       QVERIFY2(user->messages.empty(), row.name);  // the user asked for it: no error
       if (!row.target.isEmpty()) QVERIFY2(!QFile::exists(row.target), row.name);
       QVERIFY(user->opened.empty());
