@@ -59,11 +59,18 @@ result=$(chrome "http://127.0.0.1:$port/slow/streaming.html" real | sed -n 's/.*
 echo "streaming: $result"
 case "$result" in PASS*) ;; *) status=1 ;; esac
 
+# Once, on a loaded machine, headless Chromium's dump of the page from disk
+# came without the message (not seen again in many runs, cause not found):
+# up to three tries, and a page that never says it still fails.
 first=$(ls -d "$work"/page-*/ | head -1)
-if chrome "file://${first}kavzoom.html" | grep -q "Webサーバーから開いてください"; then
-  echo "opened from disk: the page asks for a web server"
+said=""
+for try in 1 2 3; do
+  if chrome "file://${first}kavzoom.html" | grep -q "Webサーバーから開いてください"; then said=$try; break; fi
+done
+if [ -n "$said" ]; then
+  echo "opened from disk: the page asks for a web server (try $said)"
 else
-  echo "opened from disk: no readable message"; status=1
+  echo "opened from disk: no readable message in three tries"; status=1
 fi
 # Hostile data files end in the "broken" message within seconds, not a frozen tab:
 # 65,535 placements over 20,000 frames, a compressed file inflating past its
