@@ -262,6 +262,13 @@ Bitmap24 NoisyPhoto(int width, int height, unsigned seed) {
   return bmp;
 }
 
+// A frame of the photo: its turn, the rectangle of the turned photo, its size.
+struct FrameCase {
+  int rotation;
+  IKRect crop;
+  int width, height;
+};
+
 double MeanAbsoluteError(const Bitmap24& a, const Bitmap24& b) {
   double sum = 0;
   for (int y = 0; y < a.Height(); ++y)
@@ -276,18 +283,13 @@ TEST(ImageKitFrame, ShrinkOnLoadMatchesAFullDecode) {
   test::TempDir dir;
   const auto photo = dir / "photo.jpg";
   test::SaveJpeg(photo, NoisyPhoto(1603, 1201, 7), 92);
-  struct Case {
-    int rotation;
-    IKRect crop;
-    int width, height;
-  };
-  const Case cases[] = {
+  const FrameCase cases[] = {
       {0, {37, 21, 1437, 1071}, 190, 143},      // k = 4, a start between decoded pixels
       {9000, {13, 101, 1113, 1580}, 120, 161},  // turned: the decoder's padding lies before the crop
       {18000, {5, 3, 1590, 1190}, 200, 150},
       {27000, {0, 0, 1201, 1603}, 320, 427},    // k = 2
   };
-  for (const Case& c : cases) {
+  for (const FrameCase& c : cases) {
     const Bitmap24 fast = IKBitmapFromDib(IKTrimFrame(photo, c.rotation, c.crop, c.width, c.height));
     const Bitmap24 full = IKBitmapFromDib(IKTrimFrame(photo, c.rotation, c.crop, c.width, c.height, false));
     ASSERT_EQ(fast.Width(), c.width);
@@ -303,18 +305,13 @@ TEST(ImageKitFrame, AMakerKeepsNoTraceOfItsLastFrame) {
   test::TempDir dir;
   const auto photo = dir / "photo.jpg";
   test::SaveJpeg(photo, NoisyPhoto(803, 601, 5), 92);
-  struct Case {
-    int rotation;
-    IKRect crop;
-    int width, height;
-  };
-  const Case cases[] = {{0, {10, 20, 790, 590}, 300, 220},
+  const FrameCase cases[] = {{0, {10, 20, 790, 590}, 300, 220},
                         {9000, {3, 5, 200, 300}, 37, 61},
                         {27000, {-40, 0, 601, 803}, 400, 500},
                         {18000, {100, 100, 140, 130}, 120, 90}};
   IKFrameMaker maker;
   for (int round = 0; round < 2; ++round)
-    for (const Case& c : cases) {
+    for (const FrameCase& c : cases) {
       const Bitmap24 reused = IKBitmapFromDib(maker.Make(photo, c.rotation, c.crop, c.width, c.height));
       const Bitmap24 fresh = IKBitmapFromDib(IKTrimFrame(photo, c.rotation, c.crop, c.width, c.height));
       ASSERT_EQ(reused.Width(), c.width);
