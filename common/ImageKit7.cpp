@@ -71,6 +71,95 @@ void RefuseHuge(int64_t width, int64_t height) {
                            " pixels, more than " + std::to_string(IKMaxPixels / 1000000) + " million");
 }
 
+// A buffer of at least `bytes`, grown but never shrunk, so that frames of one
+// export reuse the pages the first one touched.
+uint8_t* Room(std::vector<uint8_t>& buffer, size_t bytes) {
+  if (buffer.size() < bytes) buffer.resize(bytes);
+  return buffer.data();
+}
+
+TRows RowsOf(const cv::Mat& m) { return {m.data, m.cols * 3, m.rows, static_cast<long>(m.step)}; }
+
+// `in` resampled down its rows by `axis` into `out`, or into `out` transposed.
+// Transposing goes a band of rows at a time, which stays in the cache and
+// spares a picture-sized buffer between the two.
+void ResampledRows(const cv::Mat& in, const TResampleAxis& axis, cv::Mat& out, bool transpose,
+                   std::vector<uint8_t>& bandBuffer) {
+  const TRowWeights weights(axis);
+  if (!transpose) {
+    ResampleRows(RowsOf(in), weights, 0, axis.outLength, out.data, static_cast<long>(out.step));
+    return;
+  }
+  constexpr int Band = 16;
+  cv::Mat band(Band, in.cols, CV_8UC3, Room(bandBuffer, static_cast<size_t>(Band) * in.cols * 3));
+  for (int from = 0; from < axis.outLength; from += Band) {
+    const int to = std::min(from + Band, axis.outLength);
+    ResampleRows(RowsOf(in), weights, from, to, band.data, static_cast<long>(band.step));
+    cv::transpose(band.rowRange(0, to - from), out.colRange(from, to));
+  }
+}
+
+// A picture whose pixels live in a buffer of the library's own allocator,
+// freed when the picture closes: the frame is written once, where it stays.
+VImage OwnedPicture(int width, int height, uint8_t*& pixels) {
+  const size_t size = static_cast<size_t>(width) * height * 3;
+  pixels = static_cast<uint8_t*>(g_malloc(size));
+  VipsImage* image = vips_image_new_from_memory(pixels, size, width, height, 3, VIPS_FORMAT_UCHAR);
+  if (!image) {
+    g_free(pixels);
+    throw vips::VError();
+  }
+  g_signal_connect(image, "postclose", G_CALLBACK(+[](VipsImage*, gpointer data) { g_free(data); }), pixels);
+  image->Type = VIPS_INTERPRETATION_sRGB;
+  return VImage(image);
+}
+
+// `picture` computed into `buffer`, as a matrix over it.
+cv::Mat Computed(const VImage& picture, std::vector<uint8_t>& buffer) {
+  const size_t bytes = static_cast<size_t>(picture.width()) * picture.height() * 3;
+  uint8_t* pixels = Room(buffer, bytes);
+  VipsImage* target = vips_image_new_from_memory(pixels, bytes, picture.width(), picture.height(), 3, VIPS_FORMAT_UCHAR);
+  if (!target) throw vips::VError();
+  const int failed = vips_image_write(picture.get_image(), target);
+  g_object_unref(target);
+  if (failed) throw vips::VError();
+  return cv::Mat(picture.height(), picture.width(), CV_8UC3, pixels);
+}
+
+// `pixels` as they lie before the quarter turn `turn`, resampled to the frame:
+// `across` and `down` say where the frame samples the turned picture. Each
+// axis is one pass over rows, the second on the transposed picture; a quarter
+// turn is that transposition, read forwards or backwards.
+VImage Resampled(const cv::Mat& pixels, int turn, TResampleAxis across, TResampleAxis down,
+                 std::vector<uint8_t>& transposed, std::vector<uint8_t>& band) {
+  const bool sideways = turn == 9000 || turn == 27000;
+  // The turned picture's x runs down the rows of `pixels` when sideways
+  // (x' = y, or H - 1 - y), else its y does (y' = y, or H - 1 - y); the other
+  // axis runs along them (y' = W - 1 - x or x; x' = x or W - 1 - x).
+  TResampleAxis& first = sideways ? across : down;
+  TResampleAxis& second = sideways ? down : across;
+  first.reversed = turn == 27000 || turn == 18000;
+  second.reversed = turn == 9000 || turn == 18000;
+  cv::Mat turned(pixels.cols, first.outLength, CV_8UC3,
+                 Room(transposed, static_cast<size_t>(pixels.cols) * first.outLength * 3));
+  ResampledRows(pixels, first, turned, true, band);
+  uint8_t* data = nullptr;
+  VImage frame = OwnedPicture(across.outLength, down.outLength, data);
+  cv::Mat out(down.outLength, across.outLength, CV_8UC3, data);
+  ResampledRows(turned, second, out, !sideways, band);
+  return frame;
+}
+
+// A picture decoded in memory (8-bit, three bands) resampled to exactly
+// width × height by the frame maker's resampler.
+VImage ResizedInMemory(const VImage& in, int width, int height) {
+  if (in.width() == width && in.height() == height) return in;
+  const cv::Mat pixels(in.height(), in.width(), CV_8UC3, const_cast<void*>(in.data()));
+  std::vector<uint8_t> transposed, band;
+  return Resampled(pixels, 0, {in.width(), width, 0, static_cast<double>(in.width()) / width},
+                   {in.height(), height, 0, static_cast<double>(in.height()) / height}, transposed, band);
+}
+
 // The common Windows bitmap (uncompressed, 24 or 32 bits per pixel) read
 // directly: the library would go through ImageMagick, many times slower.
 // Anything else is left to that route.
@@ -88,22 +177,18 @@ std::optional<VImage> DecodePlainBmp(const std::string& b) {
   const int64_t step = bits / 8;
   const int64_t rowBytes = (width * step + 3) & ~int64_t{3};
   if (offset > b.size() || static_cast<int64_t>(b.size() - offset) < rowBytes * height) return std::nullopt;
-  std::vector<uint8_t> rgb(static_cast<size_t>(width * height * 3));
+  uint8_t* rgb = nullptr;
+  VImage picture = OwnedPicture(width, static_cast<int>(height), rgb);
   for (int64_t y = 0; y < height; ++y) {
     const auto* src = reinterpret_cast<const uint8_t*>(b.data()) + offset + (bottomUp ? height - 1 - y : y) * rowBytes;
-    uint8_t* dst = rgb.data() + y * width * 3;
+    uint8_t* dst = rgb + y * width * 3;
     for (int64_t x = 0; x < width; ++x, src += step, dst += 3) {
       dst[0] = src[2];
       dst[1] = src[1];
       dst[2] = src[0];
     }
   }
-  // The picture takes its own copy before `rgb` goes.
-  VipsImage* copy = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), width, static_cast<int>(height), 3,
-                                                    VIPS_FORMAT_UCHAR);
-  if (!copy) return std::nullopt;
-  copy->Type = VIPS_INTERPRETATION_sRGB;
-  return VImage(copy);
+  return picture;
 }
 
 // Opens a file without letting its name carry loader options ("a.jpg[shrink=2]").
@@ -128,8 +213,6 @@ VImage OpenLazy(const fs::path& path, VOption* options) {
   RefuseHuge(img.width(), img.height());  // the header only has been read so far
   return img;
 }
-
-VImage ResizedInMemory(const VImage& in, int width, int height);
 
 VImage ResizeExact(const VImage& img, int width, int height) {
   VImage out = img;
@@ -391,104 +474,6 @@ VImage UnturnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int 
   return cut.embed(cx0 - ux0, cy0 - uy0, ux1 - ux0, uy1 - uy0, black);
 }
 
-// A buffer of at least `bytes`, grown but never shrunk, so that frames of one
-// export reuse the pages the first one touched.
-uint8_t* Room(std::vector<uint8_t>& buffer, size_t bytes) {
-  if (buffer.size() < bytes) buffer.resize(bytes);
-  return buffer.data();
-}
-
-TRows RowsOf(const cv::Mat& m) { return {m.data, m.cols * 3, m.rows, static_cast<long>(m.step)}; }
-
-// `in` resampled down its rows by `axis` into `out`, or into `out` transposed.
-// Transposing goes a band of rows at a time, which stays in the cache and
-// spares a picture-sized buffer between the two.
-void ResampledRows(const cv::Mat& in, const TResampleAxis& axis, cv::Mat& out, bool transpose,
-                   std::vector<uint8_t>& bandBuffer) {
-  const TRowWeights weights(axis);
-  if (!transpose) {
-    ResampleRows(RowsOf(in), weights, 0, axis.outLength, out.data, static_cast<long>(out.step));
-    return;
-  }
-  constexpr int Band = 16;
-  cv::Mat band(Band, in.cols, CV_8UC3, Room(bandBuffer, static_cast<size_t>(Band) * in.cols * 3));
-  for (int from = 0; from < axis.outLength; from += Band) {
-    const int to = std::min(from + Band, axis.outLength);
-    ResampleRows(RowsOf(in), weights, from, to, band.data, static_cast<long>(band.step));
-    cv::transpose(band.rowRange(0, to - from), out.colRange(from, to));
-  }
-}
-
-// A picture whose pixels live in a buffer of the library's own allocator,
-// freed when the picture closes: the frame is written once, where it stays.
-VImage OwnedPicture(int width, int height, uint8_t*& pixels) {
-  const size_t size = static_cast<size_t>(width) * height * 3;
-  pixels = static_cast<uint8_t*>(g_malloc(size));
-  VipsImage* image = vips_image_new_from_memory(pixels, size, width, height, 3, VIPS_FORMAT_UCHAR);
-  if (!image) {
-    g_free(pixels);
-    throw vips::VError();
-  }
-  g_signal_connect(image, "postclose", G_CALLBACK(+[](VipsImage*, gpointer data) { g_free(data); }), pixels);
-  image->Type = VIPS_INTERPRETATION_sRGB;
-  return VImage(image);
-}
-
-// `picture` computed into `buffer`, as a matrix over it.
-cv::Mat Computed(const VImage& picture, std::vector<uint8_t>& buffer) {
-  const size_t bytes = static_cast<size_t>(picture.width()) * picture.height() * 3;
-  uint8_t* pixels = Room(buffer, bytes);
-  VipsImage* target = vips_image_new_from_memory(pixels, bytes, picture.width(), picture.height(), 3, VIPS_FORMAT_UCHAR);
-  if (!target) throw vips::VError();
-  const int failed = vips_image_write(picture.get_image(), target);
-  g_object_unref(target);
-  if (failed) throw vips::VError();
-  return cv::Mat(picture.height(), picture.width(), CV_8UC3, pixels);
-}
-
-}  // namespace
-
-// Working pictures kept from one frame to the next.
-struct IKFrameMaker::Buffers {
-  std::vector<uint8_t> region, transposed, band;
-};
-
-namespace {
-
-// `pixels` as they lie before the quarter turn `turn`, resampled to the frame:
-// `across` and `down` say where the frame samples the turned picture. Each
-// axis is one pass over rows, the second on the transposed picture; a quarter
-// turn is that transposition, read forwards or backwards.
-VImage Resampled(const cv::Mat& pixels, int turn, TResampleAxis across, TResampleAxis down,
-                 std::vector<uint8_t>& transposed, std::vector<uint8_t>& band) {
-  const bool sideways = turn == 9000 || turn == 27000;
-  // The turned picture's x runs down the rows of `pixels` when sideways
-  // (x' = y, or H - 1 - y), else its y does (y' = y, or H - 1 - y); the other
-  // axis runs along them (y' = W - 1 - x or x; x' = x or W - 1 - x).
-  TResampleAxis& first = sideways ? across : down;
-  TResampleAxis& second = sideways ? down : across;
-  first.reversed = turn == 27000 || turn == 18000;
-  second.reversed = turn == 9000 || turn == 18000;
-  cv::Mat turned(pixels.cols, first.outLength, CV_8UC3,
-                 Room(transposed, static_cast<size_t>(pixels.cols) * first.outLength * 3));
-  ResampledRows(pixels, first, turned, true, band);
-  uint8_t* data = nullptr;
-  VImage frame = OwnedPicture(across.outLength, down.outLength, data);
-  cv::Mat out(down.outLength, across.outLength, CV_8UC3, data);
-  ResampledRows(turned, second, out, !sideways, band);
-  return frame;
-}
-
-// A picture decoded in memory (8-bit, three bands) resampled to exactly
-// width × height by the frame maker's resampler.
-VImage ResizedInMemory(const VImage& in, int width, int height) {
-  if (in.width() == width && in.height() == height) return in;
-  const cv::Mat pixels(in.height(), in.width(), CV_8UC3, const_cast<void*>(in.data()));
-  std::vector<uint8_t> transposed, band;
-  return Resampled(pixels, 0, {in.width(), width, 0, static_cast<double>(in.width()) / width},
-                   {in.height(), height, 0, static_cast<double>(in.height()) / height}, transposed, band);
-}
-
 }  // namespace
 
 // Doubles while the next shrink still leaves the decoded crop at least the frame.
@@ -503,6 +488,11 @@ IKImage IKTrimFrame(const fs::path& path, int rotation, const IKRect& crop, int 
   IKFrameMaker maker;
   return maker.Make(path, rotation, crop, width, height, shrinkOnLoad);
 }
+
+// Working pictures kept from one frame to the next.
+struct IKFrameMaker::Buffers {
+  std::vector<uint8_t> region, transposed, band;
+};
 
 IKFrameMaker::IKFrameMaker() : buffers_(std::make_unique<Buffers>()) {}
 IKFrameMaker::~IKFrameMaker() = default;
