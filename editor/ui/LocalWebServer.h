@@ -41,6 +41,8 @@ class TLocalWebServer : public QObject {
   // folder's own plain files when empty. An empty URL when the server cannot listen.
   QUrl Publish(const QString& folder, const QString& page, const QStringList& files = {});
   quint16 Port() const { return port_; }
+  // Connections being served now.
+  int OpenConnections() const { return open_; }
   // How long a connection may stay silent (tests shorten it).
   void SetIdleTimeout(int ms) { idleMs_ = ms; }
 

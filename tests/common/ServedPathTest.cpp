@@ -81,9 +81,11 @@ TEST(ServedPath, SwapsWhileServingChangeNothing) {
       fs::rename(dir / "site" / "held.swf", dir / "site" / "file.swf", ec);
     }
   });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // Enough rounds to meet the swaps at every step, and at least one open while
+  // the real folder stands; the cap only ends a hang.
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   int servedInside = 0;
-  while (std::chrono::steady_clock::now() < until) {
+  for (int round = 0; (round < 2000 || servedInside == 0) && std::chrono::steady_clock::now() < cap; ++round) {
     if (const int fd = OpenServedFile(dir / "site", "real/f.txt"); fd >= 0) {
       EXPECT_NE(InodeOf(fd), outside);
       ++servedInside;

@@ -19,14 +19,14 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.05; done
+# Each wait is for the thing itself; the cap (two minutes) only ends a hang.
+up() { for _ in $(seq 2400); do "$@" && return 0; sleep 0.05; done; echo "with-window-manager: $1 never answered" >&2; exit 1; }
+up xdpyinfo -display "$display" >/dev/null 2>&1
 
 HOME=$home DISPLAY=$display openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 # The manager is up once it names itself on the root window.
-for _ in $(seq 100); do
-  xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.05
-done
+named() { xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+up named
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$@"

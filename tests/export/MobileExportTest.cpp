@@ -101,7 +101,7 @@ TEST(ScriptRun, StatusOutputAndTimeLimit) {
   test::TempDir dir;
   test::WriteText(dir / "fails.sh", "echo first\nfalse\necho never\n");
   test::WriteText(dir / "hangs.sh", "sleep 30 &\nwait\n");
-  const TScriptResult failed = RunShellScript(dir / "fails.sh", std::chrono::seconds(10));
+  const TScriptResult failed = RunShellScript(dir / "fails.sh", std::chrono::seconds(60));
   EXPECT_EQ(failed.kind, TScriptResult::Exited);
   EXPECT_EQ(failed.exitCode, 1);
   EXPECT_EQ(failed.output, "first\n");  // the first failing line ends the script
@@ -110,7 +110,7 @@ TEST(ScriptRun, StatusOutputAndTimeLimit) {
   EXPECT_EQ(hung.kind, TScriptResult::TimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   std::atomic<bool> cancel{true};
-  EXPECT_EQ(RunShellScript(dir / "hangs.sh", std::chrono::seconds(10), &cancel).kind, TScriptResult::Cancelled);
+  EXPECT_EQ(RunShellScript(dir / "hangs.sh", std::chrono::seconds(60), &cancel).kind, TScriptResult::Cancelled);
 }
 
 TEST(MobileExport, TwelvePhotosPlayInTheTemplateAtThreePerSecond) {

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "common/ImageKit7.h"
@@ -31,7 +32,7 @@ class AutoAlignTest : public QObject {
   std::unique_ptr<TfrmMain> Window() {
     auto w = std::make_unique<TfrmMain>(QuietOptions());
     w->show();
-    if (!QTest::qWaitForWindowExposed(w.get()) || !ImportAndWait(*w, photos_)) return nullptr;
+    if (!QTest::qWaitForWindowExposed(w.get(), kav::test::kEventCapMs) || !ImportAndWait(*w, photos_)) return nullptr;
     return w;
   }
 
@@ -58,7 +59,7 @@ class AutoAlignTest : public QObject {
     user->dialogScript = [&](QDialog& d) {
       auto& dialog = dynamic_cast<TfrmAutoAlign&>(d);
       QSignalSpy finished(&dialog, &TfrmAutoAlign::runFinished);
-      if (!finished.wait(20000) || !dialog.Result().Ok()) return false;
+      if (!finished.wait(kav::test::kEventCapMs) || !dialog.Result().Ok()) return false;
       previewed = Offsets(*w);  // the work area shows the result while the dialog is open
       for (const TPhotoMeasure& m : dialog.Result().photos) planned.push_back(m.after);
       dialog.accept();
@@ -98,7 +99,7 @@ class AutoAlignTest : public QObject {
     user->dialogScript = [&](QDialog& d) {
       auto& dialog = dynamic_cast<TfrmAutoAlign&>(d);
       QSignalSpy finished(&dialog, &TfrmAutoAlign::runFinished);
-      if (!finished.wait(20000)) return false;
+      if (!finished.wait(kav::test::kEventCapMs)) return false;
       moved = Offsets(*w) != before;
       dialog.reject();
       return false;
@@ -140,7 +141,7 @@ class AutoAlignTest : public QObject {
     w->setFocus();
     QTest::keyPress(w.get(), Qt::Key_F);
     QCOMPARE(w->Layers().CompareView(), TCompareView::Reference);
-    QTRY_COMPARE(w->Layers().CompareView(), TCompareView::None);  // the next turn of the flip
+    KAV_TRY_COMPARE(w->Layers().CompareView(), TCompareView::None);  // the next turn of the flip
     QTest::keyRelease(w.get(), Qt::Key_F);
     QCOMPARE(w->Layers().CompareView(), TCompareView::None);
     QVERIFY(!w->WMFlip->isChecked());

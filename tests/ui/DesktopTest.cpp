@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "common/appUtil.h"
@@ -28,7 +29,7 @@ namespace {
 // the X server has the window (and with one manager, the frame sits around it
 // the same way every time).
 bool WaitUntilPlaced(QWidget& w) {
-  if (!QTest::qWaitForWindowExposed(&w)) return false;
+  if (!QTest::qWaitForWindowExposed(&w, kav::test::kEventCapMs)) return false;
   QRect last;
   int same = 0;
   return QTest::qWaitFor(
@@ -38,7 +39,7 @@ bool WaitUntilPlaced(QWidget& w) {
         last = area;
         return same >= 5;
       },
-      5000);
+      kav::test::kEventCapMs);
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ class DesktopTest : public QObject {
     QVERIFY(std::abs(d.geometry().center().y() - again.geometry().center().y()) < 40);
     const QSize before = d.wBrows->size();
     d.resize(d.width() + 200, d.height() + 120);
-    QTRY_VERIFY(d.wBrows->width() >= before.width() + 150 && d.wBrows->height() >= before.height() + 80);
+    KAV_TRY_VERIFY(d.wBrows->width() >= before.width() + 150 && d.wBrows->height() >= before.height() + 80);
     d.reject();
   }
 
@@ -115,7 +116,7 @@ class DesktopTest : public QObject {
     for (const Row& row : {Row{"800", 800}, Row{"50", 100}, Row{"3000", 2500}, Row{"1234", 1234}}) {
       bool accepted = false;
       QTimer::singleShot(0, &d, [&] {
-        QTRY_VERIFY(d.isActiveWindow());
+        KAV_TRY_VERIFY(d.isActiveWindow());
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused && (focused == d.edtSwfWidth || d.edtSwfWidth->isAncestorOf(focused)));
         QTest::keyClicks(focused, row.typed);  // replaces the selected text

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "desktop/ui/ExecProgress.h"
@@ -81,7 +82,7 @@ class ExportTest : public QObject {
     user->fileAnswers = {target};
     QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
     w->FM5->trigger();
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(done[0][0].toBool(), true);
     QCOMPARE(user->dialogs, QStringList{"frmSwfExportDialog"});
     QCOMPARE(user->fileRequests.back().fileName, QStringLiteral("kavdata.swf"));
@@ -114,7 +115,7 @@ class ExportTest : public QObject {
     user->fileAnswers = {target};
     QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
     w->btnFlashExportClick();
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(done[0][0].toBool(), false);
     QCOMPARE(int(user->messages.size()), 1);
     QVERIFY(user->messages[0].text.contains(dir.path() + "/b.png"));
@@ -141,7 +142,7 @@ class ExportTest : public QObject {
       user->fileAnswers = {target};
       QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
       w->btnFlashExportClick();
-      QVERIFY(done.count() == 1 || done.wait(30000));
+      QVERIFY(done.count() == 1 || done.wait(kav::test::kEventCapMs));
       QCOMPARE(done[0][0].toBool(), false);
       QCOMPARE(int(user->messages.size()), 1);
       QVERIFY2(user->messages[0].text.contains(QStringLiteral("書き出し先がプロジェクトの写真です")), qPrintable(target));
@@ -180,7 +181,7 @@ class ExportTest : public QObject {
     user->fileAnswers = {target};
     QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
     w->FM9->trigger();
-    QVERIFY(done.wait(60000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(done[0][0].toBool(), true);
     QVERIFY(user->dialogs.empty());  // no width to ask: always 160
     QCOMPARE(user->fileRequests.back().fileName, QStringLiteral("kavmobile.swf"));
@@ -200,7 +201,7 @@ class ExportTest : public QObject {
     const qint64 size = QFileInfo(target).size();
     user->fileAnswers = {target};
     w->btnMFlashExportClick();
-    QVERIFY(done.wait(60000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(done[1][0].toBool(), false);
     QCOMPARE(user->messages.back().icon, QMessageBox::Critical);
     QVERIFY(user->messages.back().text.startsWith(QStringLiteral("携帯用データファイルを書き出せませんでした。")));
@@ -284,7 +285,7 @@ class ExportTest : public QObject {
       });
       poll.start(1);
       row.command();
-      QVERIFY2(done.count() == 1 || done.wait(60000), row.name);
+      QVERIFY2(done.count() == 1 || done.wait(kav::test::kEventCapMs), row.name);
       poll.stop();
       QVERIFY2(pressed, row.name);
       QVERIFY2(!done[0][0].toBool(), row.name);

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
@@ -115,7 +116,7 @@ class GuidesBandTest : public QObject {
     TGuideShape* g = w->Guides().AddAtPosition(GuideHorizontal, 164);
     const double scale = g->GetScale();
     w->resize(w->width() + 200, w->height() + 200);
-    QTRY_VERIFY(w->WorkArea().PaintedHeight() > 273);
+    KAV_TRY_VERIFY(w->WorkArea().PaintedHeight() > 273);
     QCOMPARE(g->GetScale(), scale);
     QCOMPARE(g->y(), static_cast<int>(std::nearbyint(w->WorkArea().PaintedHeight() * scale)) + 28);
   }
@@ -124,7 +125,7 @@ class GuidesBandTest : public QObject {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
-    QTRY_VERIFY(w->WorkArea().PaintedWidth() > 0);
+    KAV_TRY_VERIFY(w->WorkArea().PaintedWidth() > 0);
     TBandCorner* c0 = w->Band().Corner(0);
     QVERIFY(c0->isVisible());
     const TPixelRect before = w->Band().GetPixelRect();
@@ -137,7 +138,7 @@ class GuidesBandTest : public QObject {
 
     QTest::mousePress(c0, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseMove(c0, QPoint(24, 14));
-    QTRY_COMPARE(w->Band().GetPixelRect().left, before.left + 20);
+    KAV_TRY_COMPARE(w->Band().GetPixelRect().left, before.left + 20);
     QTest::mouseRelease(c0, Qt::LeftButton, {}, QPoint(24, 14));
     QCOMPARE(w->Band().GetPixelRect().top, before.top + 10);
     QCOMPARE(w->Band().GetPixelRect().right, before.right);
@@ -156,12 +157,12 @@ class GuidesBandTest : public QObject {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
-    QTRY_VERIFY(w->WorkArea().PaintedWidth() > 0);
+    KAV_TRY_VERIFY(w->WorkArea().PaintedWidth() > 0);
     TBandCorner* handle = w->Band().MoveHandle();
     const TPixelRect before = w->Band().GetPixelRect();
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseMove(handle, QPoint(-400, 5));
-    QTRY_COMPARE(w->Band().GetPixelRect().left, 28 + 5);
+    KAV_TRY_COMPARE(w->Band().GetPixelRect().left, 28 + 5);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-400, 5));
     QCOMPARE(w->Band().GetPixelRect().right - w->Band().GetPixelRect().left, before.right - before.left);
     QVERIFY(!w->FormManagement().IsSaved());
@@ -189,7 +190,7 @@ class GuidesBandTest : public QObject {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
-    QTRY_VERIFY(w->WorkArea().PaintedHeight() > 0);
+    KAV_TRY_VERIFY(w->WorkArea().PaintedHeight() > 0);
     TGuideList& list = w->Project().Guides();
     list.Add(GuideHorizontal, 0.5);
     list.Add(GuideVertical, 0.25);

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "desktop/ui/ufrmProgressDialog.h"
@@ -19,7 +20,7 @@ class ItemImportTest : public QObject {
     QSignalSpy done(&w, &TfrmMain::itemImportDone);
     user.fileAnswers = {files.join('|')};
     w.btnLayerNewClick();
-    return done.wait(30000);
+    return done.wait(kav::test::kEventCapMs);
   }
 
  private slots:
@@ -116,10 +117,10 @@ class ItemImportTest : public QObject {
     QSignalSpy done(&w, &TfrmMain::itemImportDone);
     w.StartItemImport(files, false);
     QVERIFY(!w.close());  // refused while the worker runs; the import is cancelled
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QVERIFY(w.Layers().Count() < 10);
     user->answers = {QMessageBox::No};  // do not save
-    QTRY_VERIFY(!w.isVisible());
+    KAV_TRY_VERIFY(!w.isVisible());
     QCOMPARE(user->messages.back().text, QStringLiteral("プロジェクトデータが保存されていません。保存しますか？"));
   }
 
@@ -145,7 +146,7 @@ class ItemImportTest : public QObject {
     w->show();
     w->StartItemImport(files, false);
     QVERIFY(w->Items().ImportRunning());
-    QTest::qWait(250);  // a few photos in
+    KAV_TRY_VERIFY(w->Layers().Count() >= 2);  // a few photos in; the pause between photos keeps it going
     QVERIFY(w->Items().ImportRunning());
     delete w;
     QVERIFY(user->messages.empty());
@@ -161,7 +162,7 @@ class ItemImportTest : public QObject {
     QSignalSpy done(&w, &TfrmMain::itemImportDone);
     w.StartItemImport({MakePhoto(dir.path(), "a.png", 20, 20), MakePhoto(dir.path(), "b.png", 20, 20)}, false);
     w.Items().CancelImport();
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(w.Layers().Count(), 0);
   }
 };

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "editor/items/ui/uflmLayerItem.h"
@@ -135,10 +136,10 @@ class ItemListTest : public QObject {
     TfrmMain w(QuietOptions());
     w.show();
     w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(QTest::qWaitForWindowActive(&w, kav::test::kEventCapMs));
     AddItems(w, 2);
     w.LM6Click();
-    QTRY_VERIFY(w.tBarNoudo->hasFocus());
+    KAV_TRY_VERIFY(w.tBarNoudo->hasFocus());
     w.LM6Click();
     QVERIFY(w.focusWidget() == nullptr || w.focusWidget() == &w);
     QVERIFY(w.tBarNoudo->isHidden());

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "common/IniFile.h"
@@ -257,7 +258,7 @@ class MainWindowTest : public QObject {
     QVERIFY(one.Projects().StartupProjectPath.isEmpty());
     QVERIFY(user->messages.empty());  // no unsaved-changes question here
     // The file is not there: said so, and nothing of it stays, not even its name.
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(int(user->messages.size()), 1);
     QVERIFY(user->messages[0].text.startsWith(QStringLiteral("プロジェクトファイルを読み込めません。\n%1").arg(missing)));
     QVERIFY(one.Projects().ProjectPath().isEmpty());
@@ -285,7 +286,7 @@ class MainWindowTest : public QObject {
 
     // Neither a project (case matters) nor a photo: the import names them in one message.
     w.FilesDropped({d + "A.KVJ", d + "notes.txt"});
-    QVERIFY(imports.wait(10000));
+    QVERIFY(imports.wait(kav::test::kEventCapMs));
     QCOMPARE(loads.count(), 0);
     QCOMPARE(w.Layers().Count(), 0);
     QCOMPARE(int(user->messages.size()), 1);
@@ -297,16 +298,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(loads.count(), 1);
     QCOMPARE(w.Projects().ProjectPath(), d + "a.kvj");
     QVERIFY(user->messages.empty());
-    QVERIFY(loadsDone.wait(10000));
+    QVERIFY(loadsDone.wait(kav::test::kEventCapMs));
     user->messages.clear();
 
     w.FilesDropped({d + "c.png", d + "notes.txt", d + "B.jpg", d + "a.JPG"});
-    QVERIFY(imports.wait(10000));
+    QVERIFY(imports.wait(kav::test::kEventCapMs));
     QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "B.jpg", "c.png"}));
     QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
 
     w.FilesDropped({d + "x.jpg", d + "Y.bmp"});  // after the active item, in ascending order
-    QVERIFY(imports.wait(10000));
+    QVERIFY(imports.wait(kav::test::kEventCapMs));
     QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "x.jpg", "Y.bmp", "B.jpg", "c.png"}));
     QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
     QVERIFY(!w.FormManagement().IsSaved());
@@ -328,7 +329,7 @@ class MainWindowTest : public QObject {
     w.FilesDropped({d + "b.kvj"});
     QCOMPARE(loads.count(), 2);
     QCOMPARE(w.Layers().Count(), 0);
-    QVERIFY(loadsDone.wait(10000));
+    QVERIFY(loadsDone.wait(kav::test::kEventCapMs));
   }
 
   void launchingToolsHelpAndPages() {
@@ -438,7 +439,7 @@ class MainWindowTest : public QObject {
     {
       TfrmMain w(QuietOptions());
       w.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QVERIFY(QTest::qWaitForWindowExposed(&w, kav::test::kEventCapMs));
       w.move(40, 30);
       w.resize(700, 520);
       placedLeft = w.frameGeometry().x();
@@ -460,7 +461,7 @@ class MainWindowTest : public QObject {
     }
     TfrmMain again(QuietOptions());
     again.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QVERIFY(QTest::qWaitForWindowExposed(&again, kav::test::kEventCapMs));
     QCOMPARE(again.frameGeometry().topLeft(), QPoint(placedLeft, placedTop));
     QCOMPARE(again.size(), QSize(700, 520));
     again.FormManagement().MarkSaved();

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "batch/ui/uMainForm.h"
 #include "common/ImageKit7.h"
@@ -41,7 +42,7 @@ class PixlotteTest : public QObject {
     user.answers.push_front(QMessageBox::Ok);
     QSignalSpy done(&w, &TfrmMainPixlotte::conversionDone);
     w.btnGoClick();
-    return done.wait(30000);
+    return done.wait(kav::test::kEventCapMs);
   }
 
  private slots:
@@ -160,7 +161,7 @@ class PixlotteTest : public QObject {
     user->answers = {QMessageBox::Ok, QMessageBox::Yes};
     QSignalSpy done(&w, &TfrmMainPixlotte::conversionDone);
     w.btnGoClick();
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     ImageFileInfo info;
     QVERIFY(IKFileType(a.toStdString(), info));
     QCOMPARE(user->messages.back().text, QStringLiteral("処理を完了しました"));

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "editor/items/ui/uflmLayerList.h"
@@ -70,7 +71,7 @@ class PreviewTest : public QObject {
     w->cmbFrameRate->setCurrentText("30");
     w->pMenuWork1->trigger();
     QVERIFY(w->btnPreview->isChecked());
-    QTRY_COMPARE(ActiveIndex(*w), 2);
+    KAV_TRY_COMPARE(ActiveIndex(*w), 2);
     w->pMenuWork1->trigger();
     QVERIFY(!w->Preview().Playing());
   }

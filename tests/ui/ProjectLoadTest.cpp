@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "editor/items/ui/uflmLayerItem.h"
@@ -20,7 +21,7 @@ class ProjectLoadTest : public QObject {
     QSignalSpy done(&w, &TfrmMain::projectLoadDone);
     user.fileAnswers.push_front(path);
     w.btnProjectOpenClick();
-    return done.wait(30000);
+    return done.wait(kav::test::kEventCapMs);
   }
 
   static QByteArray Bytes(const QString& path) {
@@ -103,7 +104,7 @@ class ProjectLoadTest : public QObject {
     user->answers = {QMessageBox::Yes};
     QSignalSpy done(&w, &TfrmMain::projectLoadDone);
     w.btnProjectOpenClick();
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(ItemNames(w), (QStringList{"p0.png", "p1.png", "p2.png"}));
     QCOMPARE(w.Layers().GetItem(0)->Offset(), (TPoint{2, 0}));
     QCOMPARE(int(user->fileRequests.size()), 2);  // the project, then the first photo only
@@ -127,7 +128,7 @@ class ProjectLoadTest : public QObject {
     user->answers = {QMessageBox::No};
     QSignalSpy done(&w, &TfrmMain::projectLoadDone);
     w.btnProjectOpenClick();
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(w.Layers().Count(), 2);
     QCOMPARE(int(user->messages.size()), 1);  // asked once: the last photo asks nothing
     QVERIFY(!w.FormManagement().IsSaved());   // the last pick set the search folder
@@ -183,7 +184,7 @@ class ProjectLoadTest : public QObject {
       if (layers.Count() == 1) w.Projects().CancelLoad();
     });
     w.btnProjectOpenClick();
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(kav::test::kEventCapMs));
     watch.Reset();
     QCOMPARE(w.Layers().Count(), 0);
     QVERIFY(w.Projects().ProjectPath().isEmpty());
@@ -208,7 +209,7 @@ class ProjectLoadTest : public QObject {
       });
     });
     w->btnProjectOpenClick();
-    QTRY_VERIFY(!w);
+    KAV_TRY_VERIFY(!w);
     QVERIFY(runningAtDelete);
     QVERIFY(user->messages.empty());
     QTest::qWait(50);

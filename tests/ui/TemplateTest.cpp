@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <functional>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "common/appUtil.h"
@@ -205,12 +206,12 @@ class TemplateTest : public QObject {
     TfrmTemplate d(nullptr, MakeTemplate(dir.path()), false);
     d.show();
     d.lboxTheme->setCurrentRow(1);
-    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(QTest::qWaitForWindowExposed(&d, kav::test::kEventCapMs));
     TflmDesignIem* tile = d.Tiles().at(0);
     const QPoint at = tile->imgItem->geometry().center();
     QHelpEvent hover(QEvent::ToolTip, at, tile->mapToGlobal(at));
     QApplication::sendEvent(tile, &hover);
-    QTRY_VERIFY(QToolTip::isVisible());
+    KAV_TRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QStringLiteral("このデザインを選択"));
     QToolTip::hideText();
   }
@@ -298,7 +299,7 @@ class TemplateTest : public QObject {
                              "--disable-background-networking", "--disable-component-update", "--disable-sync",
                              "--user-data-dir=" + profile.path(), "--virtual-time-budget=8000", "--dump-dom",
                              url.toString()});
-    QVERIFY(done.wait(120000));  // the server answers on this thread meanwhile
+    QVERIFY(done.wait(kav::test::kEventCapMs));  // the server answers on this thread meanwhile
     const QByteArray dom = browser.readAllStandardOutput();
     QVERIFY2(dom.contains("kz-ready"), dom.right(400).constData());
   }
@@ -346,7 +347,7 @@ class TemplateTest : public QObject {
     for (int pass = 0; pass < 2; ++pass, width = 200) {
       QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
       w->OM1->trigger();
-      QVERIFY(done.wait(30000));
+      QVERIFY(done.wait(kav::test::kEventCapMs));
       SwfFile movie;
       QVERIFY(ReadSwfFile((prev + "/tmp.swf").toStdString(), movie, error));
       QCOMPARE(movie.frameSize.xMax, width * 20);  // the second preview replaces the first

@@ -1,3 +1,4 @@
+#include "Waits.h"
 #include "UiFixtures.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ QString MakePhoto(const QString& folder, const QString& name, int width, int hei
 bool ImportAndWait(TfrmMain& window, const QStringList& files) {
   QSignalSpy done(&window, &TfrmMain::itemImportDone);
   window.StartItemImport(files, window.Layers().Count() > 0);
-  return done.wait(30000);
+  return done.wait(kav::test::kEventCapMs);
 }
 
 std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QStringList& names,
@@ -55,7 +56,7 @@ std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QSt
   auto w = std::make_unique<TfrmMain>(options);
   w->show();
   w->activateWindow();
-  if (!QTest::qWaitForWindowActive(w.get())) {
+  if (!QTest::qWaitForWindowActive(w.get(), kav::test::kEventCapMs)) {
     QTest::qFail("the window did not become active", __FILE__, __LINE__);
     return nullptr;
   }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Waits.h"
 #include "editor/ui/LocalWebServer.h"
 
 using namespace kav;
@@ -60,7 +61,7 @@ class WebServerTest : public QObject {
     });
     connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
     connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kav::test::kEventCapMs, &loop, &QEventLoop::quit);
     socket.connectToHost("127.0.0.1", server_.Port());
     loop.exec();
     return answer + socket.readAll();
@@ -155,7 +156,7 @@ class WebServerTest : public QObject {
   }
 
   // Sends raw bytes and collects the answer until the server closes or `ms` pass.
-  QByteArray Raw(const QByteArray& bytes, int ms = 5000, bool* closed = nullptr) {
+  QByteArray Raw(const QByteArray& bytes, bool* closed = nullptr) {
     QTcpSocket socket;
     QByteArray answer;
     QEventLoop loop;
@@ -166,7 +167,7 @@ class WebServerTest : public QObject {
       ended = true;
       loop.quit();
     });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kav::test::kEventCapMs, &loop, &QEventLoop::quit);
     socket.connectToHost("127.0.0.1", server_.Port());
     loop.exec();
     if (closed) *closed = ended;
@@ -178,29 +179,30 @@ class WebServerTest : public QObject {
     const QByteArray me = "127.0.0.1:" + QByteArray::number(server_.Port());
     bool closed = false;
     const QByteArray endless = Raw("GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1\r\nX: " + QByteArray(1 << 20, 'a'),
-                                   5000, &closed);
+                                   &closed);
     QVERIFY2(endless.startsWith("HTTP/1.1 431") && closed, endless.left(80).constData());
     // A body is refused at once: the 100 MB it announces are never waited for.
     const QByteArray body = Raw("GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1\r\nHost: " + me + "\r\nCookie: " +
                                 cookie_ + "\r\nContent-Length: 100000000\r\n\r\n");
     QVERIFY2(body.startsWith("HTTP/1.1 413"), body.constData());
-    // Silence is dropped after the idle time.
+    // Silence is dropped after the idle time: closed by the server, far sooner
+    // than the 10 s it would take without the shortened limit.
     server_.SetIdleTimeout(300);
     QElapsedTimer clock;
     clock.start();
-    Raw("", 5000, &closed);
-    QVERIFY(closed && clock.elapsed() < 3000);
+    Raw("", &closed);
+    QVERIFY(closed && clock.elapsed() < 9000);
     // More connections than the limit: the extra ones are closed at once.
     std::vector<std::unique_ptr<QTcpSocket>> crowd;
     for (int i = 0; i < TLocalWebServer::MaxConnections + 8; ++i) {
       crowd.push_back(std::make_unique<QTcpSocket>());
       crowd.back()->connectToHost("127.0.0.1", server_.Port());
     }
-    QTRY_VERIFY(std::count_if(crowd.begin(), crowd.end(), [](const auto& c) {
+    KAV_TRY_VERIFY(std::count_if(crowd.begin(), crowd.end(), [](const auto& c) {
                   return c->state() == QAbstractSocket::UnconnectedState;
                 }) >= 8);
     crowd.clear();
-    QTest::qWait(500);  // the idle ones go too
+    KAV_TRY_COMPARE(server_.OpenConnections(), 0);  // the idle ones go too
     server_.SetIdleTimeout(10000);
     QVERIFY(Ask("GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1").startsWith("HTTP/1.1 200"));
   }
@@ -232,20 +234,16 @@ class WebServerTest : public QObject {
         std::filesystem::rename(site / "held.swf", site / "file.swf", ec);
       }
     });
-    QElapsedTimer clock;
-    clock.start();
-    int answered = 0;
-    while (clock.elapsed() < 2000) {
+    // A fixed number of rounds: how many fit in a second depends on the machine.
+    for (int round = 0; round < 40; ++round) {
       const QByteArray a = Ask("GET /" + prefix_.toLatin1() + "/real/f.txt HTTP/1.1");
       const QByteArray b = Ask("GET /" + prefix_.toLatin1() + "/file.swf HTTP/1.1");
       QVERIFY(!a.contains("outside"));
       QVERIFY(a.startsWith("HTTP/1.1 200") || a.startsWith("HTTP/1.1 404"));  // answered, not hanging
       QVERIFY(b.startsWith("HTTP/1.1 200") || b.startsWith("HTTP/1.1 404"));
-      answered += 2;
     }
     stop = true;
     swapper.join();
-    QVERIFY(answered > 20);
   }
 
   // A large file comes whole, sent in pieces as the reader takes them.

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
@@ -40,7 +41,7 @@ class WorkAreaTest : public QObject {
     const double scale = w->WorkArea().DisplayScale();
     QTest::mousePress(w->pboxDrag, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(w->pboxDrag, QPoint(80, 50));
-    QTRY_COMPARE(a->Offset().x, static_cast<int>(std::nearbyint(30 / scale)));  // applied by the 40 ms tick
+    KAV_TRY_COMPARE(a->Offset().x, static_cast<int>(std::nearbyint(30 / scale)));  // applied by the 40 ms tick
     QTest::mouseRelease(w->pboxDrag, Qt::LeftButton, {}, QPoint(80, 50));
     QVERIFY(w->WM7->isEnabled());
     QVERIFY(!w->FormManagement().IsSaved());
@@ -100,7 +101,7 @@ class WorkAreaTest : public QObject {
     QVERIFY(!w->FormManagement().IsSaved());
 
     w->cmbFrameRate->setFocus();
-    QTRY_VERIFY(w->cmbFrameRate->hasFocus());
+    KAV_TRY_VERIFY(w->cmbFrameRate->hasFocus());
     QTest::keyClick(w->cmbFrameRate, Qt::Key_Left);
     QTest::keyClick(w.get(), Qt::Key_Left);
     QCOMPARE(a->Offset(), (TPoint{1, 2}));

@@ -1,38 +1,46 @@
 #!/usr/bin/env python3
 """Serves a folder on 127.0.0.1 for the page checks. Data files (.swf) under
-/slow/ come in small pieces with pauses between them, as over a slow link, so
-that a page can be seen drawing before its data file has finished. /hold
-answers after three seconds: a page that shows it holds its load event, and
-with it the browser's dump of the page, that long in real time."""
+/slow/ come in small pieces, as over a slow link, and their last quarter is
+held back until the page asks for /release: a page can then be seen drawing
+before its data file has finished however fast or slow the machine is. Only a
+page that never asks waits out the cap (60 s) and then gets the rest."""
 import http.server
 import os
 import sys
+import threading
 import time
 
-PIECE, PAUSE, HOLD = 1024, 0.03, 3.0
+PIECE, PAUSE, CAP = 1024, 0.01, 60.0
+released = threading.Event()
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
     def do_GET(self):
-        if self.path != "/hold":
+        if self.path != "/release":
             return super().do_GET()
-        time.sleep(HOLD)
+        released.set()
         self.send_response(204)
         self.end_headers()
 
     def copyfile(self, source, outputfile):
         if not (self.path.startswith("/slow/") and self.path.endswith(".swf")):
             return super().copyfile(source, outputfile)
-        while True:
-            piece = source.read(PIECE)
-            if not piece:
-                return
-            outputfile.write(piece)
+        whole = source.read()
+        held = len(whole) * 3 // 4
+        for at in range(0, held, PIECE):
+            outputfile.write(whole[at:min(at + PIECE, held)])
             outputfile.flush()
             time.sleep(PAUSE)
+        released.wait(CAP)
+        outputfile.write(whole[held:])
+        outputfile.flush()
 
 
 port, folder = int(sys.argv[1]), sys.argv[2]
