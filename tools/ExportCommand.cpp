@@ -24,13 +24,13 @@ std::string Joined(const std::vector<std::string>& names) {
   return text.empty() ? "(none installed)" : text;
 }
 
-// A progress line that rewrites itself; frames finish on two threads.
+// One line per finished frame, so scripts and logs can read it; frames finish on two threads.
 class TProgressLine : public TExportProgress {
  public:
   explicit TProgressLine(std::ostream& err) : err_(err) {}
   void Advanced(int done, int total) override {
     std::lock_guard lock(lock_);
-    err_ << "\rframe " << std::min(done, total) << " of " << total << std::flush;
+    err_ << "frame " << std::min(done, total) << " of " << total << "\n" << std::flush;
   }
 
  private:
@@ -39,7 +39,7 @@ class TProgressLine : public TExportProgress {
 };
 
 void Report(std::ostream& err, const TExportFailure& failure) {
-  err << "\nkavelin-cli: " << ExportFailureText(failure) << (failure.file.empty() ? "" : " " + failure.file) << ": "
+  err << "kavelin-cli: " << ExportFailureText(failure) << (failure.file.empty() ? "" : " " + failure.file) << ": "
       << failure.detail << "\n";
 }
 
@@ -108,12 +108,11 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   Bitmap24 work;
   project.Layers().SetDrawTarget(&work);
   if (!LoadProject(file, project, error, [&](int done, int total) {
-        err << "\rloading photo " << done << " of " << total << std::flush;
+        err << "loading photo " << done << " of " << total << "\n" << std::flush;
       })) {
-    err << "\nkavelin-cli: " << error << "\n";
+    err << "kavelin-cli: " << error << "\n";
     return 1;
   }
-  err << "\n";
   const std::vector<std::string> edged =
       PhotosWithEdges(PhotoRects(project.Layers()), project.Layers().WorkSize(), project.Corners());
   if (!edged.empty()) {
@@ -127,7 +126,6 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     Report(err, failure);
     return 1;
   }
-  err << "\n";
   const int total = project.Layers().Count();
   const std::filesystem::path data = job.DataFile();
   if (rules.sizeBudget > 0) {

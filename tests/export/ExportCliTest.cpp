@@ -18,7 +18,10 @@ TEST(CliExport, WritesTheDataFileOfASavedProject) {
                    err),
             0)
       << err.str();
-  EXPECT_NE(err.str().find("frame 3 of 3"), std::string::npos);
+  // Progress comes as whole lines a script can read, never rewritten in place.
+  EXPECT_EQ(err.str().find('\r'), std::string::npos);
+  for (const char* line : {"loading photo 1 of 3\n", "loading photo 3 of 3\n", "frame 3 of 3\n"})
+    EXPECT_NE(err.str().find(line), std::string::npos) << line << " in " << err.str();
   SwfFile movie;
   std::string error;
   ASSERT_TRUE(ReadSwfFile((dir / "o u t.swf").string(), movie, error)) << error;
