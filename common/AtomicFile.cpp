@@ -125,20 +125,40 @@ bool WriteFileAtomic(const fs::path& target, std::initializer_list<std::string_v
   return ok;
 }
 
-bool ReadWholeFile(const fs::path& path, std::string& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
+bool ReadWholeFile(const fs::path& path, std::string& out, std::string& error, size_t maxBytes) {
+  // Not blocking in open: a pipe or a device named like a file is refused
+  // below instead of waiting for a writer that never comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     error = ErrnoText("cannot open", path);
     return false;
   }
-  const std::streamoff size = in.tellg();
-  if (size < 0) {
-    error = ErrnoText("cannot read", path);
+  struct stat st {};
+  const bool stated = ::fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode)) {
+    error = stated ? path.string() + ": not a plain file" : ErrnoText("cannot read", path);
+    ::close(fd);
     return false;
   }
-  out.resize(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(out.data(), size)) {
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+    error = path.string() + ": too large (" + std::to_string(st.st_size) + " bytes; at most " +
+            std::to_string(maxBytes) + ")";
+    ::close(fd);
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  out.assign(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  const int readErrno = errno;
+  ::close(fd);
+  if (got != out.size()) {
+    errno = readErrno;
     error = ErrnoText("cannot read", path);
     return false;
   }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -19,7 +20,10 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::initializer_list<
 // length, so that a temporary fits wherever the target fits.
 std::string AtomicTempPrefix(const std::filesystem::path& target);
 
-// Reads a whole file. Returns false (with `error`) when it cannot be read.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error);
+// Reads a whole plain file of at most `maxBytes`. Returns false (with `error`)
+// when it cannot be read, is no plain file (a folder, a pipe, a device) or is larger.
+inline constexpr size_t DefaultReadLimit = size_t{1} << 30;
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out, std::string& error,
+                   size_t maxBytes = DefaultReadLimit);
 
 }  // namespace kav

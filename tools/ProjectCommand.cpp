@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/IniFile.h"
+#include "common/TextCodec.h"
 #include "common/appUtil.h"
 #include "editor/project/PrjRead.h"
 
@@ -12,7 +13,19 @@ namespace kav {
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      // JSON is UTF-8: a byte that starts no valid character (a path in
+      // another encoding) stands as U+FFFD.
+      const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      const std::string_view character = std::string_view(text).substr(i, length);
+      const bool valid = c >= 0xC2 && c <= 0xF4 && character.size() == length && IsValidUtf8(character);
+      out += valid ? std::string(character) : std::string("\xEF\xBF\xBD");
+      i += valid ? length : 1;
+      continue;
+    }
+    ++i;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

@@ -1,6 +1,7 @@
 #include "editor/project/PrjLoad.h"
 
 #include <filesystem>
+#include <set>
 
 #include "common/appUtil.h"
 #include "editor/items/PhotoLoad.h"
@@ -15,8 +16,10 @@ bool LoadProject(const TProjectRecord& file, TProject& project, std::string& err
   project.SetCorners(file.corners);
   TLayerManagement& layers = project.Layers();
   // Without a window nobody is asked for a moved photo: it is an error here,
-  // told before anything is decoded.
-  std::vector<std::string> paths;
+  // told before anything is decoded. A second entry of a name already taken is
+  // skipped (the editor skips it too) before it costs a decode.
+  std::vector<const TProjectRecordItem*> entries;
+  std::set<std::string> names;
   for (const TProjectRecordItem& entry : file.items) {
     if (entry.name.empty()) continue;
     std::error_code ec;
@@ -24,8 +27,10 @@ bool LoadProject(const TProjectRecord& file, TProject& project, std::string& err
       error = "photo not found: " + entry.name;
       return false;
     }
-    paths.push_back(entry.name);
+    if (names.insert(ExtractItemName(entry.name)).second) entries.push_back(&entry);
   }
+  std::vector<std::string> paths;
+  for (const TProjectRecordItem* entry : entries) paths.push_back(entry->name);
   // Two photos decode at a time; they join the collection in order.
   if (!paths.empty()) layers.SetWorkScale(FitScale(paths.front()));
   const double scale = layers.GetWorkScale();
@@ -33,11 +38,9 @@ bool LoadProject(const TProjectRecord& file, TProject& project, std::string& err
       DecodePhotos(paths, scale, 2, [&](int done) {
         if (progress) progress(done, static_cast<int>(paths.size()));
       });
-  size_t next = 0;
-  for (const TProjectRecordItem& entry : file.items) {
-    if (entry.name.empty()) continue;
+  for (size_t at = 0; at < entries.size(); ++at) {
+    const TProjectRecordItem& entry = *entries[at];
     TPhotoRequest request{entry.name, entry.offset, std::nullopt};
-    const size_t at = next++;
     request.decoded = [&decoded, at, scale](const std::string&, double used) {
       return used == scale ? std::move(decoded[at]) : std::nullopt;
     };

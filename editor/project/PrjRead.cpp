@@ -1,6 +1,11 @@
 #include "editor/project/PrjRead.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "common/AtomicFile.h"
+#include "common/TextCodec.h"
 
 namespace kav {
 
@@ -31,9 +36,86 @@ TProjectRecord ProjectFromIni(const TIniFile& ini) {
   return p;
 }
 
+namespace {
+
+// Values no project holds: past these, arithmetic on offsets and the box would
+// overflow, so the file is refused, naming the line.
+constexpr int32_t MaxOffset = 1000000;  // work pixels
+constexpr double MaxCorner = 100.0;     // the box's corners, as fractions of the work area
+constexpr int32_t MaxRotation = 36000;
+
+std::string OutOfRange(std::string_view section, std::string_view key, const TIniFile& ini) {
+  return "[" + std::string(section) + "] " + std::string(key) + "=" + ini.ReadString(section, key, "") +
+         ": out of range";
+}
+
+std::string ValueError(const TIniFile& ini) {
+  for (const char* key : {"p1x", "p1y", "p2x", "p2y"}) {
+    const double v = ini.ReadFloat("trimBox", key, 0.5);
+    if (!std::isfinite(v) || std::abs(v) > MaxCorner) return OutOfRange("trimBox", key, ini);
+  }
+  if (std::abs(static_cast<int64_t>(ini.ReadInteger("project", "itemRotate", 0))) > MaxRotation)
+    return OutOfRange("project", "itemRotate", ini);
+  const int32_t count = std::min(ini.ReadInteger("project", "itemCount", -1), MaxProjectEntries);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string section = "projectItem" + std::to_string(i);
+    if (!ini.SectionExists(section)) continue;
+    for (const char* key : {"x", "y"})
+      if (std::abs(static_cast<int64_t>(ini.ReadInteger(section, key, 0))) > MaxOffset)
+        return OutOfRange(section, key, ini);
+  }
+  return {};
+}
+
+// How many of the file's photos exist when it is read as `text`.
+int PhotosFound(const std::string& text) {
+  int found = 0;
+  std::error_code ec;
+  for (const TProjectRecordItem& item : ProjectFromIni(TIniFile::FromText(text)).items)
+    found += !item.name.empty() && std::filesystem::exists(item.name, ec);
+  return found;
+}
+
+// A file without a byte order mark is code page 932 as Windows writes it, or
+// UTF-8 written by another tool. Real code page 932 text with Japanese in it
+// is almost never valid UTF-8, so valid UTF-8 is read as UTF-8 unless the code
+// page's reading finds more of the photos.
+bool DecodeProjectText(const std::string& bytes, std::string& text) {
+  constexpr std::string_view bom = "\xEF\xBB\xBF";
+  if (bytes.starts_with(bom)) {
+    text = bytes.substr(bom.size());
+    return true;
+  }
+  std::optional<std::string> cp932 = Cp932ToUtf8(bytes);
+  if (!IsValidUtf8(bytes)) {
+    if (cp932) text = std::move(*cp932);
+    return cp932.has_value();
+  }
+  text = bytes;
+  if (cp932 && *cp932 != bytes && PhotosFound(*cp932) > PhotosFound(bytes)) text = std::move(*cp932);
+  return true;
+}
+
+}  // namespace
+
 bool ReadProjectFile(const std::filesystem::path& path, TProjectRecord& project, std::string& error) {
-  TIniFile ini;
-  if (!ini.LoadFromFile(path, error)) return false;
+  std::string bytes, text;
+  if (!ReadWholeFile(path, bytes, error, MaxProjectFileBytes)) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+      error = path.string() + ": not a project file";
+    return false;
+  }
+  if (!DecodeProjectText(bytes, text)) {
+    error = "cannot decode " + path.string();
+    return false;
+  }
+  const TIniFile ini = TIniFile::FromText(text);
+  error = ValueError(ini);
+  if (!error.empty()) {
+    error = path.string() + ": " + error;
+    return false;
+  }
   project = ProjectFromIni(ini);
   return true;
 }

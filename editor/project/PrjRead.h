@@ -17,9 +17,12 @@ namespace kav {
 
 // The most photo or guide entries a project file is read for.
 inline constexpr int32_t MaxProjectEntries = 1000000;
+// The largest project file read: far above a million entries' worth.
+inline constexpr size_t MaxProjectFileBytes = size_t{256} << 20;
 
 TProjectRecord ProjectFromIni(const TIniFile& ini);
-// False (with `error`) when the file is missing or cannot be decoded.
+// False (with `error`) when the file is missing, is not a plain file of sane
+// size, cannot be decoded or holds a value out of range.
 bool ReadProjectFile(const std::filesystem::path& path, TProjectRecord& project, std::string& error);
 
 }  // namespace kav

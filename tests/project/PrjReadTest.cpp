@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "common/appUtil.h"
+#include "common/ImageKit7.h"
+#include "editor/project/PrjLoad.h"
 #include "editor/project/PrjRead.h"
+#include "editor/project/Project.h"
 #include "editor/project/PrjSave.h"
 #include "support/TestSupport.h"
 
@@ -160,6 +163,32 @@ TEST(ProjectFileWriting, PathsSurviveExactlyOrTheSaveIsRefused) {
   EXPECT_FALSE(WriteProjectFile(dir / "p.kvj", broken, error));
   EXPECT_NE(error.find("line break"), std::string::npos);
   EXPECT_EQ(FileText(dir / "p.kvj"), "earlier");
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// The same photo named many times costs one decode, not one per line.
+TEST(ProjectLoading, RepeatedEntriesAreDroppedBeforeDecoding) {
+  test::TempDir dir;
+  test::SaveJpeg(dir / "a.jpg", test::PatternBitmap(64, 48), 90);
+  test::SaveJpeg(dir / "b.jpg", test::PatternBitmap(48, 64), 90);
+  TProjectRecord file;
+  for (int i = 0; i < 2000; ++i) file.items.push_back({(dir / (i % 2 ? "b.jpg" : "a.jpg")).string(), {i, 0}});
+  TProject project;
+  Bitmap24 work;
+  project.Layers().SetDrawTarget(&work);
+  std::string error;
+  int decodes = 0, told = 0;
+  ASSERT_TRUE(LoadProject(file, project, error, [&](int done, int total) {
+    decodes = total;
+    told = done;
+  })) << error;
+  EXPECT_EQ(decodes, 2);
+  EXPECT_EQ(told, 2);
+  ASSERT_EQ(project.Layers().Count(), 2);
+  EXPECT_EQ(project.Layers().GetItem(1)->Offset(), (TPoint{1, 0}));  // the first entry of each name
 }
 
 }  // namespace kav

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <sys/stat.h>
+
+#include "common/TextCodec.h"
 
 #include "support/TestSupport.h"
 #include "tools/CliCommands.h"
@@ -44,10 +47,24 @@ TEST(CliProject, RefusesWhatItCannotRead) {
     int status;
     std::string says;
   };
+  // Names that are not project files: refused before anything is read, never
+  // waited on (a pipe) nor read whole (a folder).
+  std::filesystem::create_directory(dir / "folder.kvj");
+  ASSERT_EQ(::mkfifo((dir / "pipe.kvj").c_str(), 0600), 0);
+  // Numbers no project holds, refused naming their line.
+  const std::string head = "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=a.jpg\r\n";
+  test::WriteText(dir / "far.kvj", head + "x=2147483647\r\n");
+  test::WriteText(dir / "box.kvj", head + "[trimBox]\r\np2x=1e308\r\n");
+  test::WriteText(dir / "turn.kvj", "[project]\r\nitemRotate=2147483647\r\n");
   const Case cases[] = {
       {{"project", (dir / "none.kvj").string()}, 1, "cannot read the project file"},
       {{"project"}, 2, "exactly one project file"},
       {{"project", "--yaml", "p.kvj"}, 2, "unknown option --yaml"},
+      {{"project", (dir / "folder.kvj").string()}, 1, "not a project file"},
+      {{"project", (dir / "pipe.kvj").string()}, 1, "not a project file"},
+      {{"project", (dir / "far.kvj").string()}, 1, "[projectItem0] x=2147483647: out of range"},
+      {{"project", (dir / "box.kvj").string()}, 1, "[trimBox] p2x=1e308: out of range"},
+      {{"project", (dir / "turn.kvj").string()}, 1, "[project] itemRotate=2147483647: out of range"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
@@ -55,6 +72,27 @@ TEST(CliProject, RefusesWhatItCannotRead) {
     EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
     EXPECT_TRUE(out.str().empty());
   }
+}
+
+// A file written as UTF-8 without a byte order mark (by another tool) is read
+// as UTF-8 when that finds its photos; code page 932 files still read as before.
+TEST(CliProject, ReadsUtf8WithoutAMarkAndWritesValidJson) {
+  test::TempDir dir;
+  test::WriteText(dir / "写真 ー.jpg", "x");
+  const std::string photo = (dir / "写真 ー.jpg").string();
+  test::WriteText(dir / "u.kvj", "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=" + photo + "\r\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"project", "--json", (dir / "u.kvj").string()}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("\"name\": \"写真 ー.jpg\""), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("\"exists\": true"), std::string::npos) << out.str();
+  // "写真" in code page 932, in a project whose own name is no UTF-8 at all.
+  const std::string odd = (dir / "s\xFF\xC3.kvj").string();
+  test::WriteText(odd, "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=C:\\\x8E\xCA\x90\x5E.jpg\r\n");
+  out.str({});
+  ASSERT_EQ(RunCli({"project", "--json", odd}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("C:\\\\写真.jpg"), std::string::npos) << out.str();
+  EXPECT_TRUE(IsValidUtf8(out.str())) << out.str();
+  EXPECT_NE(out.str().find("s\xEF\xBF\xBD\xEF\xBF\xBD.kvj"), std::string::npos) << out.str();
 }
 
 }  // namespace kav
