@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "common/IniFile.h"
@@ -118,6 +119,14 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "kavelin-cli: cannot read the project file: " << error << "\n";
     return 1;
   }
+  // As for an export: never written over one of the project's photos, however spelled.
+  for (const TProjectRecordItem& item : file.items) {
+    std::error_code ec;
+    if (!item.name.empty() && std::filesystem::equivalent(item.name, output, ec) && !ec) {
+      err << "kavelin-cli: " << output << " is one of the project's photos\n";
+      return 1;
+    }
+  }
   TProject project;
   Bitmap24 work;
   project.Layers().SetDrawTarget(&work);
@@ -142,11 +151,17 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "kavelin-cli: " << AlignFailureText(result.failure) << "\n";
     return 1;
   }
-  // The file's own entries keep their paths as written; only the offsets change.
-  size_t next = 0;
+  // The file's own entries keep their paths as written; only the offsets of
+  // the photos measured change, each found by its path, never by its place (an
+  // entry the load skipped, such as a second photo of the same name, keeps its own).
+  std::map<std::string, size_t> measured;
+  for (int i = 0; i < project.Layers().Count(); ++i)
+    measured.emplace(project.Layers().GetItem(i)->FileName(), static_cast<size_t>(i));
   for (TProjectRecordItem& item : file.items) {
-    if (item.name.empty()) continue;
-    if (next < result.photos.size()) item.offset = result.photos[next++].after;
+    const auto found = measured.find(item.name);
+    if (found == measured.end() || found->second >= result.photos.size()) continue;
+    if (result.photos[found->second].found) item.offset = result.photos[found->second].after;
+    measured.erase(found);
   }
   if (!WriteProjectFile(output, file, error)) {
     err << "kavelin-cli: " << error << "\n";

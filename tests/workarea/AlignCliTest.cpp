@@ -84,6 +84,40 @@ TEST_F(CliAlign, RefusesBadCommandLines) {
   }
   // The input itself, when named.
   ASSERT_EQ(Run({in, "-o", in}), 0) << err.str();
+  // Never one of its photos, however the name is spelled.
+  const auto photo = test::ReadBytes(dir / "view 1.jpg");
+  std::filesystem::create_symlink(dir / "view 1.jpg", dir / "link.jpg");
+  for (const std::string& target : {(dir / "view 1.jpg").string(), (dir / "." / "view 1.jpg").string(),
+                                    (dir / "link.jpg").string()}) {
+    EXPECT_EQ(Run({in, "-o", target}), 1) << target;
+    EXPECT_NE(err.str().find("one of the project's photos"), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(test::ReadBytes(dir / "view 1.jpg"), photo);
+}
+
+// Offsets follow their photo: an entry the load skips (a second photo of the
+// same name, from another folder) keeps its own, and the photos after it get theirs.
+TEST_F(CliAlign, OffsetsFollowTheirPhotoNotThePlace) {
+  TProjectRecord project;
+  std::string error;
+  ASSERT_TRUE(ReadProjectFile(dir / "turn.kvj", project, error)) << error;
+  std::filesystem::create_directory(dir / "other");
+  std::filesystem::copy_file(dir / "view 5.jpg", dir / "other" / "view 2.jpg");
+  project.items.insert(project.items.begin() + 3, {(dir / "other" / "view 2.jpg").string(), {77, -55}});
+  ASSERT_TRUE(WriteProjectFile(dir / "twin.kvj", project, error)) << error;
+  const std::string in = (dir / "turn.kvj").string(), twin = (dir / "twin.kvj").string();
+  ASSERT_EQ(Run({in, "-o", (dir / "plain.kvj").string()}), 0) << err.str();
+  ASSERT_EQ(Run({twin, "-o", (dir / "twin-out.kvj").string()}), 0) << err.str();
+  TProjectRecord plain, aligned;
+  ASSERT_TRUE(ReadProjectFile(dir / "plain.kvj", plain, error)) << error;
+  ASSERT_TRUE(ReadProjectFile(dir / "twin-out.kvj", aligned, error)) << error;
+  ASSERT_EQ(aligned.items.size(), 9u);
+  EXPECT_EQ(aligned.items[3].offset, (TPoint{77, -55}));
+  for (size_t i = 0; i < 8; ++i) {
+    const size_t at = i < 3 ? i : i + 1;
+    EXPECT_EQ(aligned.items[at].name, plain.items[i].name);
+    EXPECT_EQ(aligned.items[at].offset, plain.items[i].offset) << plain.items[i].name;
+  }
 }
 
 }  // namespace
