@@ -18,7 +18,9 @@ class TJobFolder {
   TJobFolder(TJobFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
   TJobFolder& operator=(TJobFolder&& other) noexcept;
 
-  // A new folder named `prefix` + a random part; false with `error` when the
+  // A new folder named `prefix`, this process's id and a random part, after
+  // the folders of processes that ended without removing theirs are removed;
+  // false with `error` when the
   // work folder cannot be used or the folder cannot be made.
   bool Create(const std::string& prefix, std::string& error);
   const std::filesystem::path& Path() const { return path_; }
@@ -28,5 +30,8 @@ class TJobFolder {
   void Remove();
   std::filesystem::path path_;
 };
+
+// Removes the job folders in `work` whose maker process no longer runs.
+void RemoveJobFoldersOfEndedProcesses(const std::filesystem::path& work);
 
 }  // namespace kav

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,28 +104,76 @@ Path GetTempDir() {
   return WithTrailingSeparator(temp);
 }
 
+namespace {
+
+// Empty when `name` is a folder only this user owns and writes; else why not.
+std::string UnsafeFolderReason(const std::string& name) {
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) != 0) return "作業フォルダ " + name + " を作成できません";
+  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) return "作業フォルダ " + name + " がフォルダではないため使用できません";
+  if (st.st_uid != ::getuid()) return "作業フォルダ " + name + " は他のユーザーのものであるため使用できません";
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "作業フォルダ " + name + " は他のユーザーが書き込めるため使用できません";
+  return {};
+}
+
+// A private folder made fresh for this process when the usual one is taken:
+// in the user's runtime folder, else in the user's cache folder; removed at exit.
+class TFallbackWorkDir {
+ public:
+  ~TFallbackWorkDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  Path Get(std::string& error) {
+    std::lock_guard lock(lock_);
+    if (!path_.empty() && UnsafeFolderReason(path_.parent_path().string()).empty()) return path_;
+    path_.clear();
+    for (const Path& base : Bases()) {
+      std::string name = (base / "Kavelin-work-XXXXXX").string();
+      if (!mkdtemp(name.data())) continue;
+      path_ = WithTrailingSeparator(name);
+      return path_;
+    }
+    error += "; 代わりの作業フォルダも作成できません";
+    return {};
+  }
+
+ private:
+  static std::vector<Path> Bases() {
+    std::vector<Path> bases;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && UnsafeFolderReason(runtime).empty())
+      bases.emplace_back(runtime);
+    Path cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && Path(xdg).is_absolute())
+      cache = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+      cache = Path(home) / ".cache";
+    if (!cache.empty()) {
+      std::error_code ec;
+      fs::create_directories(cache / "Kavelin", ec);
+      ::chmod((cache / "Kavelin").c_str(), 0700);
+      if (UnsafeFolderReason((cache / "Kavelin").string()).empty()) bases.push_back(cache / "Kavelin");
+    }
+    return bases;
+  }
+
+  std::mutex lock_;
+  Path path_;
+};
+
+}  // namespace
+
 Path GetWorkTempDir(std::string& error) {
   Path dir = GetTempDir() / ("Kavelin-" + std::to_string(::getuid()) + "/");
   const std::string name = dir.parent_path().string();
   if (::mkdir(name.c_str(), 0700) == 0) return dir;
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0) {
-    error = "作業フォルダ " + name + " を作成できません";
-    return {};
-  }
-  if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-    error = "作業フォルダ " + name + " がフォルダではないため使用できません";
-    return {};
-  }
-  if (st.st_uid != ::getuid()) {
-    error = "作業フォルダ " + name + " は他のユーザーのものであるため使用できません";
-    return {};
-  }
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
-    error = "作業フォルダ " + name + " は他のユーザーが書き込めるため使用できません";
-    return {};
-  }
-  return dir;
+  error = UnsafeFolderReason(name);
+  if (error.empty()) return dir;
+  // Another user may have made the name first: never a hard stop for that.
+  static TFallbackWorkDir fallback;
+  Path made = fallback.Get(error);
+  if (!made.empty()) error.clear();
+  return made;
 }
 
 Path GetFirstRunMarkerPath() { return GetUserDataDir() / "kavStart"; }

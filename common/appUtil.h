@@ -31,10 +31,11 @@ Path GetUserDataDir();
 bool EnsureUserDataDir(std::string& error);
 Path GetTempDir();
 
-// The private work folder of this user inside the temp folder. It is created
-// with mode 0700; an existing one is refused when it is a symbolic link, owned
-// by someone else, or writable by group or others. `error` then says why and the
-// result is empty.
+// The private work folder of this user inside the temp folder, created with
+// mode 0700. When that name is taken by something unsafe (a link, a folder of
+// another user or one others may write), a private folder made fresh for this
+// process in the user's runtime or cache folder stands in. Empty, with `error`
+// saying why, only when neither can be had.
 Path GetWorkTempDir(std::string& error);
 
 Path GetFirstRunMarkerPath();

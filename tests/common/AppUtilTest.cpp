@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/JobFolder.h"
 #include "common/appUtil.h"
 #include "support/TestSupport.h"
 
@@ -107,9 +109,12 @@ TEST(AppUtil, TempFolderFromTheEnvironmentOrTheProgramFolderInsteadOfTheRoot) {
   }
 }
 
-TEST(AppUtil, WorkFolderIsPrivateAndRefusedWhenUnsafe) {
+TEST(AppUtil, WorkFolderIsPrivateAndNeverTakenFromAnotherUser) {
   test::TempDir dir;
   ScopedEnv tmp("TMPDIR", dir.path().string());
+  fs::create_directory(dir / "run");
+  ::chmod((dir / "run").c_str(), 0700);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", (dir / "run").string());
   const fs::path expected = dir.path() / ("Kavelin-" + std::to_string(::getuid()) + "/");
   std::string error;
   EXPECT_EQ(GetWorkTempDir(error), expected);
@@ -118,26 +123,60 @@ TEST(AppUtil, WorkFolderIsPrivateAndRefusedWhenUnsafe) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(GetWorkTempDir(error), expected);  // an existing safe folder is reused
 
+  // The usual name taken by something unsafe: a private folder of this
+  // process's own stands in, in the runtime folder, and is kept while it lasts.
+  auto standsIn = [&](const char* what) {
+    error.clear();
+    const fs::path made = GetWorkTempDir(error);
+    EXPECT_TRUE(error.empty()) << what << ": " << error;
+    EXPECT_EQ(made.parent_path().parent_path(), dir / "run") << what;
+    struct stat own {};
+    EXPECT_EQ(::lstat(made.parent_path().c_str(), &own), 0) << what;
+    EXPECT_TRUE(S_ISDIR(own.st_mode) && own.st_uid == ::getuid() && (own.st_mode & 0777) == 0700) << what;
+    return made;
+  };
   ::chmod(expected.c_str(), 0777);
-  EXPECT_TRUE(GetWorkTempDir(error).empty());
-  EXPECT_NE(error.find("書き込める"), std::string::npos);
+  const fs::path first = standsIn("writable by others");
+  EXPECT_EQ(GetWorkTempDir(error), first);
 
   fs::remove(expected);
   fs::create_directory(dir / "elsewhere");
   fs::create_directory_symlink(dir / "elsewhere", expected.parent_path());
-  error.clear();
-  EXPECT_TRUE(GetWorkTempDir(error).empty());
-  EXPECT_FALSE(error.empty());
+  standsIn("a link");
 
   if (::getuid() == 0) {  // only root can hand a folder to someone else
     fs::remove(expected.parent_path());
     fs::create_directory(expected);
     ::chmod(expected.c_str(), 0700);
     ASSERT_EQ(::chown(expected.c_str(), 65534, 65534), 0);
-    error.clear();
-    EXPECT_TRUE(GetWorkTempDir(error).empty());
-    EXPECT_NE(error.find("他のユーザー"), std::string::npos);
+    standsIn("another user's");
   }
+}
+
+// A job folder left by a process that was killed goes at the next job; those
+// of processes still running, and folders of other shapes, stay.
+TEST(AppUtil, JobFoldersOfEndedProcessesAreRemoved) {
+  test::TempDir dir;
+  ScopedEnv tmp("TMPDIR", dir.path().string());
+  std::string error;
+  const fs::path work = GetWorkTempDir(error);
+  ASSERT_FALSE(work.empty()) << error;
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);  // gone now
+  const std::string dead = "export-" + std::to_string(child) + "-Ab3dE6";
+  const std::string alive = "frames-" + std::to_string(::getppid()) + "-Zz9yX8";
+  for (const std::string& name : {dead, alive, std::string("export-Qw1234"), std::string("keep me")}) {
+    fs::create_directory(work / name);
+    test::WriteText(work / name / "frame.jpg", "x");
+  }
+  TJobFolder job;
+  ASSERT_TRUE(job.Create("export-", error)) << error;
+  EXPECT_FALSE(fs::exists(work / dead));
+  for (const char* kept : {"export-Qw1234", "keep me"}) EXPECT_TRUE(fs::exists(work / kept)) << kept;
+  EXPECT_TRUE(fs::exists(work / alive));
+  EXPECT_EQ(job.Path().filename().string().rfind("export-" + std::to_string(::getpid()) + "-", 0), 0u);
 }
 
 TEST(AppUtil, FitScaleOfPhotosAndNonPhotos) {
