@@ -64,9 +64,10 @@ case "$said" in
   *"Webサーバーから開いてください"*) echo "opened from disk: the page asks for a web server" ;;
   *) echo "opened from disk: no readable message: $said"; status=1 ;;
 esac
-# Hostile data files end in the "broken" message within seconds, not a frozen tab:
-# 65,535 placements over 20,000 frames, a compressed file inflating past its
-# stated length towards 400 MB, and one stating 1 GiB.
+# Hostile data files end in the "broken" message, not a frozen tab: 65,535
+# placements over 20,000 frames, the most depths under 200,000 frame ends,
+# 20,000 pictures, a compressed file inflating past its stated length towards
+# 400 MB, and one stating 1 GiB.
 mkdir -p "$work/hostile"
 cp "$here/hostile.html" "$build/kavelin/kavzoom/kavzoom.js" "$work/hostile/"
 python3 - "$work/hostile" <<'PY'
@@ -81,6 +82,13 @@ def movie(sig, body, stated=None):
     return sig + bytes([6]) + struct.pack("<I", stated if stated else 8 + len(whole)) + whole
 places = b"".join(tag(26, bytes([0x02]) + struct.pack("<HH", d, 1)) for d in range(1, 65536))
 open(out + "/many.swf", "wb").write(movie(b"FWS", places + tag(1, b"") * 20000))
+# The most depths allowed, then frame ends past the tag limit: each frame end
+# must not look at every depth again.
+deep = b"".join(tag(26, bytes([0x02]) + struct.pack("<HH", d, 1)) for d in range(1, 4097))
+open(out + "/depths.swf", "wb").write(movie(b"FWS", deep + tag(1, b"") * 200000))
+# Twenty thousand tiny pictures: refused past the cap, each costing the same.
+pictures = b"".join(tag(21, struct.pack("<H", i) + b"\xff") for i in range(1, 20001))
+open(out + "/pictures.swf", "wb").write(movie(b"FWS", pictures))
 z = zlib.compressobj(9)
 bomb = z.compress(head)
 # Tags of a megabyte each that no reader knows: only the stated length stops it.

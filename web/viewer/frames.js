@@ -30,6 +30,11 @@
     this.running = 0;
     this.parallel = Math.max(2, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
     this.decodedOnce = {};
+    // How many frames of `order` were decoded once, and where in `order` the
+    // first never decoded may be: each picture costs the same however many came before.
+    this.ready = 0;
+    this.firstUndecoded = 0;
+    this.uses = {};  // how many frames of `order` show each picture
     this.size = null;
     this.full = null;
     this.around = 0;
@@ -40,7 +45,10 @@
 
   FrameCache.prototype.addPicture = function (id, blob) {
     this.blobs[id] = blob;
-    if (!this.listed.length) this.order.push(id);
+    if (!this.listed.length && !this.uses[id]) {
+      this.order.push(id);
+      this.uses[id] = 1;
+    }
     this.fill();
   };
 
@@ -52,16 +60,19 @@
   // The movie is whole: its frame list replaces the order pictures came in.
   FrameCache.prototype.settle = function () {
     if (this.listed.length) this.order = this.listed.slice();
-    for (var id in this.bitmaps) if (this.order.indexOf(+id) < 0) this.drop(+id);
+    var uses = this.uses = {};
+    this.ready = 0;
+    for (var i = 0; i < this.order.length; i++) {
+      uses[this.order[i]] = (uses[this.order[i]] || 0) + 1;
+      if (this.decodedOnce[this.order[i]]) this.ready++;
+    }
+    this.firstUndecoded = 0;
+    for (var id in this.bitmaps) if (!uses[id]) this.drop(+id);
     this.fill();
   };
 
   // Every frame so far has been decoded once: each can be drawn.
-  FrameCache.prototype.readyCount = function () {
-    var n = 0;
-    for (var i = 0; i < this.order.length; i++) if (this.decodedOnce[this.order[i]]) n++;
-    return n;
-  };
+  FrameCache.prototype.readyCount = function () { return this.ready; };
 
   // The size frames are decoded to; a new size lets the old pictures stand
   // until their replacements come.
@@ -123,7 +134,10 @@
   // missing or stale nearest to the shown frame, as far as the budget reaches.
   FrameCache.prototype.next = function () {
     var n = this.order.length, i;
-    for (i = 0; i < n; i++) if (!this.decodedOnce[this.order[i]] && !this.pending[this.order[i]]) return this.order[i];
+    while (this.firstUndecoded < n && this.decodedOnce[this.order[this.firstUndecoded]]) this.firstUndecoded++;
+    // Past the first never decoded only those in flight are skipped: a few.
+    for (i = this.firstUndecoded; i < n; i++)
+      if (!this.decodedOnce[this.order[i]] && !this.pending[this.order[i]]) return this.order[i];
     if (!this.frameBytes) return -1;
     var reach = Math.min(Math.floor(n / 2), Math.floor(this.budget / this.frameBytes / 2));
     for (var d = 0; d <= reach; d++) {
@@ -156,6 +170,7 @@
     createImageBitmap(this.blobs[id], options).then(function (bmp) {
       self.running--;
       delete self.pending[id];
+      if (!self.decodedOnce[id]) self.ready += self.uses[id] || 0;
       self.decodedOnce[id] = true;
       self.store(id, bmp);
       self.changed();

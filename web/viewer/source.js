@@ -2,9 +2,10 @@
   // --- The data file, read as it arrives -----------------------------------------
 
   // The most a data file may hold once inflated (the editor's own reader has the
-  // same limit), and the most tags, depths and frames read: a small hostile file
-  // must end in the "broken" message, not in a frozen tab.
-  var MAX_INFLATED = 256 * 1024 * 1024, MAX_TAGS = 200000, MAX_DEPTHS = 4096, MAX_FRAMES = 5000;
+  // same limit), and the most tags, depths, pictures and frames read: a small
+  // hostile file must end in the "broken" message, not in a frozen tab.
+  var MAX_INFLATED = 256 * 1024 * 1024, MAX_TAGS = 200000, MAX_DEPTHS = 4096, MAX_FRAMES = 5000,
+      MAX_PICTURES = 5000;
 
   function u16(b, p) { return b[p] | (b[p + 1] << 8); }
   function u32(b, p) { return (b[p] | (b[p + 1] << 8) | (b[p + 2] << 16)) + b[p + 3] * 16777216; }
@@ -42,8 +43,15 @@
     this.state = "head";
     this.pictures = {};
     this.shapes = {};
-    this.depths = {};
+    // What each depth shows (-1: nothing), with a count per block of 256
+    // depths, so that the top depth is found in at most 512 steps and only
+    // after the top itself was removed.
+    this.depthIds = new Int32Array(65536).fill(-1);
+    this.depthBlocks = new Uint16Array(256);
     this.depthCount = 0;
+    this.top = -1;
+    this.topStale = false;
+    this.pictureCount = 0;
     this.tags = 0;
     this.frames = 0;
     this.frameCount = 0;
@@ -124,6 +132,7 @@
       // Old writers put an empty JPEG before the picture.
       if (jpeg[0] === 0xff && jpeg[1] === 0xd9 && jpeg[2] === 0xff && jpeg[3] === 0xd8) jpeg = jpeg.subarray(4);
       var picture = u16(body, 0);
+      if (!this.pictures[picture] && ++this.pictureCount > MAX_PICTURES) throw new ViewerError("broken");
       this.pictures[picture] = new Blob([jpeg], { type: "image/jpeg" });
       if (this.sink.picture) this.sink.picture(picture, this.pictures[picture]);
     } else if ((code === 2 || code === 22 || code === 32) && length > 2) {
@@ -132,21 +141,39 @@
       var depth = u16(body, 1);
       if (body[0] & 0x02) {
         if (length < 5) throw new ViewerError("broken");
-        if (!(depth in this.depths) && ++this.depthCount > MAX_DEPTHS) throw new ViewerError("broken");
-        this.depths[depth] = u16(body, 3);
+        if (this.depthIds[depth] < 0) {
+          if (++this.depthCount > MAX_DEPTHS) throw new ViewerError("broken");
+          this.depthBlocks[depth >> 8]++;
+        }
+        this.depthIds[depth] = u16(body, 3);
+        if (depth > this.top && !this.topStale) this.top = depth;
       }
     } else if (code === 28 && length >= 2) {
       var gone = u16(body, 0);
-      if (gone in this.depths) { delete this.depths[gone]; this.depthCount--; }
+      if (this.depthIds[gone] >= 0) {
+        this.depthIds[gone] = -1;
+        this.depthBlocks[gone >> 8]--;
+        this.depthCount--;
+        if (gone === this.top) this.topStale = true;
+      }
     } else if (code === 1) {
       // At each frame end, the picture at the top depth.
-      var top = -1, shown = null;
-      for (var d in this.depths) if (+d > top) { top = +d; shown = this.depths[d]; }
+      if (this.topStale) this.findTop();
+      var shown = this.top >= 0 ? this.depthIds[this.top] : null;
       var id = shown !== null && this.shapes[shown] !== undefined ? this.shapes[shown] : shown;
       if (id !== null && this.pictures[id]) {
         this.sink.frame(this.frames++, id, this.pictures[id]);
         if (this.frames >= MAX_FRAMES) this.state = "end";
       }
+    }
+  };
+
+  MovieParser.prototype.findTop = function () {
+    this.top = -1;
+    this.topStale = false;
+    for (var block = 255; block >= 0; block--) {
+      if (!this.depthBlocks[block]) continue;
+      for (var d = block * 256 + 255; d >= block * 256; d--) if (this.depthIds[d] >= 0) { this.top = d; return; }
     }
   };
 

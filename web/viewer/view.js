@@ -100,9 +100,21 @@
     this.root.classList.add("kz-failed");
   };
 
+  // The bar follows at most once per animation frame: thousands of small
+  // pictures must not each cost a style change.
+  Viewer.prototype.progress = function () {
+    var self = this;
+    if (this.progressQueued) return;
+    this.progressQueued = true;
+    requestAnimationFrame(function () {
+      self.progressQueued = false;
+      self.progressNow();
+    });
+  };
+
   // The bar's width and the value it tells a screen reader, in percent: half
   // for the bytes, half for the frames that can be drawn.
-  Viewer.prototype.progress = function () {
+  Viewer.prototype.progressNow = function () {
     var bytes = this.total ? Math.min(1, this.received / this.total) : (this.arrived ? 1 : 0);
     var count = Math.max(this.expected, this.frames.count(), 1);
     var percent = 50 * bytes + 50 * Math.min(1, this.frames.readyCount() / count);
@@ -125,7 +137,8 @@
       picture: function (id, blob) {
         self.frames.addPicture(id, blob);
         if (self.frames.count() > self.count) self.setCount(self.frames.count());
-        self.fitFrames();
+        // The size is known from the first picture on; later ones ask no layout.
+        if (!self.frames.size || !self.frames.size.width) self.fitFrames();
         self.progress();
       },
       frame: function (i, id) { self.frames.addFrame(i, id); }
@@ -196,6 +209,7 @@
   Viewer.prototype.checkComplete = function () {
     if (this.complete || !this.arrived || this.failed || this.frames.readyCount() < this.frames.count()) return;
     this.complete = true;
+    this.progressNow();
     this.bar.hidden = true;
     this.root.classList.remove("kz-streaming");
     this.root.classList.add("kz-complete");
