@@ -289,6 +289,7 @@ bool SaveBlob(const fs::path& path, VipsBlob* blob) {
   std::string error;
   bool ok = WriteFileAtomic(path, std::string_view(static_cast<const char*>(data), size), error);
   vips_area_unref(reinterpret_cast<VipsArea*>(blob));
+  if (!ok) lastError = error;  // the cause, such as a full disk
   return ok;
 }
 

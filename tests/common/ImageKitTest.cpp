@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 
 #include "common/ImageKit7.h"
 #include "support/TestSupport.h"
@@ -209,6 +211,26 @@ TEST(ImageKit, FailuresSayWhyInTheLibrarysWords) {
   }
   EXPECT_FALSE(IKFileLoadScaled(dir / "whole.jpg", 20, 15).Empty());
   EXPECT_EQ(IKLastError(), "");  // a call that worked leaves no reason behind
+}
+
+// A write that fails says the cause (a full disk, a file size limit), not only that it failed.
+TEST(ImageKit, AFailedWriteSaysItsCause) {
+  test::TempDir dir;
+  const IKImage image = IKDibFromBitmap(test::PatternBitmap(400, 300));
+  // A file size limit for this process stands for a disk that fills up.
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = IKJpegFileSave(dir / "frame.jpg", image, 92);
+  const std::string why = IKLastError();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_NE(why.find("File too large"), std::string::npos) << why;
+  EXPECT_FALSE(std::filesystem::exists(dir / "frame.jpg"));
 }
 
 TEST(ImageKit, FileNamesCannotCarryLoaderOptions) {
