@@ -40,6 +40,9 @@ TImageChange::Outcome TImageChange::Convert(const std::filesystem::path& source,
     case 6: case 7: save = &IKGifFileSave; break;
     case 8: case 9: case 10: case 11: case 12: case 13: case 14: save = &IKTiffFileSave; break;
     case 15: save = &IKPngFileSave; break;
+    case FormatWebp:
+      save = [](const std::filesystem::path& p, const IKImage& i) { return IKWebpFileSave(p, i, JpegQuality); };
+      break;
     default: return Outcome::Unsupported;
   }
   // Decoded completely before anything is written, so that an output that

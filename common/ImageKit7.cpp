@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <memory>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -191,27 +193,109 @@ std::optional<VImage> DecodePlainBmp(const std::string& b) {
   return picture;
 }
 
-// Opens a file without letting its name carry loader options ("a.jpg[shrink=2]").
+// What the file's name promises: FormatNone for a name of no picture format.
+int NamedFormat(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe") return FormatJpeg;
+  if (ext == ".png") return FormatPng;
+  if (ext == ".gif") return FormatGif89;
+  if (ext == ".tif" || ext == ".tiff") return FormatTiff;
+  if (ext == ".bmp") return FormatBmp;
+  if (ext == ".webp") return FormatWebp;
+  return FormatNone;
+}
 
-VImage OpenLazy(const fs::path& path, VOption* options) {
-  if (DetectFormatCode(path) == FormatBmp) {
-    std::string bytes, error;
-    if (ReadWholeFile(path, bytes, error))
-      if (auto plain = DecodePlainBmp(bytes)) return *plain;
+// What a file's first bytes say it is, among the formats this program reads.
+int ContentFormat(const fs::path& path) {
+  const int code = DetectFormatCode(path);
+  if (code == FormatNone && NamedFormat(path) == FormatJpeg) {
+    // A JPEG that starts right and breaks at once is a broken JPEG, told in the decoder's words.
+    std::ifstream in(path, std::ios::binary);
+    char start[2] = {};
+    if (in.read(start, 2) && start[0] == '\xFF' && start[1] == '\xD8') return FormatJpeg;
   }
-  VImage img;
-  try {
-    img = VImage::new_from_source(vips::VSource::new_from_file(path.c_str()), "", options);
-  } catch (const vips::VError&) {
-    // Formats read through ImageMagick (BMP) have no source loader here.
+  return code == FormatGif87 ? FormatGif89 : code;
+}
+
+const char* FormatName(int code) {
+  switch (code) {
+    case FormatJpeg: return "JPEG";
+    case FormatPng: return "PNG";
+    case FormatGif89: return "GIF";
+    case FormatTiff: return "TIFF";
+    case FormatBmp: return "BMP";
+    case FormatWebp: return "WebP";
+    default: return "unknown";
+  }
+}
+
+// Only the formats this program reads, and only as the format the name
+// promises: content sniffing must never hand a file to another loader (an
+// SVG or a pixmap named .jpg, the library's own formats).
+int CheckedFormat(const fs::path& path) {
+  const int content = ContentFormat(path);
+  if (content == FormatNone) throw std::runtime_error("not in a picture format this program reads");
+  const int named = NamedFormat(path);
+  if (named != FormatNone && named != content)
+    throw std::runtime_error(std::string("the file holds ") + FormatName(content) + ", not the " + FormatName(named) +
+                             " its name says");
+  return content;
+}
+
+// The memory one decode may take at once. Progressive JPEG, interlaced PNG,
+// WebP and GIF decode the whole picture before its first row comes (a
+// progressive JPEG also keeps its coefficients), so a tiny file can claim a
+// decode of gigabytes under the pixel limit; what the header says is checked first.
+void RefuseCostly(const VImage& header, int format) {
+  RefuseHuge(header.width(), header.height());
+  auto flag = [&](const char* name) { return header.get_typeof(name) != 0 && header.get_int(name) != 0; };
+  const bool progressive = format == FormatJpeg && (flag("interlaced") || flag("jpeg-multiscan"));
+  const bool whole = progressive || (format == FormatPng && flag("interlaced")) || format == FormatWebp ||
+                     format == FormatGif89;
+  if (!whole) return;
+  const int64_t sample = static_cast<int64_t>(vips_format_sizeof(header.format()));
+  const int64_t bands = format == FormatWebp || format == FormatGif89 ? 4 : header.bands();
+  const int64_t need = int64_t{header.width()} * header.height() * bands * sample * (progressive ? 3 : 1);
+  if (need <= IKDecodeBudget) return;
+  throw std::runtime_error("decoding the " + std::to_string(header.width()) + " x " + std::to_string(header.height()) +
+                           " picture at once would take " + std::to_string(need >> 20) + " MB, more than " +
+                           std::to_string(IKDecodeBudget >> 20) + " MB");
+}
+
+VImage LoadAs(int format, const vips::VSource& source, VOption* options) {
+  switch (format) {
+    case FormatJpeg: return VImage::jpegload_source(source, options);
+    case FormatPng: return VImage::pngload_source(source, options);
+    case FormatGif89: return VImage::gifload_source(source, options);
+    case FormatTiff: return VImage::tiffload_source(source, options);
+    case FormatWebp: return VImage::webpload_source(source, options);
+    default: throw std::runtime_error("not in a picture format this program reads");
+  }
+}
+
+// Opens a file without letting its name carry loader options ("a.jpg[shrink=2]").
+VImage OpenLazy(const fs::path& path, VOption* options) {
+  const int format = CheckedFormat(path);
+  if (format == FormatBmp) {
     std::string bytes, error;
-    if (!ReadWholeFile(path, bytes, error)) throw;
-    img = VImage::new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+    if (!ReadWholeFile(path, bytes, error)) throw std::runtime_error(error);
+    if (auto plain = DecodePlainBmp(bytes)) {
+      delete options;  // a call would have taken it
+      return *plain;
+    }
+    // Other bitmaps (compressed, 16 bits) are read by ImageMagick, which has
+    // no streaming loader here; the content was checked to be a bitmap.
+    delete options;
+    std::unique_ptr<VipsBlob, void (*)(VipsBlob*)> blob(
+        vips_blob_copy(bytes.data(), bytes.size()), [](VipsBlob* b) { vips_area_unref(reinterpret_cast<VipsArea*>(b)); });
+    VImage img = VImage::magickload_buffer(blob.get());
     RefuseHuge(img.width(), img.height());
     return img.copy_memory();
   }
-  RefuseHuge(img.width(), img.height());  // the header only has been read so far
-  return img;
+  // The header alone first: what the decode would cost is known before it starts.
+  RefuseCostly(LoadAs(format, vips::VSource::new_from_file(path.c_str()), nullptr), format);
+  return LoadAs(format, vips::VSource::new_from_file(path.c_str()), options);
 }
 
 VImage ResizeExact(const VImage& img, int width, int height) {
@@ -340,7 +424,7 @@ void IKReleaseFreedMemory() { malloc_trim(0); }
 
 int DetectFormatCode(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::array<unsigned char, 8> b{};
+  std::array<unsigned char, 12> b{};
   in.read(reinterpret_cast<char*>(b.data()), b.size());
   const auto n = in.gcount();
   auto starts = [&](std::initializer_list<unsigned char> sig) {
@@ -353,6 +437,7 @@ int DetectFormatCode(const fs::path& path) {
   if (starts({'G', 'I', 'F', '8', '9', 'a'})) return FormatGif89;
   if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42})) return FormatTiff;
   if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) return FormatPng;
+  if (n >= 12 && starts({'R', 'I', 'F', 'F'}) && std::equal(b.begin() + 8, b.begin() + 12, "WEBP")) return FormatWebp;
   return FormatNone;
 }
 
@@ -563,6 +648,7 @@ IKImage IKFileThumbnail(const fs::path& path, int width, int height) {
   // Formats the library reads only through ImageMagick (BMP) have no streaming loader.
   if (DetectFormatCode(path) == FormatBmp) return IKFileLoadScaled(path, width, height);
   return Guarded([&] {
+    OpenLazy(path, nullptr);  // the format and the decode's cost, from the header
     // The library's own fastest path: shrink-on-load where the format has it,
     // a streaming decode on every core, one high-quality resample.
     VImage img = VImage::thumbnail_source(vips::VSource::new_from_file(path.c_str()), width,
@@ -630,6 +716,14 @@ bool IKJpegFileSave(const fs::path& path, const IKImage& image, int quality) {
                                                              ->set("interlace", false)
                                                              ->set("optimize_coding", false));
     return SaveBlob(path, blob);
+  });
+}
+
+bool IKWebpFileSave(const fs::path& path, const IKImage& image, int quality) {
+  if (image.Empty()) return false;
+  return GuardedBool([&] {
+    return SaveBlob(path, image.impl()->image.webpsave_buffer(
+                              VImage::option()->set("Q", std::clamp(quality, 1, 100))->set("strip", true)));
   });
 }
 

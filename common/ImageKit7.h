@@ -19,6 +19,7 @@ enum ImageFormatCode : int {
   FormatGif89 = 7,
   FormatTiff = 8,
   FormatPng = 15,
+  FormatWebp = 16,
   FormatOther = 100,  // readable, but none of the formats above
 };
 
@@ -64,6 +65,8 @@ class IKImage {
 // The largest picture the layer decodes, in pixels; a larger one is refused
 // (with its size in IKLastError) before any decode.
 inline constexpr int64_t IKMaxPixels = 200'000'000;
+// The most memory one decode may take at once, as its header tells it.
+inline constexpr int64_t IKDecodeBudget = int64_t{512} << 20;
 
 // Why the last failing call of this layer on this thread failed, in the
 // imaging library's own words ("VipsJpeg: Premature end of JPEG file"); empty
@@ -130,6 +133,8 @@ bool IKImageOut(Bitmap24& target, const IKImage& image, const IKRect& rect);
 bool IKCheckJpegFrame(const std::filesystem::path& path, std::string& error);
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
 bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality);
+// Lossy WebP; quality 1..100.
+bool IKWebpFileSave(const std::filesystem::path& path, const IKImage& image, int quality);
 bool IKBmpFileSave(const std::filesystem::path& path, const IKImage& image);
 bool IKGifFileSave(const std::filesystem::path& path, const IKImage& image);
 bool IKTiffFileSave(const std::filesystem::path& path, const IKImage& image);

@@ -289,7 +289,7 @@ void TfrmMainPixlotte::imagePreview(const QString& path) {
 void TfrmMainPixlotte::btnFileSelectClick() {
   TFileDialogRequest request;
   request.filter = QStringLiteral(
-      "JPEG (*.jpg *.jpeg);;GIF (*.gif);;TIF (*.tif);;PNG (*.png);;Bitmap (*.bmp)");
+      "JPEG (*.jpg *.jpeg);;GIF (*.gif);;TIF (*.tif);;PNG (*.png);;Bitmap (*.bmp);;WebP (*.webp)");
   const QStringList chosen = UserInteraction().OpenFileNames(this, request);
   if (!chosen.isEmpty()) AddFiles(chosen);
 }

@@ -80,7 +80,7 @@ TEST(Pixlotte, EachFormatIsWrittenInItsOwnFormat) {
       {"c.tif", &IKTiffFileSave, FormatTiff},
       {"d.bmp", &IKBmpFileSave, FormatBmp},
       {"e.gif", &IKGifFileSave, FormatGif89},
-      {"f.png", [](const std::filesystem::path& p, const IKImage& i) { return IKJpegFileSave(p, i, 92); }, FormatJpeg},
+      {"g.webp", [](const std::filesystem::path& p, const IKImage& i) { return IKWebpFileSave(p, i, 92); }, FormatWebp},
   };
   std::filesystem::create_directory(dir / "out");
   for (const Case& c : cases) {
@@ -93,7 +93,7 @@ TEST(Pixlotte, EachFormatIsWrittenInItsOwnFormat) {
     ASSERT_TRUE(IKFileType(dir / "out" / c.name, info));
     EXPECT_EQ(info.width, 200);
     EXPECT_EQ(info.height, 150);
-    EXPECT_EQ(info.format == FormatGif87 ? FormatGif89 : info.format, c.format) << c.name;  // by content, not name
+    EXPECT_EQ(info.format == FormatGif87 ? FormatGif89 : info.format, c.format) << c.name;
     if (c.format == FormatJpeg) {
       // Quality 75: the first entry of the standard luminance table (16) scaled by 50 %.
       const auto bytes = test::ReadBytes(dir / "out" / c.name);
@@ -103,6 +103,16 @@ TEST(Pixlotte, EachFormatIsWrittenInItsOwnFormat) {
       EXPECT_EQ(bytes[dqt + 5], 8) << c.name;
     }
   }
+}
+
+// Only what the name promises is decoded: a JPEG named .png is refused, not sniffed.
+TEST(Pixlotte, AFileIsReadOnlyAsTheFormatItsNameSays) {
+  test::TempDir dir;
+  ASSERT_TRUE(IKJpegFileSave(dir / "f.png", IKDibFromBitmap(test::PatternBitmap(40, 30)), 92));
+  TImageChange change;
+  change.SetSize(20);
+  EXPECT_EQ(change.Convert(dir / "f.png", dir / "out.png", true, true, false), TImageChange::Outcome::NotAnImage);
+  EXPECT_NE(IKLastError().find("the file holds JPEG, not the PNG its name says"), std::string::npos) << IKLastError();
 }
 
 // A portrait phone photo stores landscape pixels and says "turn" in its EXIF:

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
+
+#include <zlib.h>
+
+#include <vips/vips8>
 
 #include "common/ImageKit7.h"
 #include "support/TestSupport.h"
@@ -39,12 +44,96 @@ TEST(ImageKit, FormatCodesOfFilesTheLayerWrote) {
     EXPECT_EQ(info.height, 30) << c.name;
     EXPECT_EQ(IKFileLoad(dir / c.name).Width(), 40) << c.name;
   }
-  // A readable picture outside the table: portable pixmap.
-  test::WriteText(dir / "a.ppm", "P3\n2 1\n255\n255 0 0 0 255 0\n");
+}
+
+// Only the formats this program reads, as the name promises them, and no
+// decode whose header says it would take more than the budget at once: tiny
+// files that would each cost gigabytes are refused before decoding.
+TEST(ImageKit, OnlyPromisedFormatsWithinTheDecodeBudget) {
+  test::TempDir dir;
+  const IKImage small = Pattern(40, 30);
+  ASSERT_TRUE(IKWebpFileSave(dir / "a.webp", small, 90));
   ImageFileInfo info;
-  ASSERT_TRUE(IKFileType(dir / "a.ppm", info));
-  EXPECT_EQ(info.format, FormatOther);
-  EXPECT_EQ(info.width, 2);
+  ASSERT_TRUE(IKFileType(dir / "a.webp", info));
+  EXPECT_EQ(info.format, FormatWebp);
+  EXPECT_EQ(IKFileLoad(dir / "a.webp").Width(), 40);
+
+  // Small pictures whose headers claim 14000 x 14000 pixels (under the pixel
+  // limit): what a decode would cost is known from the header alone.
+  auto claim = [&](const char* name, auto save, auto patch) {
+    ASSERT_TRUE(save(dir / name));
+    auto bytes = test::ReadBytes(dir / name);
+    patch(bytes);
+    test::WriteBytes(dir / name, bytes);
+  };
+  auto be16 = [](std::vector<uint8_t>& b, size_t at, unsigned v) { b[at] = uint8_t(v >> 8), b[at + 1] = uint8_t(v); };
+  claim("progressive.jpg",
+        [&](const fs::path& p) {
+          return IKJpegFileSave(p, small, 90) &&
+                 std::system(("vips copy '" + p.string() + "' '" + p.string() + ".jpg[interlace]' && mv '" +
+                              p.string() + ".jpg' '" + p.string() + "'").c_str()) == 0;
+        },
+        [&](std::vector<uint8_t>& b) {
+          for (size_t i = 2; i + 9 < b.size(); ++i)
+            if (b[i] == 0xFF && b[i + 1] == 0xC2) return be16(b, i + 5, 14000), be16(b, i + 7, 14000);
+        });
+  claim("interlaced.png",
+        [&](const fs::path& p) {
+          return IKPngFileSave(p, small) && std::system(("vips copy '" + p.string() + "' '" + p.string() +
+                                                         ".png[interlace]' && mv '" + p.string() + ".png' '" +
+                                                         p.string() + "'").c_str()) == 0;
+        },
+        [&](std::vector<uint8_t>& b) {
+          be16(b, 18, 14000), be16(b, 22, 14000);
+          const uint32_t crc = static_cast<uint32_t>(crc32(0, b.data() + 12, 17));
+          for (int i = 0; i < 4; ++i) b[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+        });
+  // An animation of one small frame on a 14000 x 14000 canvas, built around
+  // the picture chunk of a small WebP.
+  ASSERT_TRUE(IKWebpFileSave(dir / "small.webp", small, 90));
+  const auto source = test::ReadBytes(dir / "small.webp");
+  std::vector<uint8_t> picture;
+  for (size_t at = 12; at + 8 <= source.size();) {
+    const size_t size = source[at + 4] | source[at + 5] << 8 | source[at + 6] << 16 | size_t(source[at + 7]) << 24;
+    if (std::string(source.begin() + long(at), source.begin() + long(at) + 4) == "VP8 ")
+      picture.assign(source.begin() + long(at), source.begin() + long(at + 8 + size + (size & 1)));
+    at += 8 + size + (size & 1);
+  }
+  ASSERT_FALSE(picture.empty());
+  auto le = [](std::vector<uint8_t>& b, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto chunk = [&](std::vector<uint8_t>& b, const char* name, const std::vector<uint8_t>& body) {
+    b.insert(b.end(), name, name + 4);
+    le(b, uint32_t(body.size()), 4);
+    b.insert(b.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> vp8x, anim, anmf, body;
+  le(vp8x, 0x02, 4), le(vp8x, 13999, 3), le(vp8x, 13999, 3);
+  le(anim, 0, 4), le(anim, 0, 2);
+  le(anmf, 0, 3), le(anmf, 0, 3), le(anmf, 39, 3), le(anmf, 29, 3), le(anmf, 100, 3), le(anmf, 0, 1);
+  anmf.insert(anmf.end(), picture.begin(), picture.end());
+  body = {'W', 'E', 'B', 'P'};
+  chunk(body, "VP8X", vp8x), chunk(body, "ANIM", anim), chunk(body, "ANMF", anmf);
+  std::vector<uint8_t> animation;
+  chunk(animation, "RIFF", body);
+  test::WriteBytes(dir / "large.webp", animation);
+  test::WriteText(dir / "drawing.jpg", "<svg xmlns='http://www.w3.org/2000/svg' width='14000' height='14000'/>");
+  test::WriteText(dir / "pixmap.jpg", "P3\n2 1\n255\n255 0 0 0 255 0\n");
+  test::WriteText(dir / "a.ppm", "P3\n2 1\n255\n255 0 0 0 255 0\n");
+  struct Row {
+    const char* name;
+    const char* says;
+  };
+  for (const Row& row : {Row{"progressive.jpg", "more than 512 MB"}, Row{"large.webp", "more than 512 MB"},
+                         Row{"interlaced.png", "more than 512 MB"}, Row{"drawing.jpg", "not in a picture format"},
+                         Row{"pixmap.jpg", "not in a picture format"}, Row{"a.ppm", "not in a picture format"}}) {
+    EXPECT_FALSE(IKFileType(dir / row.name, info)) << row.name;
+    EXPECT_NE(IKLastError().find(row.says), std::string::npos) << row.name << ": " << IKLastError();
+    EXPECT_TRUE(IKFileLoadScaled(dir / row.name, 60, 60).Empty()) << row.name;
+    EXPECT_TRUE(IKFileThumbnail(dir / row.name, 60, 60).Empty()) << row.name;
+    EXPECT_TRUE(IKTrimFrame(dir / row.name, 0, {0, 0, 1000, 1000}, 100, 100).Empty()) << row.name;
+  }
 }
 
 TEST(ImageKit, LosslessFormatsKeepEveryPixel) {
@@ -203,7 +292,7 @@ TEST(ImageKit, FailuresSayWhyInTheLibrarysWords) {
     const char* name;
     const char* says;
   };
-  for (const Row& row : {Row{"truncated.jpg", "Premature end"}, Row{"text.jpg", "not in a known format"},
+  for (const Row& row : {Row{"truncated.jpg", "Premature end"}, Row{"text.jpg", "not in a picture format this program reads"},
                          Row{"bad.jpg", "Premature end"}}) {
     EXPECT_TRUE(IKFileLoadScaled(dir / row.name, 20, 15).Empty()) << row.name;
     EXPECT_NE(IKLastError().find(row.says), std::string::npos) << row.name << ": " << IKLastError();
@@ -247,14 +336,16 @@ namespace kav {
 
 TEST(ImageKit, GreyAndAlphaPicturesBecomeThreeChannelBitmaps) {
   test::TempDir dir;
-  test::WriteText(dir / "g.pgm", "P2\n2 1\n255\n10 200\n");
-  Bitmap24 grey = IKBitmapFromDib(IKFileLoad(dir / "g.pgm"));
+  const uint8_t greyPixels[] = {10, 200}, alphaPixels[] = {0x10, 0x20, 0x30, 0x00};
+  vips::VImage::new_from_memory(const_cast<uint8_t*>(greyPixels), 2, 2, 1, 1, VIPS_FORMAT_UCHAR)
+      .pngsave((dir / "g.png").c_str());
+  vips::VImage::new_from_memory(const_cast<uint8_t*>(alphaPixels), 4, 1, 1, 4, VIPS_FORMAT_UCHAR)
+      .pngsave((dir / "a.png").c_str());
+  Bitmap24 grey = IKBitmapFromDib(IKFileLoad(dir / "g.png"));
   ASSERT_EQ(grey.Width(), 2);
   EXPECT_EQ(std::vector<uint8_t>(grey.Data(), grey.Data() + 6), (std::vector<uint8_t>{10, 10, 10, 200, 200, 200}));
   // A fully transparent pixel is laid on white.
-  test::WriteText(dir / "a.pam", std::string("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n") +
-                                     std::string("\x10\x20\x30\x00", 4));
-  Bitmap24 alpha = IKBitmapFromDib(IKFileLoad(dir / "a.pam"));
+  Bitmap24 alpha = IKBitmapFromDib(IKFileLoad(dir / "a.png"));
   ASSERT_FALSE(alpha.Empty());
   EXPECT_EQ(alpha.Row(0)[0], 255);
 }

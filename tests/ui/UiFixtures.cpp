@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -40,8 +41,22 @@ QString MakePhoto(const QString& folder, const QString& name, int width, int hei
         p[1] = 60;
         p[2] = static_cast<uint8_t>(40 + (y * 200) / height);
       }
+  // In the format the name promises: a file is read only as that.
   const QString path = folder + "/" + name;
-  IKPngFileSave(path.toStdString(), IKDibFromBitmap(bmp));
+  const QString ext = QFileInfo(name).suffix().toLower();
+  const IKImage image = IKDibFromBitmap(bmp);
+  if (ext == "jpg" || ext == "jpeg" || ext == "jpe")
+    IKJpegFileSave(path.toStdString(), image, 95);
+  else if (ext == "tif" || ext == "tiff")
+    IKTiffFileSave(path.toStdString(), image);
+  else if (ext == "bmp")
+    IKBmpFileSave(path.toStdString(), image);
+  else if (ext == "gif")
+    IKGifFileSave(path.toStdString(), image);
+  else if (ext == "webp")
+    IKWebpFileSave(path.toStdString(), image, 95);
+  else
+    IKPngFileSave(path.toStdString(), image);
   return path;
 }
 
