@@ -1,17 +1,20 @@
 #include "editor/export/FrameCache.h"
 
+#include <sys/stat.h>
+
 namespace kav {
 
 namespace fs = std::filesystem;
 
 std::string TFrameCache::Identity(const TFrameKey& key) {
-  std::error_code ec;
-  const auto size = fs::file_size(key.photo, ec);
-  if (ec) return {};
-  const auto time = fs::last_write_time(key.photo, ec);
-  if (ec) return {};
-  const auto ticks = time.time_since_epoch().count();
-  return key.photo.string() + '\n' + std::to_string(size) + ' ' + std::to_string(ticks) + ' ' +
+  // The file's identity and change time too: a different picture of the same
+  // size with its modification time set back (touch -r) is a different file or
+  // a new change time, which no user program can set back.
+  struct stat st {};
+  if (::stat(key.photo.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  auto nanos = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
+  return key.photo.string() + '\n' + std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
+         std::to_string(st.st_size) + ' ' + nanos(st.st_mtim) + ' ' + nanos(st.st_ctim) + ' ' +
          std::to_string(key.rotation) + ' ' + std::to_string(key.crop.left) + ' ' + std::to_string(key.crop.top) + ' ' +
          std::to_string(key.crop.right) + ' ' + std::to_string(key.crop.bottom) + ' ' + std::to_string(key.width) +
          ' ' + std::to_string(key.height) + ' ' + std::to_string(key.quality);
@@ -35,7 +38,13 @@ bool TFrameCache::Fetch(const TFrameKey& key, const fs::path& target) {
   fs::copy_file(found->second.file, target, fs::copy_options::overwrite_existing, ec);
   if (ec) return false;
   recency_.splice(recency_.begin(), recency_, found->second.used);
+  ++served_;
   return true;
+}
+
+int TFrameCache::Served() const {
+  std::lock_guard guard(lock_);
+  return served_;
 }
 
 void TFrameCache::Keep(const TFrameKey& key, const fs::path& frame) {

@@ -2,7 +2,7 @@
 // Frames already made, kept for the next export of the same project: a second
 // HTML preview, or a page set after a PC export, takes them instead of
 // decoding every photo again. A frame is found only by everything that decides
-// it (the photo's path, size and modification time, the rotation, the crop,
+// it (the photo's path, file identity, size, modification and change times, the rotation, the crop,
 // the frame's size and quality), so an edited photo or a moved box makes it
 // anew. The frames live in a private folder of this process, bounded in size
 // (the least recently used go first), removed with the cache.
@@ -45,6 +45,8 @@ class TFrameCache {
   // Where the frames are kept; empty until the first is.
   const std::filesystem::path& Folder() const { return folder_.Path(); }
   int Count() const;
+  // How many frames were served instead of made.
+  int Served() const;
 
  private:
   struct TEntry {
@@ -59,6 +61,7 @@ class TFrameCache {
 
   uint64_t maxBytes_;
   mutable std::mutex lock_;
+  int served_ = 0;
   TJobFolder folder_;
   bool folderFailed_ = false;
   uint64_t bytes_ = 0;

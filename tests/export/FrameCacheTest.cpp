@@ -37,6 +37,12 @@ TEST(FrameCache, FindsAFrameOnlyByAllThatDecidesIt) {
     changes[i](other);
     EXPECT_FALSE(cache.Fetch(other, dir / "out2.jpg")) << i;
   }
+  // Another picture of the same size put in its place with the time set back (touch -r): made anew.
+  const auto time = fs::last_write_time(dir / "photo.jpg");
+  test::WriteText(dir / "swap.jpg", "PHOTO BYTES");
+  fs::last_write_time(dir / "swap.jpg", time);
+  fs::rename(dir / "swap.jpg", dir / "photo.jpg");
+  EXPECT_FALSE(cache.Fetch(key, dir / "out3.jpg"));
   // The photo itself changed (its size and time): made anew.
   test::WriteText(dir / "photo.jpg", "other photo bytes");
   EXPECT_FALSE(cache.Fetch(key, dir / "out3.jpg"));
@@ -95,15 +101,10 @@ TEST(FrameCache, ASecondExportOnlyWritesTheDataFile) {
   };
   ASSERT_EQ(exportTo(dir / "first.swf", &cache), "");
   EXPECT_EQ(cache.Count(), 2);
-  for (const char* name : {"a.jpg", "b.jpg"}) {
-    const auto time = fs::last_write_time(dir / name);
-    const auto size = fs::file_size(dir / name);
-    test::WriteText(dir / name, std::string(size, '\0'));
-    fs::last_write_time(dir / name, time);
-  }
+  EXPECT_EQ(cache.Served(), 0);
   EXPECT_EQ(exportTo(dir / "second.swf", &cache), "");
+  EXPECT_EQ(cache.Served(), 2);  // no photo decoded again
   EXPECT_EQ(test::ReadBytes(dir / "second.swf"), test::ReadBytes(dir / "first.swf"));
-  EXPECT_NE(exportTo(dir / "third.swf", nullptr), "");  // without the cache the photos are read
 }
 
 }  // namespace kav
