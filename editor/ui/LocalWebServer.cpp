@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
+#include "common/PeerOwner.h"
 #include "common/ServedPath.h"
 #include "desktop/ui/UserInteraction.h"
 #include "desktop/ui/appUtilGui.h"
@@ -74,6 +76,13 @@ class TWebConnection : public QObject {
     idle_.setSingleShot(true);
     idle_.setInterval(idleMs);
     connect(&idle_, &QTimer::timeout, this, [this] { socket_->abort(); });
+    // The whole head within the idle time from the accept, however slowly its
+    // bytes come: a byte now and then does not hold a slot.
+    headDeadline_.setSingleShot(true);
+    connect(&headDeadline_, &QTimer::timeout, this, [this] {
+      if (!answered_) socket_->abort();
+    });
+    headDeadline_.start(idleMs);
     connect(socket_, &QTcpSocket::readyRead, this, [this] { Read(); });
     connect(socket_, &QTcpSocket::bytesWritten, this, [this] { SendMore(); });
     connect(socket_, &QTcpSocket::disconnected, this, [this] { End(); });
@@ -138,6 +147,9 @@ class TWebConnection : public QObject {
     fd_ = answer.headOnly ? -1 : answer.fd;
     if (answer.headOnly && answer.fd >= 0) ::close(answer.fd);
     SendMore();
+    // Into the kernel now: a client that closed its sending side after the
+    // request is seen as gone at the next read, and what waits here would be lost.
+    socket_->flush();
   }
 
   // The next piece of the file once the reader has taken most of the last.
@@ -166,6 +178,7 @@ class TWebConnection : public QObject {
   TAnswerer answer_;
   std::function<void()> ended_;
   QTimer idle_;
+  QTimer headDeadline_;
   QByteArray head_;
   bool answered_ = false;
   int fd_ = -1;
@@ -188,7 +201,10 @@ bool TLocalWebServer::Start() {
 
 void TLocalWebServer::Accept() {
   while (QTcpSocket* socket = server_->nextPendingConnection()) {
-    if (open_ >= MaxConnections) {  // enough readers at once: the rest come back later
+    // Only this user's own programs: another user's connection is closed
+    // before it is read, so it can neither use a key nor hold a slot.
+    const std::optional<uint32_t> owner = LoopbackPeerOwner(socket->peerPort(), port_);
+    if (!owner || *owner != ::getuid() || open_ >= MaxConnections) {  // enough readers at once: the rest come back later
       socket->abort();
       socket->deleteLater();
       continue;
@@ -214,6 +230,8 @@ QUrl TLocalWebServer::Publish(const QString& folder, const QString& page, const 
     folders_.insert(prefix, {root, {}, NewPrefix().toLatin1(), {}});
   }
   TPublished& published = folders_[prefix];
+  // A new session for each page opened: a cookie traded before opens nothing now.
+  published.session = NewPrefix().toLatin1();
   QStringList allowed = files;
   if (allowed.isEmpty()) allowed = QDir(root).entryList(QDir::Files);
   published.files.clear();

@@ -7,16 +7,20 @@
 // Host header but its own address, against DNS rebinding.
 //
 // Other users of the machine can reach 127.0.0.1 and can read the browser's
-// command line, so neither the address nor the prefix is a secret. Each folder
-// therefore serves only the files of its page set (an allow-list, never a
-// dot-file), and only to the browser that opened it: the address handed to the
-// browser carries a one-time key, which the first request trades for a cookie
-// scoped to the folder's prefix; every other request must bring that cookie.
+// command line, so neither the address, the prefix nor the key in it is a
+// secret. A connection is therefore served only when the kernel's socket table
+// names this user as the owner of its client end; another user's is closed at
+// once and holds no slot. Each folder serves only the files of its page set
+// (an allow-list, never a dot-file), and only to the browser that opened it:
+// the address handed to the browser carries a one-time key, which the first
+// request trades for a cookie scoped to the folder's prefix and new with each
+// page opened; every other request must bring that cookie.
 //
 // The HTTP layer is its own, small and bounded: one request per connection, a
-// request head of at most 16 KB, no body (a request announcing one is refused
-// at once), files sent in 64 KB pieces only as fast as the reader takes them,
-// at most 32 connections at once, and a connection idle for 10 s is dropped.
+// request head of at most 16 KB that must be whole within the idle time of the
+// accept, no body (a request announcing one is refused at once), files sent in
+// 64 KB pieces only as fast as the reader takes them, at most 32 connections
+// at once, and a connection idle for 10 s is dropped.
 #include <QHash>
 #include <QSet>
 #include <QStringList>

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +35,30 @@ class WebServerTest : public QObject {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
+  }
+
+  // Publishes the site again, as a new preview does, and trades the new key for
+  // the new cookie, as the browser opened on it would.
+  void PublishAndTrade(const QStringList& files) {
+    const QUrl url = server_.Publish(dir_.path() + "/site", "kavzoom.html", files);
+    QVERIFY(url.isValid());
+    const QByteArray answer =
+        Ask("GET " + url.path(QUrl::FullyEncoded).toLatin1() + "?" + url.query().toLatin1() + " HTTP/1.1", {}, "");
+    const qsizetype at = answer.indexOf("Set-Cookie: ");
+    QVERIFY2(at > 0, answer.constData());
+    const QByteArray line = answer.mid(at + 12, answer.indexOf("\r\n", at) - at - 12);
+    cookie_ = line.left(line.indexOf(';'));
+  }
+
+  // Runs a client in Python beside the server (which answers on this thread
+  // meanwhile) and gives what it printed.
+  QByteArray Client(const QString& code) {
+    QProcess python;
+    python.start("python3", {"-c", code, QString::number(server_.Port()), "/" + prefix_ + "/kavzoom.html",
+                             QString::fromLatin1(cookie_)});
+    if (!QTest::qWaitFor([&] { return python.state() == QProcess::NotRunning; }, kav::test::kEventCapMs))
+      return "the client never ended";
+    return python.readAllStandardOutput() + python.readAllStandardError();
   }
 
   // One raw request, as a browser or an attacker would send it; the whole answer.
@@ -215,9 +240,7 @@ class WebServerTest : public QObject {
     Write(dir_.path() + "/site/real/f.txt", "inside");
     Write(dir_.path() + "/elsewhere/f.txt", "outside");
     Write(dir_.path() + "/site/file.swf", "movie");
-    const QUrl url = server_.Publish(dir_.path() + "/site", "kavzoom.html",
-                                     {"kavzoom.html", "img/a b.jpg", "link.txt", ".env", "real/f.txt", "file.swf"});
-    QVERIFY(url.isValid());
+    PublishAndTrade({"kavzoom.html", "img/a b.jpg", "link.txt", ".env", "real/f.txt", "file.swf"});
     const std::filesystem::path site = (dir_.path() + "/site").toStdString();
     const std::filesystem::path elsewhere = (dir_.path() + "/elsewhere").toStdString();
     std::atomic<bool> stop{false};
@@ -239,7 +262,7 @@ class WebServerTest : public QObject {
       const QByteArray a = Ask("GET /" + prefix_.toLatin1() + "/real/f.txt HTTP/1.1");
       const QByteArray b = Ask("GET /" + prefix_.toLatin1() + "/file.swf HTTP/1.1");
       QVERIFY(!a.contains("outside"));
-      QVERIFY(a.startsWith("HTTP/1.1 200") || a.startsWith("HTTP/1.1 404"));  // answered, not hanging
+      QVERIFY2(a.startsWith("HTTP/1.1 200") || a.startsWith("HTTP/1.1 404"), a.left(200).constData());  // answered, not hanging
       QVERIFY(b.startsWith("HTTP/1.1 200") || b.startsWith("HTTP/1.1 404"));
     }
     stop = true;
@@ -251,9 +274,7 @@ class WebServerTest : public QObject {
     QByteArray big(5 * 1024 * 1024, 'x');
     for (int i = 0; i < big.size(); i += 4096) big[i] = char('a' + (i / 4096) % 26);
     Write(dir_.path() + "/site/big.swf", big);
-    const QUrl url = server_.Publish(dir_.path() + "/site", "kavzoom.html",
-                                     {"kavzoom.html", "img/a b.jpg", "link.txt", ".env", "big.swf"});
-    QVERIFY(url.isValid());
+    PublishAndTrade({"kavzoom.html", "img/a b.jpg", "link.txt", ".env", "big.swf"});
     const QByteArray answer = Ask("GET /" + prefix_.toLatin1() + "/big.swf HTTP/1.1");
     QVERIFY(answer.startsWith("HTTP/1.1 200"));
     QCOMPARE(answer.mid(answer.indexOf("\r\n\r\n") + 4), big);
@@ -265,6 +286,82 @@ class WebServerTest : public QObject {
     QVERIFY(Ask(page, {}, "").startsWith("HTTP/1.1 403"));
     QVERIFY(Ask(page, {}, cookie_.left(cookie_.indexOf('=') + 1) + "guess").startsWith("HTTP/1.1 403"));
     QVERIFY(Ask(page).startsWith("HTTP/1.1 200"));
+  }
+
+  // A cookie traded for an earlier page opens nothing once the page is opened again.
+  void aNewPageEndsTheOldSession() {
+    const QByteArray page = "GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1";
+    const QByteArray old = cookie_;
+    PublishAndTrade({"kavzoom.html"});
+    QVERIFY(old != cookie_);
+    QVERIFY(Ask(page, {}, old).startsWith("HTTP/1.1 403"));
+    QVERIFY(Ask(page).startsWith("HTTP/1.1 200"));
+  }
+
+  // A request whose sender then closes its side still gets its answer.
+  void aHalfClosedRequestIsAnswered() {
+    const QByteArray printed = Client(R"(
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+s.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nCookie: %s\r\n\r\n" % (sys.argv[2], sys.argv[1], sys.argv[3])).encode())
+s.shutdown(socket.SHUT_WR)
+answer = b""
+while True:
+    piece = s.recv(65536)
+    if not piece: break
+    answer += piece
+print(answer.decode(errors="replace"))
+)");
+    QVERIFY2(printed.startsWith("HTTP/1.1 200") && printed.contains("<p>page</p>"), printed.constData());
+  }
+
+  // A head that trickles in a byte at a time keeps no slot past the head's
+  // deadline, however often its bytes come.
+  void aTricklingHeadIsCutOff() {
+    server_.SetIdleTimeout(300);
+    const QByteArray printed = Client(R"(
+import socket, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+sent = 0
+try:
+    for c in ("GET %s HTTP/1.1\r\nX-Slow: " % sys.argv[2]).encode() + b"a" * 10000:
+        s.sendall(bytes([c]))
+        sent += 1
+        time.sleep(0.05)
+        s.setblocking(False)
+        try:
+            if s.recv(1) == b"": break
+        except BlockingIOError:
+            pass
+        s.setblocking(True)
+except OSError:
+    pass
+print("closed after", sent)
+)");
+    server_.SetIdleTimeout(10000);
+    // Each byte comes well within the idle time, so only the head's own
+    // deadline closes it: after some bytes, never after all of them.
+    QVERIFY2(printed.startsWith("closed after") && printed.split(' ').value(2).trimmed().toInt() < 5000,
+             printed.constData());
+  }
+
+  // Another local user who read the address (with its key) from the browser's
+  // command line, and even the cookie, gets nothing: the connection is closed unread.
+  void anotherUsersConnectionIsClosedUnread() {
+    if (::getuid() != 0) QSKIP("only root can act as another user here");
+    PublishAndTrade({"kavzoom.html"});
+    const QByteArray printed = Client(R"(
+import encodings.idna, os, socket, sys
+os.setgid(65534); os.setuid(65534)
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+try:
+    s.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nCookie: %s\r\n\r\n" % (sys.argv[2], sys.argv[1], sys.argv[3])).encode())
+    print("answer:", s.recv(65536))
+except OSError as e:
+    print("answer: refused", e)
+)");
+    QVERIFY2(printed.startsWith("answer: b''") || printed.startsWith("answer: refused"), printed.constData());
+    QVERIFY(Ask("GET /" + prefix_.toLatin1() + "/kavzoom.html HTTP/1.1").startsWith("HTTP/1.1 200"));
   }
 };
 
