@@ -541,6 +541,20 @@ VImage Turned(const VImage& in, int angle) {
 // The rectangle [x0, x1) × [y0, y1) of the picture turned by a quarter turn,
 // black outside the picture, as it lies before the turn: only the photo's pixels
 // under it are read.
+// The rectangle [x0, x1) × [y0, y1) of `picture`, black where it lies outside
+// the picture, wholly outside included (the library refuses to embed a picture
+// that misses its canvas).
+VImage CutWithBlack(const VImage& picture, int x0, int y0, int x1, int y1) {
+  const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
+  const int cx1 = std::min(x1, picture.width()), cy1 = std::min(y1, picture.height());
+  if (cx0 >= cx1 || cy0 >= cy1)
+    return VImage::black(x1 - x0, y1 - y0, VImage::option()->set("bands", picture.bands())).cast(picture.format());
+  const VImage cut = picture.extract_area(cx0, cy0, cx1 - cx0, cy1 - cy0);
+  if (cx0 == x0 && cy0 == y0 && cx1 == x1 && cy1 == y1) return cut;
+  return cut.embed(cx0 - x0, cy0 - y0, x1 - x0, y1 - y0,
+                   VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0));
+}
+
 VImage UnturnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int y1) {
   // The same pixels before the turn (x' = y, y' = W-1-x for a quarter to the left).
   const int w = picture.width(), h = picture.height();
@@ -551,13 +565,7 @@ VImage UnturnedCut(const VImage& picture, int turn, int x0, int y0, int x1, int 
     case 27000: ux0 = y0, ux1 = y1, uy0 = h - x1, uy1 = h - x0; break;
     default: break;
   }
-  const int cx0 = std::max(ux0, 0), cy0 = std::max(uy0, 0);
-  const int cx1 = std::min(ux1, w), cy1 = std::min(uy1, h);
-  const auto black = VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0);
-  if (cx0 >= cx1 || cy0 >= cy1) return picture.extract_area(0, 0, 1, 1).embed(-1, -1, ux1 - ux0, uy1 - uy0, black);
-  const VImage cut = picture.extract_area(cx0, cy0, cx1 - cx0, cy1 - cy0);
-  if (cx0 == ux0 && cy0 == uy0 && cx1 == ux1 && cy1 == uy1) return cut;
-  return cut.embed(cx0 - ux0, cy0 - uy0, ux1 - ux0, uy1 - uy0, black);
+  return CutWithBlack(picture, ux0, uy0, ux1, uy1);
 }
 
 }  // namespace
@@ -632,10 +640,7 @@ IKImage IKFrameMaker::Make(const fs::path& path, int rotation, const IKRect& cro
     const int ix0 = static_cast<int>(std::floor(left)), iy0 = static_cast<int>(std::floor(top));
     const int ix1 = static_cast<int>(std::ceil(left + cropWidth)), iy1 = static_cast<int>(std::ceil(top + cropHeight));
     const VImage region =
-        quarter ? UnturnedCut(decoded, turn, ix0, iy0, ix1, iy1)
-                : Turned(decoded, rotation)
-                      .embed(-ix0, -iy0, ix1 - ix0, iy1 - iy0,
-                             VImage::option()->set("extend", VIPS_EXTEND_BACKGROUND)->set("background", 0.0));
+        quarter ? UnturnedCut(decoded, turn, ix0, iy0, ix1, iy1) : CutWithBlack(Turned(decoded, rotation), ix0, iy0, ix1, iy1);
     const TResampleAxis across{ix1 - ix0, width, left - ix0, cropWidth / width};
     const TResampleAxis down{iy1 - iy0, height, top - iy0, cropHeight / height};
     return Wrap(Resampled(Computed(region, buffers_->region), quarter ? turn : 0, across, down, buffers_->transposed,

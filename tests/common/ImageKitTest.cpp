@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <csignal>
@@ -557,6 +558,12 @@ TEST(ImageKitFrame, OutsideThePhotoIsBlackAndBrokenFilesGiveNothing) {
   ASSERT_EQ(frame.Width(), 20);
   EXPECT_EQ(frame.Row(4)[0], 0);
   EXPECT_EQ(frame.Row(4)[3 * 19], 255);
+  // Wholly outside, at every turn and at a turn between quarters: all black, never an error.
+  for (int turn : {0, 9000, 18000, 27000, 4500}) {
+    const Bitmap24 away = IKBitmapFromDib(IKTrimFrame(photo, turn, {5000, 40, 5200, 120}, 20, 8));
+    ASSERT_EQ(away.Width(), 20) << turn << ": " << IKLastError();
+    EXPECT_EQ(size_t(std::count(away.Data(), away.Data() + away.Stride() * 8, 0)), away.Stride() * 8) << turn;
+  }
   test::WriteText(dir / "broken.jpg", "\xFF\xD8\xFF\xE0 not really");
   EXPECT_TRUE(IKTrimFrame(dir / "broken.jpg", 0, {0, 0, 10, 10}, 5, 5).Empty());
   EXPECT_TRUE(IKTrimFrame(photo, 0, {0, 0, 0, 10}, 5, 5).Empty());
