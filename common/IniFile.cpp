@@ -230,13 +230,13 @@ bool TIniFile::SaveToFile(const std::filesystem::path& path, std::string& error)
         error = "a value of [" + s.name + "] " + e.key + " holds a line break";
         return false;
       }
+  return WriteFileAtomic(path, ToFileBytes(), error);
+}
+
+std::string TIniFile::ToFileBytes() const {
   std::string text = ToText();
-  std::string bytes;
-  if (auto encoded = Utf8ToCp932(text))
-    bytes = std::move(*encoded);
-  else
-    bytes = std::string(Utf8Bom) + text;
-  return WriteFileAtomic(path, bytes, error);
+  if (auto encoded = Utf8ToCp932(text)) return std::move(*encoded);
+  return std::string(Utf8Bom) + text;
 }
 
 const TIniFile::Section* TIniFile::FindSection(std::string_view section) const {

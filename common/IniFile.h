@@ -30,6 +30,8 @@ class TIniFile {
   bool SaveToFile(const std::filesystem::path& path, std::string& error) const;
   // The file's text as UTF-8 with CR LF line ends.
   std::string ToText() const;
+  // The bytes SaveToFile writes: code page 932 when every character fits, else UTF-8 with its mark.
+  std::string ToFileBytes() const;
 
   bool SectionExists(std::string_view section) const;
   size_t SectionCount() const;

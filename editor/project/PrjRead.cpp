@@ -76,10 +76,10 @@ int PhotosFound(const std::string& text) {
   return found;
 }
 
-// A file without a byte order mark is code page 932 as Windows writes it, or
-// UTF-8 written by another tool. Real code page 932 text with Japanese in it
-// is almost never valid UTF-8, so valid UTF-8 is read as UTF-8 unless the code
-// page's reading finds more of the photos.
+// A file without a byte order mark is code page 932 as Windows (and this
+// program) writes it, or UTF-8 written by another tool. Text that is only one
+// of the two is read as that; text that is both is read as UTF-8 only when that
+// finds more of its photos, so a file of ours always reads back as written.
 bool DecodeProjectText(const std::string& bytes, std::string& text) {
   constexpr std::string_view bom = "\xEF\xBB\xBF";
   if (bytes.starts_with(bom)) {
@@ -91,31 +91,39 @@ bool DecodeProjectText(const std::string& bytes, std::string& text) {
     if (cp932) text = std::move(*cp932);
     return cp932.has_value();
   }
-  text = bytes;
-  if (cp932 && *cp932 != bytes && PhotosFound(*cp932) > PhotosFound(bytes)) text = std::move(*cp932);
+  if (!cp932 || *cp932 == bytes || PhotosFound(bytes) > PhotosFound(*cp932))
+    text = bytes;
+  else
+    text = std::move(*cp932);
   return true;
 }
 
 }  // namespace
 
 bool ReadProjectFile(const std::filesystem::path& path, TProjectRecord& project, std::string& error) {
-  std::string bytes, text;
+  std::string bytes;
   if (!ReadWholeFile(path, bytes, error, MaxProjectFileBytes)) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
       error = path.string() + ": not a project file";
     return false;
   }
+  if (!ReadProjectBytes(bytes, project, error)) {
+    error = path.string() + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+bool ReadProjectBytes(const std::string& bytes, TProjectRecord& project, std::string& error) {
+  std::string text;
   if (!DecodeProjectText(bytes, text)) {
-    error = "cannot decode " + path.string();
+    error = "cannot decode the text";
     return false;
   }
   const TIniFile ini = TIniFile::FromText(text);
   error = ValueError(ini);
-  if (!error.empty()) {
-    error = path.string() + ": " + error;
-    return false;
-  }
+  if (!error.empty()) return false;
   project = ProjectFromIni(ini);
   return true;
 }

@@ -24,5 +24,7 @@ TProjectRecord ProjectFromIni(const TIniFile& ini);
 // False (with `error`) when the file is missing, is not a plain file of sane
 // size, cannot be decoded or holds a value out of range.
 bool ReadProjectFile(const std::filesystem::path& path, TProjectRecord& project, std::string& error);
+// The same for a file's bytes already read.
+bool ReadProjectBytes(const std::string& bytes, TProjectRecord& project, std::string& error);
 
 }  // namespace kav
