@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
@@ -170,6 +172,24 @@ class ProjectLoadTest : public QObject {
     QVERIFY(user->messages[0].text.endsWith(QStringLiteral(")")));
     QVERIFY(!w.flmLayer->Row(0)->findChild<QLabel*>("imgPreview")->property("broken").toBool());
     QVERIFY(w.flmLayer->Row(1)->findChild<QLabel*>("imgPreview")->property("broken").toBool());
+  }
+
+  // A pipe or a folder named like a project is refused with a message naming
+  // why, never waited on: the window stays usable and can be closed.
+  void somethingThatIsNoProjectFileIsRefusedNotWaitedOn() {
+    QTemporaryDir dir;
+    TScriptedUser user;
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.path() + "/pipe.kvj").constData(), 0600), 0);
+    QVERIFY(QDir().mkpath(dir.path() + "/folder.kvj"));
+    TfrmMain w(QuietOptions());
+    for (const char* name : {"pipe.kvj", "folder.kvj"}) {
+      user->messages.clear();
+      QVERIFY2(OpenAndWait(w, *user, dir.path() + "/" + name), name);
+      QCOMPARE(int(user->messages.size()), 1);
+      QVERIFY2(user->messages[0].text.contains("not a project file"), qPrintable(user->messages[0].text));
+      QCOMPARE(w.Layers().Count(), 0);
+      QVERIFY(w.isEnabled());
+    }
   }
 
   void cancellingTheProgressLeavesANewProject() {
