@@ -20,7 +20,7 @@
   // (the order a movie of ours shows them in); the list, once whole, decides.
   function FrameCache(changed) {
     this.changed = changed;
-    this.blobs = {};
+    this.pictures = {};  // the JPEG bytes of each picture
     this.order = [];
     this.listed = [];
     this.bitmaps = {};
@@ -43,8 +43,8 @@
 
   FrameCache.prototype.count = function () { return this.order.length; };
 
-  FrameCache.prototype.addPicture = function (id, blob) {
-    this.blobs[id] = blob;
+  FrameCache.prototype.addPicture = function (id, bytes) {
+    this.pictures[id] = bytes;
     if (!this.listed.length && !this.uses[id]) {
       this.order.push(id);
       this.uses[id] = 1;
@@ -90,7 +90,12 @@
   FrameCache.prototype.get = function (i) { return this.bitmaps[this.order[i]] || null; };
 
   // Frame i's picture as it came, still compressed.
-  FrameCache.prototype.blob = function (i) { return this.blobs[this.order[i]]; };
+  FrameCache.prototype.blob = function (i) { return this.blobOf(this.order[i]); };
+
+  FrameCache.prototype.blobOf = function (id) {
+    var bytes = this.pictures[id];
+    return bytes ? new Blob([bytes], { type: "image/jpeg" }) : null;
+  };
 
   // The decoded frame nearest to i, going round.
   FrameCache.prototype.nearest = function (i) {
@@ -113,9 +118,10 @@
     if (this.full && this.full.id === id) return this.full.bitmap;
     if (this.full && this.full.pending) return null;
     this.dropFull();
-    if (!this.blob(i)) return null;
+    var blob = this.blob(i);
+    if (!blob) return null;
     var slot = this.full = { id: id, bitmap: null, pending: true };
-    createImageBitmap(this.blob(i)).then(function (bmp) {
+    createImageBitmap(blob).then(function (bmp) {
       slot.pending = false;
       if (self.full !== slot) { bmp.close(); return; }
       slot.bitmap = bmp;
@@ -167,7 +173,7 @@
     this.running++;
     var options = size.width > 0 && size.height > 0
       ? { resizeWidth: size.width, resizeHeight: size.height, resizeQuality: "high" } : undefined;
-    createImageBitmap(this.blobs[id], options).then(function (bmp) {
+    createImageBitmap(this.blobOf(id), options).then(function (bmp) {
       self.running--;
       delete self.pending[id];
       if (!self.decodedOnce[id]) self.ready += self.uses[id] || 0;

@@ -28,7 +28,7 @@
   }
 
   // Takes the file in pieces as they come. `sink.header(info)` hears the stage
-  // size, rate and stated frame count first; `sink.picture(id, blob)` each
+  // size, rate and stated frame count first; `sink.picture(id, bytes)` each
   // picture as soon as it is in (a movie defines its pictures before the frames
   // that show them); `sink.frame(index, id)` each frame's picture as its frame
   // ends. The first eight bytes go to begin(), the rest (inflated, for a
@@ -133,7 +133,9 @@
       if (jpeg[0] === 0xff && jpeg[1] === 0xd9 && jpeg[2] === 0xff && jpeg[3] === 0xd8) jpeg = jpeg.subarray(4);
       var picture = u16(body, 0);
       if (!this.pictures[picture] && ++this.pictureCount > MAX_PICTURES) throw new ViewerError("broken");
-      this.pictures[picture] = new Blob([jpeg], { type: "image/jpeg" });
+      // Kept as bytes: each Blob costs a round trip to the browser's blob
+      // store, paid only for the pictures that are decoded.
+      this.pictures[picture] = jpeg.slice();
       if (this.sink.picture) this.sink.picture(picture, this.pictures[picture]);
     } else if ((code === 2 || code === 22 || code === 32) && length > 2) {
       this.shapes[u16(body, 0)] = shapeBitmap(body);

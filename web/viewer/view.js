@@ -134,8 +134,8 @@
         self.stage = info;
         self.setCount(self.expected);
       },
-      picture: function (id, blob) {
-        self.frames.addPicture(id, blob);
+      picture: function (id, bytes) {
+        self.frames.addPicture(id, bytes);
         if (self.frames.count() > self.count) self.setCount(self.frames.count());
         // The size is known from the first picture on; later ones ask no layout.
         if (!self.frames.size || !self.frames.size.width) self.fitFrames();
