@@ -59,6 +59,52 @@ VImage ToRgb8(VImage img) {
   return img;
 }
 
+int QuarterTurn(int angle) { return ((angle % 36000) + 36000) % 36000; }
+
+// Counter-clockwise; quarter turns are exact, other angles turn on a white canvas.
+VImage Turned(const VImage& in, int angle) {
+  switch (QuarterTurn(angle)) {
+    case 0: return in;
+    case 9000: return in.rot(VIPS_ANGLE_D270);
+    case 18000: return in.rot(VIPS_ANGLE_D180);
+    case 27000: return in.rot(VIPS_ANGLE_D90);
+    default: return in.rotate(-angle / 100.0, VImage::option()->set("background", White()));
+  }
+}
+
+// How a photo's stored pixels become the picture as the camera shows it, from
+// its EXIF orientation: its columns mirrored first, then a turn counter-clockwise.
+struct TUpright {
+  bool mirror = false;
+  int turn = 0;
+  bool None() const { return !mirror && turn == 0; }
+};
+
+TUpright UprightOf(int orientation) {
+  switch (orientation) {
+    case 2: return {true, 0};
+    case 3: return {false, 18000};
+    case 4: return {true, 18000};
+    case 5: return {true, 9000};
+    case 6: return {false, 27000};
+    case 7: return {true, 27000};
+    case 8: return {false, 9000};
+    default: return {};
+  }
+}
+
+int OrientationOf(const VImage& header) {
+  return header.get_typeof(VIPS_META_ORIENTATION) != 0 ? header.get_int(VIPS_META_ORIENTATION) : 1;
+}
+
+// The picture upright; the tag goes with the turn, so a saved copy is not turned twice.
+VImage Upright(const VImage& in, const TUpright& u) {
+  if (u.None()) return in;
+  VImage out = Turned(u.mirror ? in.fliphor() : in, u.turn).copy();
+  out.remove(VIPS_META_ORIENTATION);
+  return out;
+}
+
 uint32_t GetLe(const std::string& b, size_t at, int bytes) {
   uint32_t v = 0;
   for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
@@ -275,6 +321,52 @@ VImage LoadAs(int format, const vips::VSource& source, VOption* options) {
 }
 
 // Opens a file without letting its name carry loader options ("a.jpg[shrink=2]").
+// A JPEG cut short. Shrinking while decoding, the library fills the missing
+// rows with grey and reports nothing, so a whole file is told by its end marker
+// after the scan data (in scan data a 0xFF byte is never followed by 0xD9).
+// Data after the end (a phone's trailer) is allowed; a damaged header is left
+// to the decoder's own words.
+void RefuseCutJpeg(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  auto byte = [&in] { return in.get(); };
+  if (byte() != 0xFF || byte() != 0xD8) return;
+  for (;;) {
+    int c = byte();
+    if (c == EOF) throw std::runtime_error("Premature end of JPEG file");
+    if (c != 0xFF) return;
+    while ((c = byte()) == 0xFF) {
+    }
+    if (c == EOF) throw std::runtime_error("Premature end of JPEG file");
+    if (c == 0x01 || (c >= 0xD0 && c <= 0xD7)) continue;  // markers without a length
+    const int high = byte(), low = byte();
+    if (low == EOF) throw std::runtime_error("Premature end of JPEG file");
+    in.seekg((high << 8 | low) - 2, std::ios::cur);
+    if (c == 0xDA) break;
+  }
+  const std::streamoff scan = in.tellg();
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (scan <= 0 || scan > size) throw std::runtime_error("Premature end of JPEG file");
+  auto findEnd = [&](std::streamoff from) {
+    std::vector<char> chunk(size_t{1} << 20);
+    char previous = 0;
+    in.clear();
+    in.seekg(from);
+    while (in) {
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      const std::streamsize n = in.gcount();
+      for (std::streamsize i = 0; i < n; ++i) {
+        if (previous == '\xFF' && chunk[static_cast<size_t>(i)] == '\xD9') return true;
+        previous = chunk[static_cast<size_t>(i)];
+      }
+    }
+    return false;
+  };
+  // The end is almost always near the file's end; a long trailer makes the whole scan the search.
+  if (!findEnd(std::max(scan, size - 65536)) && !findEnd(scan))
+    throw std::runtime_error("Premature end of JPEG file: it has no end");
+}
+
 VImage OpenLazy(const fs::path& path, VOption* options) {
   const int format = CheckedFormat(path);
   if (format == FormatBmp) {
@@ -295,6 +387,7 @@ VImage OpenLazy(const fs::path& path, VOption* options) {
   }
   // The header alone first: what the decode would cost is known before it starts.
   RefuseCostly(LoadAs(format, vips::VSource::new_from_file(path.c_str()), nullptr), format);
+  if (options && format == FormatJpeg) RefuseCutJpeg(path);
   return LoadAs(format, vips::VSource::new_from_file(path.c_str()), options);
 }
 
@@ -494,7 +587,10 @@ bool IKFileType(const fs::path& path, ImageFileInfo& info) {
 }
 
 IKImage IKFileLoad(const fs::path& path) {
-  return Guarded([&] { return Wrap(ToRgb8(OpenLazy(path, StrictLoad())).copy_memory()); });
+  return Guarded([&] {
+    VImage img = OpenLazy(path, StrictLoad());
+    return Wrap(Upright(ToRgb8(img), UprightOf(OrientationOf(img))).copy_memory());
+  });
 }
 
 IKImage IKFileLoadScaled(const fs::path& path, int width, int height) {
@@ -502,16 +598,28 @@ IKImage IKFileLoadScaled(const fs::path& path, int width, int height) {
   return Guarded([&] {
     VOption* options = StrictLoad();
     const int format = DetectFormatCode(path);
+    // width × height is the upright picture's size; the turn is made on the
+    // decoded pixels, before the resize.
+    int storedWidth = 0, storedHeight = 0;
+    TUpright upright;
+    if (format != FormatBmp) {  // the header only, let go before the decode
+      const VImage header = OpenLazy(path, nullptr);
+      storedWidth = header.width();
+      storedHeight = header.height();
+      upright = UprightOf(OrientationOf(header));
+    }
     if (format == FormatJpeg) {
-      VImage header = OpenLazy(path, nullptr);
-      const double factor = std::min(static_cast<double>(header.width()) / width,
-                                     static_cast<double>(header.height()) / height);
+      const bool across = upright.turn % 18000 != 0;  // a quarter turn swaps the sides
+      const int uprightWidth = across ? storedHeight : storedWidth;
+      const int uprightHeight = across ? storedWidth : storedHeight;
+      const double factor = std::min(static_cast<double>(uprightWidth) / width,
+                                     static_cast<double>(uprightHeight) / height);
       // Leave the final resample at least a factor of two, as a full decode
       // followed by the same resize would have; that keeps the result equivalent.
       int shrink = 1;
       while (shrink < 8 && shrink * 4 <= factor) shrink *= 2;
       if (shrink > 1) options->set("shrink", shrink);
-    } else if (format != FormatBmp) {
+    } else if (format != FormatBmp && upright.None()) {
       // Formats without shrink-on-load are read top to bottom into the resize,
       // never held whole: a large PNG or TIFF costs a few rows, not its full size.
       VImage img = ToRgb8(OpenLazy(path, options->set("access", VIPS_ACCESS_SEQUENTIAL)));
@@ -519,24 +627,12 @@ IKImage IKFileLoadScaled(const fs::path& path, int width, int height) {
       return Wrap(ResizeExact(img, width, height).copy_memory());
     }
     // Decode completely first: a damaged file must fail here, not half-way through the resize.
-    return Wrap(ResizedInMemory(ToRgb8(OpenLazy(path, options)).copy_memory(), width, height));
+    return Wrap(ResizedInMemory(Upright(ToRgb8(OpenLazy(path, options)).copy_memory(), upright).copy_memory(), width,
+                                height));
   });
 }
 
 namespace {
-
-int QuarterTurn(int angle) { return ((angle % 36000) + 36000) % 36000; }
-
-// Counter-clockwise; quarter turns are exact, other angles turn on a white canvas.
-VImage Turned(const VImage& in, int angle) {
-  switch (QuarterTurn(angle)) {
-    case 0: return in;
-    case 9000: return in.rot(VIPS_ANGLE_D270);
-    case 18000: return in.rot(VIPS_ANGLE_D180);
-    case 27000: return in.rot(VIPS_ANGLE_D90);
-    default: return in.rotate(-angle / 100.0, VImage::option()->set("background", White()));
-  }
-}
 
 // The rectangle [x0, x1) × [y0, y1) of the picture turned by a quarter turn,
 // black outside the picture, as it lies before the turn: only the photo's pixels
@@ -596,16 +692,17 @@ IKImage IKFrameMaker::Make(const fs::path& path, int rotation, const IKRect& cro
   if (width <= 0 || height <= 0 || crop.Width() <= 0 || crop.Height() <= 0) return IKImage();
   return Guarded([&] {
     VOption* options = StrictLoad();
-    const bool jpeg = DetectFormatCode(path) == FormatJpeg;
+    const int format = DetectFormatCode(path);
+    const bool jpeg = format == FormatJpeg;
     const int k = shrinkOnLoad && jpeg ? IKFrameShrink(crop, width, height) : 1;
-    int fullWidth = 0, fullHeight = 0;
-    if (k > 1) {
-      const VImage header = OpenLazy(path, nullptr);
-      fullWidth = header.width();
-      fullHeight = header.height();
-      options->set("shrink", k);
-    }
-    const int turn = QuarterTurn(rotation);
+    // A plain bitmap has no orientation, and its loader would read it whole.
+    const std::optional<VImage> header =
+        format == FormatBmp ? std::nullopt : std::optional<VImage>(OpenLazy(path, nullptr));
+    const int fullWidth = header ? header->width() : 0, fullHeight = header ? header->height() : 0;
+    if (k > 1) options->set("shrink", k);
+    // The crop is in the upright photo: its EXIF turn joins the project's.
+    const TUpright upright = header ? UprightOf(OrientationOf(*header)) : TUpright{};
+    const int turn = QuarterTurn(rotation + upright.turn);
     const bool quarter = turn % 9000 == 0;
     // A quarter turn is applied to the cut rectangle only, so the photo can be
     // read top to bottom and never held whole.
@@ -617,17 +714,20 @@ IKImage IKFrameMaker::Make(const fs::path& path, int rotation, const IKRect& cro
                               decoded.height() + (k * decoded.height() < fullHeight ? 1 : 0),
                               VImage::option()->set("extend", VIPS_EXTEND_COPY));
     }
+    if (upright.mirror) decoded = decoded.fliphor();
     // Where the crop lies in the decoded picture. A shrunk side is not always an
-    // exact k-th of the photo's: the difference sits at the right and bottom,
-    // which a turn may bring in front of the crop.
+    // exact k-th of the photo's: the difference sits at the right and bottom
+    // (the left once mirrored), which a turn may bring in front of the crop.
     double left = crop.left, top = crop.top;
     if (k > 1) {
       const int padX = k * decoded.width() - fullWidth;
       const int padY = k * decoded.height() - fullHeight;
-      switch (QuarterTurn(rotation)) {
-        case 9000: top += padX; break;
-        case 18000: left += padX; top += padY; break;
-        case 27000: left += padY; break;
+      const int leadX = upright.mirror ? padX : 0, trailX = upright.mirror ? 0 : padX;
+      switch (turn) {
+        case 0: left += leadX; break;
+        case 9000: top += trailX; break;
+        case 18000: left += trailX; top += padY; break;
+        case 27000: left += padY; top += leadX; break;
         default: break;
       }
       left /= k;
@@ -640,7 +740,7 @@ IKImage IKFrameMaker::Make(const fs::path& path, int rotation, const IKRect& cro
     const int ix0 = static_cast<int>(std::floor(left)), iy0 = static_cast<int>(std::floor(top));
     const int ix1 = static_cast<int>(std::ceil(left + cropWidth)), iy1 = static_cast<int>(std::ceil(top + cropHeight));
     const VImage region =
-        quarter ? UnturnedCut(decoded, turn, ix0, iy0, ix1, iy1) : CutWithBlack(Turned(decoded, rotation), ix0, iy0, ix1, iy1);
+        quarter ? UnturnedCut(decoded, turn, ix0, iy0, ix1, iy1) : CutWithBlack(Turned(decoded, turn), ix0, iy0, ix1, iy1);
     const TResampleAxis across{ix1 - ix0, width, left - ix0, cropWidth / width};
     const TResampleAxis down{iy1 - iy0, height, top - iy0, cropHeight / height};
     return Wrap(Resampled(Computed(region, buffers_->region), quarter ? turn : 0, across, down, buffers_->transposed,
@@ -654,6 +754,7 @@ IKImage IKFileThumbnail(const fs::path& path, int width, int height) {
   if (DetectFormatCode(path) == FormatBmp) return IKFileLoadScaled(path, width, height);
   return Guarded([&] {
     OpenLazy(path, nullptr);  // the format and the decode's cost, from the header
+    if (DetectFormatCode(path) == FormatJpeg) RefuseCutJpeg(path);
     // The library's own fastest path: shrink-on-load where the format has it,
     // a streaming decode on every core, one high-quality resample.
     VImage img = VImage::thumbnail_source(vips::VSource::new_from_file(path.c_str()), width,

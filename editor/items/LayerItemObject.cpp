@@ -44,8 +44,9 @@ std::optional<TDecodedPhoto> TLayerItemObject::DecodePhoto(const fs::path& path,
     return photo;
   };
   if (!IKFileType(path, info)) return failed();
-  const int w = RoundHalfEven(info.width * static_cast<long double>(workScale));
-  const int h = RoundHalfEven(info.height * static_cast<long double>(workScale));
+  // Upright, as the camera shows it: the work area, alignment and exports all see this picture.
+  const int w = RoundHalfEven(info.UprightWidth() * static_cast<long double>(workScale));
+  const int h = RoundHalfEven(info.UprightHeight() * static_cast<long double>(workScale));
   IKImage reduced = IKFileLoadScaled(path, w, h);
   if (reduced.Empty()) return failed();
   photo.display = IKBitmapFromDib(reduced);

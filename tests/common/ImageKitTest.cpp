@@ -549,6 +549,44 @@ TEST(ImageKitFrame, TurnsMatchTurningTheWholePhoto) {
   }
 }
 
+// A camera stores a portrait photo sideways (or mirrored) and says so in its
+// EXIF: every picture of it is upright, as the camera shows it, for all eight
+// orientations — its size, full and scaled decodes, and frames at any turn
+// with the decoder's shrink (the sides, 1203 × 803, are no multiple of it).
+TEST(ImageKitFrame, EveryExifOrientationIsSeenUpright) {
+  test::TempDir dir;
+  const Bitmap24 upright = NoisyPhoto(1203, 803, 11);
+  const auto plain = dir / "o1.jpg";
+  test::SaveOrientedJpeg(plain, upright, 1);
+  const IKRect crop{41, 17, 1121, 737};
+  for (int o = 2; o <= 8; ++o) {
+    const auto photo = dir / ("o" + std::to_string(o) + ".jpg");
+    test::SaveOrientedJpeg(photo, upright, o);
+    ImageFileInfo info;
+    ASSERT_TRUE(IKFileType(photo, info));
+    EXPECT_EQ(info.orientation, o);
+    EXPECT_EQ(info.UprightWidth(), 1203) << o;
+    EXPECT_EQ(info.UprightHeight(), 803) << o;
+    const Bitmap24 full = IKBitmapFromDib(IKFileLoad(photo));
+    ASSERT_EQ(full.Width(), 1203) << o;
+    // Each file's blocks fall elsewhere on the grain: a few levels apart, where a
+    // wrong turn or mirror would be tens.
+    EXPECT_LT(MeanAbsoluteError(full, IKBitmapFromDib(IKFileLoad(plain))), 3.0) << o;
+    const Bitmap24 scaled = IKBitmapFromDib(IKFileLoadScaled(photo, 301, 201));
+    ASSERT_EQ(scaled.Width(), 301) << o;
+    EXPECT_LT(MeanAbsoluteError(scaled, IKBitmapFromDib(IKFileLoadScaled(plain, 301, 201))), 1.0) << o;
+    for (int rotation : {0, 9000, 18000, 27000, 1500}) {
+      const IKRect turned = rotation % 18000 == 9000 ? IKRect{17, 41, 737, 1121} : crop;
+      const int fw = turned.Width() / 4, fh = turned.Height() / 4;  // the decoder shrinks by 2
+      const Bitmap24 frame = IKBitmapFromDib(IKTrimFrame(photo, rotation, turned, fw, fh));
+      const Bitmap24 reference = IKBitmapFromDib(IKTrimFrame(plain, rotation, turned, fw, fh));
+      ASSERT_EQ(frame.Width(), fw) << o << " at " << rotation;
+      ASSERT_EQ(frame.Height(), fh) << o << " at " << rotation;
+      EXPECT_LT(MeanAbsoluteError(frame, reference), 2.5) << o << " at " << rotation;
+    }
+  }
+}
+
 TEST(ImageKitFrame, OutsideThePhotoIsBlackAndBrokenFilesGiveNothing) {
   test::TempDir dir;
   const auto photo = dir / "white.png";

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
+#include "common/ImageKit7.h"
 #include "support/TestSupport.h"
 #include "swf/SWFTools.h"
 #include "swf/SwfReader.h"
@@ -29,6 +31,44 @@ TEST(CliExport, WritesTheDataFileOfASavedProject) {
   EXPECT_EQ(movie.frameSize.xMax, 150 * 20);
   EXPECT_EQ(movie.frameSize.yMax, 200 * 20);  // turned upright: 240 × 320 photos, the box 80 % of each side
   EXPECT_NE(out.str().find("3 frames, 150 x 200"), std::string::npos);
+}
+
+// A camera's portrait photo stored sideways (or mirrored) with its EXIF
+// orientation gives the frame the upright photo gives: same size, same look.
+TEST(CliExport, PhotosStoredSidewaysGiveUprightFrames) {
+  test::TempDir dir;
+  const Bitmap24 upright = test::PatternBitmap(400, 300);
+  Bitmap24 firstFrame;
+  for (int orientation : {1, 6, 8, 5, 3}) {
+    const auto photo = dir / ("o" + std::to_string(orientation) + ".jpg");
+    test::SaveOrientedJpeg(photo, upright, orientation);
+    const auto project = dir / ("o" + std::to_string(orientation) + ".kvj");
+    test::WriteText(project, "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=" + photo.string() +
+                                 "\r\n[trimBox]\r\np1x=0.1\r\np1y=0.2\r\np2x=0.7\r\np2y=0.9\r\n");
+    const auto movieFile = dir / ("o" + std::to_string(orientation) + ".swf");
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli({"export", "swf", project.string(), movieFile.string(), "--width", "240"}, out, err), 0)
+        << err.str();
+    SwfFile movie;
+    std::string error;
+    ASSERT_TRUE(ReadSwfFile(movieFile.string(), movie, error)) << error;
+    EXPECT_EQ(movie.frameSize.xMax, 240 * 20) << orientation;
+    EXPECT_EQ(movie.frameSize.yMax, 210 * 20) << orientation;  // 60 % × 70 % of 400 × 300, not of 300 × 400
+    const auto picture = std::find_if(movie.tags.begin(), movie.tags.end(), [](const SwfTag& t) { return t.code == 21; });
+    ASSERT_NE(picture, movie.tags.end());
+    const auto frameFile = dir / "frame.jpg";
+    test::WriteBytes(frameFile, std::vector<uint8_t>(picture->body.begin() + 2, picture->body.end()));
+    const Bitmap24 frame = IKBitmapFromDib(IKFileLoad(frameFile));
+    ASSERT_EQ(frame.Width(), 240);
+    if (orientation == 1) {
+      firstFrame = frame;
+      continue;
+    }
+    double difference = 0;
+    for (int y = 0; y < frame.Height(); ++y)
+      for (int x = 0; x < frame.Width() * 3; ++x) difference += std::abs(frame.Row(y)[x] - firstFrame.Row(y)[x]);
+    EXPECT_LT(difference / (frame.Width() * frame.Height() * 3.0), 10.0) << orientation;  // a wrong turn gives ~70
+  }
 }
 
 TEST(CliExport, RefusesAndWritesNothing) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <vips/vips8>
+
 #include "common/ImageKit7.h"
 
 namespace kav::test {
@@ -47,6 +49,42 @@ Bitmap24 SolidBitmap(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
 
 void SaveJpeg(const fs::path& path, const Bitmap24& bitmap, int quality) {
   ASSERT_TRUE(IKJpegFileSave(path, IKDibFromBitmap(bitmap), quality)) << path;
+}
+
+namespace {
+
+// The upright picture's pixel a stored pixel (x, y) holds under an EXIF
+// orientation, by the tag's own definition (where row 0 and column 0 lie).
+std::pair<int, int> UprightPixelOf(int orientation, int x, int y, int w, int h) {
+  switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {w - 1 - y, x};
+    case 7: return {w - 1 - y, h - 1 - x};
+    case 8: return {y, h - 1 - x};
+    default: return {x, y};
+  }
+}
+
+}  // namespace
+
+void SaveOrientedJpeg(const fs::path& path, const Bitmap24& upright, int orientation) {
+  const int w = upright.Width(), h = upright.Height();
+  const bool across = orientation >= 5;
+  const int sw = across ? h : w, sh = across ? w : h;
+  std::vector<uint8_t> rgb(static_cast<size_t>(sw) * sh * 3);
+  for (int y = 0; y < sh; ++y)
+    for (int x = 0; x < sw; ++x) {
+      const auto [u, v] = UprightPixelOf(orientation, x, y, w, h);
+      const uint8_t* bgr = upright.Row(v) + u * 3;
+      uint8_t* out = rgb.data() + (static_cast<size_t>(y) * sw + x) * 3;
+      out[0] = bgr[2], out[1] = bgr[1], out[2] = bgr[0];
+    }
+  vips::VImage stored = vips::VImage::new_from_memory(rgb.data(), rgb.size(), sw, sh, 3, VIPS_FORMAT_UCHAR).copy();
+  stored.set("orientation", orientation);
+  stored.jpegsave(path.c_str(), vips::VImage::option()->set("Q", 95));
 }
 
 void SavePng(const fs::path& path, const Bitmap24& bitmap) {

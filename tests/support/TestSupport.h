@@ -29,6 +29,9 @@ Bitmap24 SolidBitmap(int width, int height, uint8_t b, uint8_t g, uint8_t r);
 // Writes a picture through the imaging layer; fails the test on error.
 void SaveJpeg(const std::filesystem::path& path, const Bitmap24& bitmap, int quality = 90);
 void SavePng(const std::filesystem::path& path, const Bitmap24& bitmap);
+// `upright` stored as a camera stores it under an EXIF orientation (1..8), the
+// tag in the file, at quality 95.
+void SaveOrientedJpeg(const std::filesystem::path& path, const Bitmap24& upright, int orientation);
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
