@@ -5,6 +5,7 @@
 //   kavelin-samples render OUTDIR           photos (once) and projects
 //   kavelin-samples project OUTDIR ROOT     projects only, naming the photos under ROOT
 //   kavelin-samples designs WEBDIR PROGDIR  page designs, their tiles and the sample data file
+//   kavelin-samples help TEMPLATE OUT       the help's command list, from the editor's menu table
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/AtomicFile.h"
 #include "common/ImageKit7.h"
+#include "editor/MenuCommands.h"
 #include "editor/project/PrjSave.h"
 #include "tools/SampleRender.h"
 #include "tools/SampleShake.h"
@@ -190,14 +193,31 @@ bool WriteProjects(const fs::path& out, const fs::path& root) {
   return true;
 }
 
+int WriteCommandList(const fs::path& page, const fs::path& out) {
+  std::string text, error;
+  if (!ReadWholeFile(page, text, error)) {
+    std::cerr << "kavelin-samples: " << error << "\n";
+    return 1;
+  }
+  const std::string written = WithCommandRows(text);
+  std::error_code ec;
+  fs::create_directories(out.parent_path(), ec);
+  if (written.empty() || !WriteFileAtomic(out, written, error)) {
+    std::cerr << "kavelin-samples: " << (written.empty() ? page.string() + " has no command mark" : error) << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 2 ? argv[1] : "";
   if (mode == "project" && argc == 4) return WriteProjects(argv[2], argv[3]) ? 0 : 1;
   if (mode == "designs" && argc == 4) return MakeDesigns(argv[2], argv[3]);
+  if (mode == "help" && argc == 4) return WriteCommandList(argv[2], argv[3]);
   if (mode != "render" || argc != 3) {
-    std::cerr << "usage: kavelin-samples render OUTDIR | project OUTDIR ROOT | designs WEBDIR PROGRAMDIR\n";
+    std::cerr << "usage: kavelin-samples render OUTDIR | project OUTDIR ROOT | designs WEBDIR PROGRAMDIR | help TEMPLATE OUT\n";
     return 2;
   }
   const fs::path out = argv[2];

@@ -59,6 +59,23 @@ const std::string& TEditHistory::UndoLabel() const {
   return CanUndo() ? steps_[position_ - 1].label : none;
 }
 
+const std::string& TEditHistory::RedoLabel() const {
+  static const std::string none;
+  return CanRedo() ? steps_[position_].label : none;
+}
+
+std::string StepName(std::string_view label) {
+  struct Name {
+    std::string_view prefix, name;
+  };
+  static constexpr Name names[] = {{"move", "写真の移動"},     {"nudge ", "矢印キーでの移動"},
+                                   {"items", "並べ替え・回転"}, {"guide", "ガイド"},
+                                   {"box", "ボックス"},         {"auto align", "自動位置合わせ"}};
+  for (const Name& n : names)
+    if (label.substr(0, n.prefix.size()) == n.prefix) return std::string(n.name);
+  return std::string(label);
+}
+
 bool TEditHistory::Undo(TProject& project) {
   if (!CanUndo() || !TEditState::Of(project).SameItems(steps_[position_ - 1].before)) return false;
   --position_;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct TEditState {
   bool SameItems(const TEditState& other) const;
 };
 
+// What a step's label says to a user ("move" is 写真の移動).
+std::string StepName(std::string_view label);
+
 class TEditHistory {
  public:
   static constexpr size_t DefaultLimit = 200;
@@ -47,6 +51,7 @@ class TEditHistory {
   bool CanUndo() const { return position_ > 0; }
   bool CanRedo() const { return position_ < steps_.size(); }
   const std::string& UndoLabel() const;
+  const std::string& RedoLabel() const;
   // Puts the project back as it was before the last step (after it, for redo).
   bool Undo(TProject& project);
   bool Redo(TProject& project);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor/MenuCommands.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
@@ -22,10 +23,23 @@ namespace {
 const QColor RulerColour(0xC9, 0xDE, 0xF5);
 const QColor BorderGrey(0x80, 0x80, 0x80);
 
-QAction* MenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {}) {
+// A menu command, its caption and shortcuts from the one menu table.
+QAction* MenuItem(QMenu* menu, const char* name) {
+  const TMenuCommand* command = FindMenuCommand(name);
+  if (!command) qFatal("no menu command %s in the menu table", name);
+  auto* action = menu->addAction(QString::fromUtf8(command->caption.data(), static_cast<qsizetype>(command->caption.size())));
+  action->setObjectName(name);
+  QList<QKeySequence> keys;
+  for (std::string_view s : command->shortcuts)
+    keys << QKeySequence(QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())), QKeySequence::PortableText);
+  action->setShortcuts(keys);
+  return action;
+}
+
+// An item of the work area's pop-up menu (its commands are the menus' own, listed there).
+QAction* PopupItem(QMenu* menu, const char* name, const QString& caption) {
   auto* action = menu->addAction(caption);
   action->setObjectName(name);
-  if (!shortcut.isEmpty()) action->setShortcut(shortcut);
   return action;
 }
 
@@ -77,87 +91,86 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   bar->setObjectName("mnuMain");
   F1 = bar->addMenu(QStringLiteral("ファイル(&F)"));
   F1->setObjectName("F1");
-  FM1 = MenuItem(F1, "FM1", QStringLiteral("プロジェクトの新規作成(&N)"));
-  FM2 = MenuItem(F1, "FM2", QStringLiteral("プロジェクトファイルを開く(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O));
+  FM1 = MenuItem(F1, "FM1");
+  FM2 = MenuItem(F1, "FM2");
   F1->addSeparator();
-  FM3 = MenuItem(F1, "FM3", QStringLiteral("上書き保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
-  FM4 = MenuItem(F1, "FM4", QStringLiteral("名前を付けて保存(&A)"));
+  FM3 = MenuItem(F1, "FM3");
+  FM4 = MenuItem(F1, "FM4");
   F1->addSeparator();
-  FM5 = MenuItem(F1, "FM5", QStringLiteral("(PC)データデータファイルを書き出し"));
-  FM7 = MenuItem(F1, "FM7", QStringLiteral("(PC)テンプレートデザインデータを書き出し"));
+  FM5 = MenuItem(F1, "FM5");
+  FM7 = MenuItem(F1, "FM7");
   FS4 = F1->addSeparator();
   FS4->setObjectName("FS4");
-  FM9 = MenuItem(F1, "FM9", QStringLiteral("(携帯)データファイルを書き出し"));
+  FM9 = MenuItem(F1, "FM9");
   F1->addSeparator();
-  FM6 = MenuItem(F1, "FM6", QStringLiteral("終了(&Q)"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  FM6 = MenuItem(F1, "FM6");
 
   L1 = bar->addMenu(QStringLiteral("アイテム(&L)"));
   L1->setObjectName("L1");
-  LM1 = MenuItem(L1, "LM1", QStringLiteral("新規アイテム画像の追加(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N));
-  LM2 = MenuItem(L1, "LM2", QStringLiteral("選択したアイテムを削除(&D)"), QKeySequence(Qt::CTRL | Qt::Key_Delete));
-  LM10 = MenuItem(L1, "LM10", QStringLiteral("プロジェクトアイテムを全て削除(&E)"));
+  LM1 = MenuItem(L1, "LM1");
+  LM2 = MenuItem(L1, "LM2");
+  LM10 = MenuItem(L1, "LM10");
   L1->addSeparator();
-  LM3 = L1->addMenu(QStringLiteral("現在の選択アイテム(&I)"));
+  LM3 = L1->addMenu(QString::fromUtf8(CurrentItemSubmenu.data(), static_cast<qsizetype>(CurrentItemSubmenu.size())));
   LM3->setObjectName("LM3");
   LM3->menuAction()->setObjectName("LM3");
-  LM3_1 = MenuItem(LM3, "LM3_1", QStringLiteral("上へ(&U)"), QKeySequence(Qt::CTRL | Qt::Key_U));
-  LM3_2 = MenuItem(LM3, "LM3_2", QStringLiteral("下へ(&D)"), QKeySequence(Qt::CTRL | Qt::Key_D));
-  LM9 = MenuItem(L1, "LM9", QStringLiteral("順番を逆にする(&V)"), QKeySequence(Qt::CTRL | Qt::Key_T));
+  LM3_1 = MenuItem(LM3, "LM3_1");
+  LM3_2 = MenuItem(LM3, "LM3_2");
+  LM9 = MenuItem(L1, "LM9");
   L1->addSeparator();
-  LM4 = MenuItem(L1, "LM4", QStringLiteral("左に90°回転(&L)"), QKeySequence(Qt::CTRL | Qt::Key_L));
-  LM5 = MenuItem(L1, "LM5", QStringLiteral("右に90°回転(&R)"), QKeySequence(Qt::CTRL | Qt::Key_R));
+  LM4 = MenuItem(L1, "LM4");
+  LM5 = MenuItem(L1, "LM5");
   L1->addSeparator();
-  LM6 = MenuItem(L1, "LM6", QStringLiteral("モノクロ表示(&M)"), QKeySequence(Qt::CTRL | Qt::Key_X));
+  LM6 = MenuItem(L1, "LM6");
   LM6->setCheckable(true);
-  LM7 = MenuItem(L1, "LM7", QStringLiteral("全表示(&A)"));
-  LM8 = MenuItem(L1, "LM8", QStringLiteral("全解除(&U)"));
+  LM7 = MenuItem(L1, "LM7");
+  LM8 = MenuItem(L1, "LM8");
   LM7->setEnabled(false);
   LM8->setEnabled(false);
 
   W1 = bar->addMenu(QStringLiteral("ワークエリア(&W)"));
   W1->setObjectName("W1");
-  WM7 = MenuItem(W1, "WM7", QStringLiteral("画像移動のやり直し(&Z)"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  WM7 = MenuItem(W1, "WM7");
   WM7->setEnabled(false);
   // Steps taken back come again, under both shortcuts desktops use for it.
-  WMRedo = MenuItem(W1, "WMRedo", QStringLiteral("元に戻した操作をやり直す(&Y)"), QKeySequence(Qt::CTRL | Qt::Key_Y));
-  WMRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  WMRedo = MenuItem(W1, "WMRedo");
   WMRedo->setEnabled(false);
   W1->addSeparator();
-  WM1 = MenuItem(W1, "WM1", QStringLiteral("画像ロック(&R)"), QKeySequence(Qt::CTRL | Qt::Key_I));
+  WM1 = MenuItem(W1, "WM1");
   W1->addSeparator();
-  WM2 = MenuItem(W1, "WM2", QStringLiteral("ボックス表示(&S)"), QKeySequence(Qt::CTRL | Qt::Key_K));
-  WM3 = MenuItem(W1, "WM3", QStringLiteral("ボックスロック(&L)"), QKeySequence(Qt::CTRL | Qt::Key_B));
+  WM2 = MenuItem(W1, "WM2");
+  WM3 = MenuItem(W1, "WM3");
   W1->addSeparator();
-  WM4 = MenuItem(W1, "WM4", QStringLiteral("ガイド表示(&Y)"), QKeySequence(Qt::CTRL | Qt::Key_J));
-  WM5 = MenuItem(W1, "WM5", QStringLiteral("ガイドロック(&E)"), QKeySequence(Qt::CTRL | Qt::Key_G));
+  WM4 = MenuItem(W1, "WM4");
+  WM5 = MenuItem(W1, "WM5");
   W1->addSeparator();
-  WM6 = MenuItem(W1, "WM6", QStringLiteral("全てのガイドを削除(&A)"));
+  WM6 = MenuItem(W1, "WM6");
   W1->addSeparator();
-  WMAutoAlign = MenuItem(W1, "WMAutoAlign", QStringLiteral("自動位置合わせ…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
-  WMFitBox = MenuItem(W1, "WMFitBox", QStringLiteral("黒い余白が出ない最大範囲に合わせる"));
+  WMAutoAlign = MenuItem(W1, "WMAutoAlign");
+  WMFitBox = MenuItem(W1, "WMFitBox");
   W1->addSeparator();
-  WMReference = MenuItem(W1, "WMReference", QStringLiteral("この写真を比較の基準にする"));
-  WMDifference = MenuItem(W1, "WMDifference", QStringLiteral("基準との差分を表示"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-  WMFlip = MenuItem(W1, "WMFlip", QStringLiteral("基準と交互に表示（F キーを押している間も）"));
-  WMSeam = MenuItem(W1, "WMSeam", QStringLiteral("ループのつなぎ目を表示"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-  WMNeighbours = MenuItem(W1, "WMNeighbours", QStringLiteral("前後の写真だけ重ねる"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  WMReference = MenuItem(W1, "WMReference");
+  WMDifference = MenuItem(W1, "WMDifference");
+  WMFlip = MenuItem(W1, "WMFlip");
+  WMSeam = MenuItem(W1, "WMSeam");
+  WMNeighbours = MenuItem(W1, "WMNeighbours");
   for (QAction* a : {WMDifference, WMFlip, WMSeam}) a->setCheckable(true);
 
   O1 = bar->addMenu(QStringLiteral("アプリケーション(&O)"));
   O1->setObjectName("O1");
-  OM1 = MenuItem(O1, "OM1", QStringLiteral("HTMLプレビュー(&H)"), QKeySequence(Qt::CTRL | Qt::Key_H));
-  OM2 = MenuItem(O1, "OM2", QStringLiteral("簡易プレビュー(&P)"), QKeySequence(Qt::CTRL | Qt::Key_A));
+  OM1 = MenuItem(O1, "OM1");
+  OM2 = MenuItem(O1, "OM2");
   O1->addSeparator();
-  OM8 = MenuItem(O1, "OM8", QStringLiteral("画像ファイル一括変換ツールの起動(&I)"));
+  OM8 = MenuItem(O1, "OM8");
 
   H1 = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
   H1->setObjectName("H1");
-  OM7 = MenuItem(H1, "OM7", QStringLiteral("サンプルプロジェクトを開く(&O)"));
+  OM7 = MenuItem(H1, "OM7");
   H1->addSeparator();
-  OM5 = MenuItem(H1, "OM5", QStringLiteral("ヘルプ(&H)"), QKeySequence(Qt::Key_F1));
-  OM4 = MenuItem(H1, "OM4", QStringLiteral("FlashPlayerダウンロードページへ(&D)"));
+  OM5 = MenuItem(H1, "OM5");
+  OM4 = MenuItem(H1, "OM4");
   H1->addSeparator();
-  OM3 = MenuItem(H1, "OM3", QStringLiteral("このアプリケーションについて...(&A)"));
+  OM3 = MenuItem(H1, "OM3");
 
   for (QMenu* m : {F1, L1, W1, O1, H1}) m->menuAction()->setObjectName(m->objectName());
 }
@@ -292,15 +305,15 @@ void TfrmMainUi::CreateWorkArea(QWidget* parent) {
   pboxDrag->hide();
   pmenuWorkArea = new QMenu(parent);
   pmenuWorkArea->setObjectName("pmenuWorkArea");
-  pMenuWork1 = MenuItem(pmenuWorkArea, "pMenuWork1", QStringLiteral("プレビュー(&P)"));
+  pMenuWork1 = PopupItem(pmenuWorkArea, "pMenuWork1", QStringLiteral("プレビュー(&P)"));
   pmenuWorkArea->addSeparator();
-  pMenuWork2 = MenuItem(pmenuWorkArea, "pMenuWork2", QStringLiteral("画像ロック(&R)"));
+  pMenuWork2 = PopupItem(pmenuWorkArea, "pMenuWork2", QStringLiteral("画像ロック(&R)"));
   pmenuWorkArea->addSeparator();
-  pMenuWork3 = MenuItem(pmenuWorkArea, "pMenuWork3", QStringLiteral("ボックス表示(&S)"));
-  pMenuWork4 = MenuItem(pmenuWorkArea, "pMenuWork4", QStringLiteral("ボックスロック(&L)"));
+  pMenuWork3 = PopupItem(pmenuWorkArea, "pMenuWork3", QStringLiteral("ボックス表示(&S)"));
+  pMenuWork4 = PopupItem(pmenuWorkArea, "pMenuWork4", QStringLiteral("ボックスロック(&L)"));
   pmenuWorkArea->addSeparator();
-  pMenuWork5 = MenuItem(pmenuWorkArea, "pMenuWork5", QStringLiteral("ガイド表示(&Y)"));
-  pMenuWork6 = MenuItem(pmenuWorkArea, "pMenuWork6", QStringLiteral("ガイドロック(&E)"));
+  pMenuWork5 = PopupItem(pmenuWorkArea, "pMenuWork5", QStringLiteral("ガイド表示(&Y)"));
+  pMenuWork6 = PopupItem(pmenuWorkArea, "pMenuWork6", QStringLiteral("ガイドロック(&E)"));
 }
 
 void TfrmMainUi::CreateToggleButtons(QWidget* parent) {

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
@@ -16,6 +17,7 @@
 #include "common/IniFile.h"
 #include "common/appUtil.h"
 #include "desktop/ui/appUtilGui.h"
+#include "editor/MenuCommands.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/ui/ufrmMain.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
@@ -139,6 +141,50 @@ class MainWindowTest : public QObject {
     }
     w.WM5->trigger();
     QVERIFY(w.btnGuideLock->isChecked() && w.Guides().GetLocked());
+  }
+
+  // Every command of the menu bar comes from the one menu table the help is
+  // written from, with the table's caption and shortcuts, and none is left out.
+  void menuBarIsTheMenuTable() {
+    TScriptedUser user;
+    TfrmMain w(QuietOptions());
+    QStringList inMenus;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+      for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+          walk(a->menu());
+        } else if (!a->isSeparator()) {
+          inMenus << a->objectName();
+          const TMenuCommand* row = FindMenuCommand(a->objectName().toStdString());
+          QVERIFY2(row, qPrintable(a->objectName()));
+          QCOMPARE(a->shortcuts().size(), qsizetype(row->shortcuts.size()));
+        }
+      }
+    };
+    for (QAction* top : w.menuBar()->actions())
+      if (top->menu()) walk(top->menu());
+    QStringList inTable;
+    for (const TMenuCommand& c : MenuCommands()) inTable << QString::fromUtf8(c.name.data(), c.name.size());
+    QCOMPARE(inMenus, inTable);
+    QCOMPARE(w.FM5->text(), QStringLiteral("(PC)データファイルを書き出し"));
+    QCOMPARE(w.WMRedo->shortcuts(),
+             (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+  }
+
+  // The undo and redo captions name the step they take back or bring again.
+  void undoAndRedoNameTheirStep() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TfrmMain w(QuietOptions());
+    QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す(&Z)"));
+    AddBareItem(w, dir.path(), "a.jpg");
+    AddBareItem(w, dir.path(), "b.jpg");
+    w.FormManagement().UpdateControls();
+    w.btnLayerReverseClick();
+    QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す（並べ替え・回転）(&Z)"));
+    w.WM7->trigger();
+    QCOMPARE(w.WMRedo->text(), QStringLiteral("元に戻した操作をやり直す（並べ替え・回転）(&Y)"));
+    QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す(&Z)"));
   }
 
   void monoModeDrivesItsCommandsAndEndsWithTheItems() {

@@ -1,11 +1,14 @@
 #include "editor/workarea/ui/WorkAreaController.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include "desktop/ui/UserInteraction.h"
+#include "editor/MenuCommands.h"
 #include "editor/project/Project.h"
 #include "editor/ui/FormManagement.h"
 #include "editor/workarea/ui/BandManagement.h"
@@ -99,8 +102,17 @@ void TWorkAreaController::Edited(const std::string& label, bool merge) {
 }
 
 void TWorkAreaController::UpdateHistoryCommands() {
-  ui_.undo->setEnabled(project_.History().CanUndo());
-  ui_.redo->setEnabled(project_.History().CanRedo());
+  const TEditHistory& history = project_.History();
+  ui_.undo->setEnabled(history.CanUndo());
+  ui_.redo->setEnabled(history.CanRedo());
+  // The menu's captions, naming the step they take back or bring again.
+  auto caption = [](std::string_view command, const std::string& label) {
+    std::string text(FindMenuCommand(command)->caption);
+    if (!label.empty()) text.insert(std::min(text.rfind("(&"), text.size()), "（" + StepName(label) + "）");
+    return QString::fromStdString(text);
+  };
+  ui_.undo->setText(caption("WM7", history.UndoLabel()));
+  ui_.redo->setText(caption("WMRedo", history.RedoLabel()));
 }
 
 void TWorkAreaController::Undo() {
