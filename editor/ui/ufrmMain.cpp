@@ -1,6 +1,10 @@
 #include "editor/ui/ufrmMain.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -48,6 +52,18 @@ QString Exe(const QString& name) { return QString::fromStdString((GetExeDir() / 
 
 }  // namespace
 
+namespace {
+
+// A control that takes typed text, and so keeps the arrow keys and F.
+bool IsTextEntry(const QWidget* w) {
+  if (!w) return false;
+  if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
+}
+
+}  // namespace
+
 TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmMain");
   EnsureResources();
@@ -57,12 +73,13 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   // Files dropped from the desktop.
   setAcceptDrops(true);
   BuildUi(this);
-  setFocusPolicy(Qt::ClickFocus);  // the window itself takes the arrow keys
+  setFocusPolicy(Qt::ClickFocus);
+  qApp->installEventFilter(this);  // the arrow keys and F, whichever control has the focus
 
   formManagement_ = std::make_unique<TFormManagement>();
   // The work bitmap, the guide lines and the trimming box.
   workArea_ = std::make_unique<TWorkAreaController>(
-      this, TWorkAreaView{pnlMain, pboxMain, shpHoGuide, shpVerGuide, timDrag, WM7, WMRedo}, project_,
+      this, TWorkAreaView{pnlMain, pboxMain, shpHoGuide, shpVerGuide, timDrag, WM7, WMRedo, sbarMain}, project_,
       *formManagement_);
   WireWorkArea();
   align_ = std::make_unique<TAlignCommands>(
@@ -513,23 +530,21 @@ void TfrmMain::dropEvent(QDropEvent* event) {
   FilesDropped(DroppedLocalFiles(event->mimeData()));
 }
 
-void TfrmMain::keyPressEvent(QKeyEvent* event) {
-  // Only while no control of the window has the focus.
-  QWidget* focused = focusWidget();
-  if ((!focused || focused == this) &&
-      (FormKeyDown(event->key()) || align_->KeyDown(event->key(), event->isAutoRepeat()))) {
-    event->accept();
-    return;
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  const bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
+  if (press || release) {
+    // The arrows and F work on the active photo from any control of this window
+    // (a list row, a tool button), before the control takes them; only a text
+    // field keeps its keys. Dialogs and menus are windows of their own.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget && widget->window() == this && isActiveWindow() && !IsTextEntry(QApplication::focusWidget())) {
+      const bool handled = press ? FormKeyDown(key->key()) || align_->KeyDown(key->key(), key->isAutoRepeat())
+                                 : align_->KeyUp(key->key(), key->isAutoRepeat());
+      if (handled) return true;
+    }
   }
-  QMainWindow::keyPressEvent(event);
-}
-
-void TfrmMain::keyReleaseEvent(QKeyEvent* event) {
-  if (align_->KeyUp(event->key(), event->isAutoRepeat())) {
-    event->accept();
-    return;
-  }
-  QMainWindow::keyReleaseEvent(event);
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::wheelEvent(QWheelEvent* event) {

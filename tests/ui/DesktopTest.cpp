@@ -5,6 +5,10 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QComboBox>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -16,7 +20,11 @@
 #include "editor/export/ui/ExportCommands.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
+#include "editor/items/ui/uflmLayerItem.h"
+#include "editor/items/ui/uflmLayerList.h"
 #include "editor/ui/SystemStatus.h"
+#include "editor/workarea/ui/WorkAreaController.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
 
 using namespace kav;
 using namespace kav::test;
@@ -100,6 +108,62 @@ class DesktopTest : public QObject {
     d.resize(d.width() + 200, d.height() + 120);
     KAV_TRY_VERIFY(d.wBrows->width() >= before.width() + 150 && d.wBrows->height() >= before.height() + 80);
     d.reject();
+  }
+
+  // The arrows and F work on the active photo whichever control was clicked
+  // last (a list row, a tool button); a text field keeps them. A locked photo
+  // says why it does not move, for a drag and for an arrow.
+  void keysReachThePhotoFromAnyControlButATextField() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"});
+    QVERIFY(w);
+    QVERIFY(WaitUntilPlaced(*w));
+    TLayerItemObject* a = w->Layers().ActiveItem();
+    QVERIFY(a);
+    QTest::mouseClick(w->pboxDrag, Qt::LeftButton, {}, QPoint(40, 40));
+    QCOMPARE(w->sbarMain->currentMessage(), TWorkAreaController::LockedNotice);
+    w->sbarMain->clearMessage();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Right);
+    QCOMPARE(a->Offset(), (TPoint{0, 0}));
+    QCOMPARE(w->sbarMain->currentMessage(), TWorkAreaController::LockedNotice);
+    w->WM1Click();  // unlocked
+
+    // A click on the photo's own row gives that row the focus, as a user's click does.
+    TflmLayerItem* row = w->flmLayer->Row(0);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    QCOMPARE(w->Layers().ActiveItem(), a);
+    w->btnTrimShow->setFocus(Qt::TabFocusReason);
+    KAV_TRY_VERIFY(w->btnTrimShow->hasFocus());
+    const bool boxShown = w->btnTrimShow->isChecked();
+    QTest::keyClick(w->btnTrimShow, Qt::Key_Right);
+    QTest::keyClick(w->btnTrimShow, Qt::Key_Down);
+    QCOMPARE(a->Offset(), (TPoint{1, 1}));
+    QCOMPARE(w->btnTrimShow->isChecked(), boxShown);  // the button itself got nothing
+    w->cmbFrameRate->setFocus(Qt::MouseFocusReason);
+    KAV_TRY_VERIFY(w->cmbFrameRate->hasFocus());
+    const QString rate = w->cmbFrameRate->currentText();
+    QTest::keyClick(w->cmbFrameRate, Qt::Key_Left);
+    QCOMPARE(a->Offset(), (TPoint{0, 1}));
+    QCOMPARE(w->cmbFrameRate->currentText(), rate);
+    w->Layers().SetActiveIndex(1);
+    QTest::keyPress(w->cmbFrameRate, Qt::Key_F);
+    QCOMPARE(w->Layers().CompareView(), TCompareView::Reference);
+    QTest::keyRelease(w->cmbFrameRate, Qt::Key_F);
+    QCOMPARE(w->Layers().CompareView(), TCompareView::None);
+
+    auto* field = new QLineEdit(QStringLiteral("abc"), w->pnlLayer);
+    field->show();
+    field->setFocus(Qt::MouseFocusReason);
+    KAV_TRY_VERIFY(field->hasFocus());
+    field->setCursorPosition(0);
+    TLayerItemObject* b = w->Layers().ActiveItem();
+    const TPoint before = b->Offset();
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_F);
+    QCOMPARE(b->Offset(), before);
+    QCOMPARE(field->text(), QStringLiteral("afbc"));  // the field had both keys
+    QCOMPARE(w->Layers().CompareView(), TCompareView::None);
   }
 
   // Typing a width and Enter uses that width: the field has the focus, its text selected.

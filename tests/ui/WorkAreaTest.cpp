@@ -84,7 +84,7 @@ class WorkAreaTest : public QObject {
     QVERIFY(!w->FormManagement().IsSaved());
   }
 
-  void arrowKeysNudgeOnlyWithoutFocusedControlAndUnlocked() {
+  void arrowKeysNudgeOnlyUnlocked() {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
@@ -100,11 +100,11 @@ class WorkAreaTest : public QObject {
     QCOMPARE(a->Offset(), (TPoint{1, 2}));
     QVERIFY(!w->FormManagement().IsSaved());
 
+    // A control that takes no text does not keep the arrows: they move the photo.
     w->cmbFrameRate->setFocus();
     KAV_TRY_VERIFY(w->cmbFrameRate->hasFocus());
     QTest::keyClick(w->cmbFrameRate, Qt::Key_Left);
-    QTest::keyClick(w.get(), Qt::Key_Left);
-    QCOMPARE(a->Offset(), (TPoint{1, 2}));
+    QCOMPARE(a->Offset(), (TPoint{0, 2}));
   }
 
   void densityTrackBarSetsTheOverlayDensity() {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "desktop/ui/UserInteraction.h"
@@ -62,10 +63,14 @@ void TWorkAreaController::Paint(QPainter& p) {
   }
 }
 
+const QString TWorkAreaController::LockedNotice =
+    QStringLiteral("画像ロック中のため写真は動かせません。画像ロック（Ctrl+I）を解除してください。");
+
 void TWorkAreaController::DragDown(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !EditingAllowed()) return;
   if (QWidget* focused = window_->focusWidget()) focused->clearFocus();
   window_->setFocus();
+  if (model_.ImageLocked() && project_.HasItems()) ui_.status->showMessage(LockedNotice, 10000);
   const TLayerItemObject* active = project_.Layers().ActiveItem();
   const QPoint at = e->position().toPoint();
   if (model_.Press({at.x(), at.y()}, project_.HasItems(), active ? active->Offset() : TPoint{})) ui_.dragTimer->start();
@@ -153,7 +158,11 @@ bool TWorkAreaController::Nudge(int key) {
     default: return false;
   }
   TLayerItemObject* active = project_.Layers().ActiveItem();
-  if (!active) return false;
+  if (!active || !EditingAllowed()) return false;
+  if (model_.ImageLocked()) {
+    ui_.status->showMessage(LockedNotice, 10000);
+    return true;
+  }
   const auto moved = model_.Nudge(*arrow, project_.HasItems(), active->Offset());
   if (!moved) return false;
   active->SetOffset(*moved);

@@ -3,6 +3,7 @@
 // drag with its timer, undo and arrow-key nudge, the density bar, the rulers,
 // the guide lines and the trimming box with their toggles.
 #include <QSize>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 class QAction;
 class QMouseEvent;
 class QPainter;
+class QStatusBar;
 class QTimer;
 class QWidget;
 
@@ -28,7 +30,8 @@ class TProject;
 class TShape;
 
 // The widgets the work area owns: its panel, the picture and the drag surface
-// on it, the two rulers, the drag timer, and the history's two commands.
+// on it, the two rulers, the drag timer, the history's two commands, and the
+// status bar that says why a photo does not move.
 struct TWorkAreaView {
   TAnchorPanel* panel;
   TPaintBox* picture;
@@ -37,6 +40,7 @@ struct TWorkAreaView {
   QTimer* dragTimer;
   QAction* undo;
   QAction* redo;
+  QStatusBar* status;
 };
 
 class TWorkAreaController {
@@ -67,7 +71,10 @@ class TWorkAreaController {
   // The overlay's density in percent.
   void DensityChanged(int percent);
   void ImageLockChanged(bool locked);
-  // The arrow-key nudge; true when the key was an arrow that moved the photo.
+  // What the status bar says when a drag or an arrow meets a locked photo.
+  static const QString LockedNotice;
+  // The arrow-key nudge; true when the key was an arrow that moved the photo
+  // or that said in the status bar why it cannot.
   bool Nudge(int key);
   void PanelResized(QSize size);
   // The item collection changed: no undo, render, repaint.
