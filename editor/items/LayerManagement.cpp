@@ -151,6 +151,7 @@ void TLayerManagement::SetMonoMode(int mode) {
 void TLayerManagement::SetMonoTarget(const std::string& name, bool on) {
   TLayerItemObject* item = FindByName(name);
   if (!item) return;
+  neighboursOnly_ = false;  // the user's own choice of photos
   item->SetMonoTarget(on);
   Changed();
 }
@@ -161,6 +162,7 @@ bool TLayerManagement::GetMonoTarget(const std::string& name) const {
 }
 
 void TLayerManagement::SetAllMonoTarget(bool on) {
+  neighboursOnly_ = false;
   for (auto& item : items_) item->SetMonoTarget(on);
   Changed();
 }
@@ -191,6 +193,8 @@ void TLayerManagement::Renumber() {
 }
 
 void TLayerManagement::Changed() {
+  if (items_.empty()) neighboursOnly_ = false;
+  if (neighboursOnly_) TickNeighbours();  // a new active photo, order or count
   if (autoCompose_) ComposeMonoOverlay();
   changes_.Emit(*this);
 }
@@ -250,7 +254,12 @@ TLayerItemObject* TLayerManagement::ReferenceItem() const {
   return items_.empty() ? nullptr : items_.front().get();
 }
 
-void TLayerManagement::OverlayNeighboursOnly() {
+void TLayerManagement::SetNeighboursOnly(bool on) {
+  neighboursOnly_ = on;
+  Changed();
+}
+
+void TLayerManagement::TickNeighbours() {
   const TLayerItemObject* active = ActiveItem();
   const int n = Count();
   if (!active || n == 0) return;
@@ -259,7 +268,6 @@ void TLayerManagement::OverlayNeighboursOnly() {
     const int d = std::abs(i - at);
     items_[static_cast<size_t>(i)]->SetMonoTarget(d == 1 || d == n - 1);
   }
-  Changed();
 }
 
 void TLayerManagement::RenderCompare(Bitmap24& target) {

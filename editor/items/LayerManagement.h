@@ -88,9 +88,11 @@ class TLayerManagement {
   // The photo the comparisons take as reference; the first one when none is named.
   void SetReferenceName(const std::string& name) { referenceName_ = name; }
   TLayerItemObject* ReferenceItem() const;
-  // The overlay shows only the photos just before and after the active one
-  // (around the turn).
-  void OverlayNeighboursOnly();
+  // While on, the overlay shows only the photos just before and after the
+  // active one (around the turn), following the active photo. A tick the user
+  // sets or clears ends it.
+  void SetNeighboursOnly(bool on);
+  bool NeighboursOnly() const { return neighboursOnly_; }
 
   // The work bitmap's size: the largest photo in each direction (100 × 100 when empty).
   TWorkSize WorkSize() const;
@@ -105,8 +107,10 @@ class TLayerManagement {
   void Changed();
   void FitBuffers();
   void RenderCompare(Bitmap24& target);
+  void TickNeighbours();
 
   TChangeSignal changes_;
+  bool neighboursOnly_ = false;
   Bitmap24* drawTarget_ = nullptr;
   Bitmap8 monoOverlay_;
   std::unique_ptr<TOverlayRule> overlayRule_;  // made again when the density changes

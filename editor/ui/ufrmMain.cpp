@@ -436,8 +436,9 @@ void TfrmMain::WMDifferenceClick() { align_->DifferenceChanged(WMDifference->isC
 void TfrmMain::WMFlipClick() { align_->FlipChanged(WMFlip->isChecked()); }
 void TfrmMain::WMReferenceClick() { align_->SetReference(); }
 void TfrmMain::WMNeighboursClick() {
-  if (!btnLayerMono->isChecked()) btnLayerMono->click();  // the overlay must show to be seen
-  align_->NeighboursOnly();
+  const bool on = WMNeighbours->isChecked();
+  if (on && !btnLayerMono->isChecked()) btnLayerMono->click();  // the overlay must show to be seen
+  align_->NeighboursOnly(on);
 }
 void TfrmMain::btnTrimShowClick() { workArea_->TrimShowChanged(btnTrimShow->isChecked()); }
 void TfrmMain::WM2Click() { ToggleAndRun(btnTrimShow, &TfrmMain::btnTrimShowClick); }

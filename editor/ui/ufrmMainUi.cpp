@@ -154,7 +154,7 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   WMFlip = MenuItem(W1, "WMFlip");
   WMSeam = MenuItem(W1, "WMSeam");
   WMNeighbours = MenuItem(W1, "WMNeighbours");
-  for (QAction* a : {WMDifference, WMFlip, WMSeam}) a->setCheckable(true);
+  for (QAction* a : {WMDifference, WMFlip, WMSeam, WMNeighbours}) a->setCheckable(true);
 
   O1 = bar->addMenu(QStringLiteral("アプリケーション(&O)"));
   O1->setObjectName("O1");

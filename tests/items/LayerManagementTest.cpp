@@ -268,17 +268,30 @@ TEST_F(Collection, CompareViewsDrawTheTwoPhotosAsTheySay) {
   EXPECT_EQ(reds(), (std::vector<int>{255, 10, 100}));
 }
 
-TEST_F(Collection, OverlayOfTheNeighboursAroundTheTurn) {
+// While on, the overlay's photos follow the active photo around the turn, and
+// through a new order; a tick of the user's own ends it.
+TEST_F(Collection, OverlayOfTheNeighboursFollowsTheActivePhoto) {
   AddNamed({"a", "b", "c", "d", "e"});
-  for (auto [active, expected] : std::vector<std::pair<int, std::string>>{{2, "01010"}, {0, "01001"}, {4, "10010"}}) {
+  auto flags = [this] {
+    std::string f;
+    for (int i = 0; i < layers.Count(); ++i) f += layers.GetItem(i)->MonoTarget() ? '1' : '0';
+    return f;
+  };
+  layers.SetActiveIndex(2);
+  calls.clear();
+  layers.SetNeighboursOnly(true);
+  EXPECT_EQ(flags(), "01010");
+  EXPECT_EQ(calls, (std::vector<std::string>{"list", "main"}));
+  for (auto [active, expected] : std::vector<std::pair<int, std::string>>{{0, "01001"}, {4, "10010"}, {3, "00101"}}) {
     layers.SetActiveIndex(active);
-    calls.clear();
-    layers.OverlayNeighboursOnly();
-    std::string flags;
-    for (int i = 0; i < layers.Count(); ++i) flags += layers.GetItem(i)->MonoTarget() ? '1' : '0';
-    EXPECT_EQ(flags, expected) << active;
-    EXPECT_EQ(calls, (std::vector<std::string>{"list", "main"}));
+    EXPECT_EQ(flags(), expected) << active;
   }
+  layers.MoveItem(3, -1);  // the active photo moves up one place: its new neighbours
+  EXPECT_EQ(flags(), "01010");
+  layers.SetMonoTarget("a", true);
+  EXPECT_FALSE(layers.NeighboursOnly());
+  layers.SetActiveIndex(0);
+  EXPECT_EQ(flags(), "11010");  // the user's ticks stay as set
 }
 
 }  // namespace

@@ -83,9 +83,10 @@ void TAlignCommands::SetReference() {
   workArea_.RenderAndRepaint();
 }
 
-void TAlignCommands::NeighboursOnly() {
-  if (!project_.HasItems()) return;
-  project_.Layers().OverlayNeighboursOnly();
+void TAlignCommands::NeighboursOnly(bool on) {
+  if (!project_.HasItems()) on = false;
+  project_.Layers().SetNeighboursOnly(on);
+  ui_.neighbours->setChecked(on);
 }
 
 bool TAlignCommands::KeyDown(int key, bool autoRepeat) {
@@ -115,6 +116,7 @@ void TAlignCommands::PaintCoverage(QPainter& p, int paintedWidth, int paintedHei
 
 void TAlignCommands::LayersChanged() {
   if (!project_.HasItems() && (steady_ != TCompareView::None || flipTimer_.isActive())) SetCompare(TCompareView::None);
+  ui_.neighbours->setChecked(project_.Layers().NeighboursOnly());  // a tick of the user's own ends it
 }
 
 }  // namespace kav

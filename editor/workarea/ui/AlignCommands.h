@@ -44,7 +44,8 @@ class TAlignCommands : public QObject {
   void DifferenceChanged(bool on);
   void FlipChanged(bool on);
   void SetReference();
-  void NeighboursOnly();
+  // While on, the overlay is the active photo's neighbours.
+  void NeighboursOnly(bool on);
   // The flip key: held, the active and the reference photo take turns.
   bool KeyDown(int key, bool autoRepeat);
   bool KeyUp(int key, bool autoRepeat);
