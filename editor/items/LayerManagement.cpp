@@ -223,13 +223,13 @@ void TLayerManagement::Render() {
   FitBuffers();
   Bitmap24& target = *drawTarget_;
   target.FillWhite();
-  if (compareView_ != TCompareView::None) {
+  if (compareView_ != TCompareView::None && !plainView_) {
     RenderCompare(target);
     return;
   }
   const TLayerItemObject* active = ActiveItem();
   if (!active) return;
-  if (monoMode_ == 0) {
+  if (monoMode_ == 0 || plainView_) {
     active->DrawTo(target);
     return;
   }

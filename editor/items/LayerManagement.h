@@ -83,6 +83,10 @@ class TLayerManagement {
   void SetMonoDensity(double density);
   double GetMonoDensity() const { return monoDensity_; }
 
+  // While on, Render draws only the active photo, as an export makes its frame:
+  // no overlay, no comparison (the spin preview).
+  void SetPlainView(bool on) { plainView_ = on; }
+  bool PlainView() const { return plainView_; }
   void SetCompareView(TCompareView view) { compareView_ = view; }
   TCompareView CompareView() const { return compareView_; }
   // The photo the comparisons take as reference; the first one when none is named.
@@ -111,6 +115,7 @@ class TLayerManagement {
 
   TChangeSignal changes_;
   bool neighboursOnly_ = false;
+  bool plainView_ = false;
   Bitmap24* drawTarget_ = nullptr;
   Bitmap8 monoOverlay_;
   std::unique_ptr<TOverlayRule> overlayRule_;  // made again when the density changes

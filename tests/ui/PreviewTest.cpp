@@ -11,6 +11,7 @@
 #include "UiFixtures.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/workarea/ui/DataPreview.h"
+#include "editor/workarea/ui/WorkAreaController.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
 using namespace kav;
@@ -40,6 +41,36 @@ class PreviewTest : public QObject {
     }
     w.Preview().SetInterval(9);  // too short: ignored
     QCOMPARE(w.Preview().Interval(), 33);
+  }
+
+  // With the overlay or a comparison on, the spin shows each photo as its
+  // frame will be: the photo alone, not the tinted overlay.
+  void playsThePhotosAsTheExportMakesThem() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    w->btnLayerMono->click();
+    QVERIFY(w->Layers().GetMonoMode() == 1);
+    w->Layers().SetAllMonoTarget(true);
+    for (QAction* view : {static_cast<QAction*>(nullptr), w->WMDifference}) {
+      if (view) view->trigger();
+      w->btnPreview->click();
+      QVERIFY(w->Preview().Playing());
+      for (int i = 0; i < 3; ++i) {
+        w->Preview().Tick();
+        Bitmap24 alone(w->WorkAreaControl().WorkBitmap.Width(), w->WorkAreaControl().WorkBitmap.Height());
+        alone.FillWhite();
+        w->Layers().ActiveItem()->DrawTo(alone);
+        QVERIFY2(w->WorkAreaControl().WorkBitmap == alone, qPrintable(QString::number(i)));
+      }
+      w->btnPreview->click();
+      QVERIFY(!w->Preview().Playing());
+      // Stopped, the work area shows the overlay again.
+      Bitmap24 alone(w->WorkAreaControl().WorkBitmap.Width(), w->WorkAreaControl().WorkBitmap.Height());
+      alone.FillWhite();
+      w->Layers().ActiveItem()->DrawTo(alone);
+      QVERIFY(!(w->WorkAreaControl().WorkBitmap == alone));
+    }
   }
 
   void playsFromTheActiveItemAndLoops() {

@@ -40,6 +40,7 @@ void TDataPreview::StartPlayback() {
   ui_.list->scrLayerList->hide();
   ui_.list->SetAutoRefresh(false);
   layers.SetAutoCompose(false);
+  layers.SetPlainView(true);  // the photos as the export makes them, whatever the overlay
   const TLayerItemObject* active = layers.ActiveItem();
   nextIndex_ = active ? active->Index() : 0;
   timer_.start();
@@ -50,6 +51,8 @@ void TDataPreview::StopPlayback() {
   ui_.list->scrLayerList->show();
   ui_.list->SetAutoRefresh(true);
   project_.Layers().SetAutoCompose(true);
+  project_.Layers().SetPlainView(false);
+  workArea_.RenderAndRepaint();
 }
 
 void TDataPreview::Tick() {
