@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <system_error>
 
 #include "common/ImageKit7.h"
@@ -30,19 +31,16 @@ TImageChange::Outcome TImageChange::Convert(const std::filesystem::path& source,
   // Upright, as the photo is seen and as the thumbnail path turns it.
   const auto size = FittedSize(info.UprightWidth(), info.UprightHeight(), size_, fitWidth, skipEnlarging);
   if (!size) return Outcome::Skipped;
-  using Saver = bool (*)(const std::filesystem::path&, const IKImage&);
-  Saver save = nullptr;
+  // The camera's data goes with the picture; its orientation is now upright.
+  constexpr IKMetadata keep = IKMetadata::KeepUpright;
+  std::function<bool(const std::filesystem::path&, const IKImage&)> save;
   switch (info.format) {
-    case 1: case 2: case 3: save = &IKBmpFileSave; break;
-    case 4: case 5: case 23: case 25: case 26:
-      save = [](const std::filesystem::path& p, const IKImage& i) { return IKJpegFileSave(p, i, JpegQuality); };
-      break;
-    case 6: case 7: save = &IKGifFileSave; break;
-    case 8: case 9: case 10: case 11: case 12: case 13: case 14: save = &IKTiffFileSave; break;
-    case 15: save = &IKPngFileSave; break;
-    case FormatWebp:
-      save = [](const std::filesystem::path& p, const IKImage& i) { return IKWebpFileSave(p, i, JpegQuality); };
-      break;
+    case FormatBmp: save = [](const auto& p, const IKImage& i) { return IKBmpFileSave(p, i); }; break;
+    case FormatJpeg: save = [q = quality_](const auto& p, const IKImage& i) { return IKJpegFileSave(p, i, q, keep); }; break;
+    case FormatGif87: case FormatGif89: save = [](const auto& p, const IKImage& i) { return IKGifFileSave(p, i); }; break;
+    case FormatTiff: save = [](const auto& p, const IKImage& i) { return IKTiffFileSave(p, i, keep); }; break;
+    case FormatPng: save = [](const auto& p, const IKImage& i) { return IKPngFileSave(p, i, keep); }; break;
+    case FormatWebp: save = [q = quality_](const auto& p, const IKImage& i) { return IKWebpFileSave(p, i, q, keep); }; break;
     default: return Outcome::Unsupported;
   }
   // Decoded completely before anything is written, so that an output that

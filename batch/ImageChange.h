@@ -2,6 +2,7 @@
 // One file of Pixlotte's batch: decoded, resized to the target width or height
 // keeping its proportions, and written in its own format (chosen by the format
 // code of its contents, never by its name) under the output path.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,7 +21,7 @@ std::optional<TNewSize> FittedSize(int width, int height, int size, bool fitWidt
 
 class TImageChange {
  public:
-  static constexpr int JpegQuality = 75;
+  static constexpr int DefaultQuality = 75;  // JPEG and WebP outputs
 
   enum class Outcome { Written, Missing, NotAnImage, Skipped, Exists, Unsupported, Failed, SameName, IsSource };
 
@@ -28,6 +29,8 @@ class TImageChange {
     if (size > 0) size_ = size;
   }
   int Size() const { return size_; }
+  void SetQuality(int quality) { quality_ = std::clamp(quality, 1, 100); }
+  int Quality() const { return quality_; }
 
   Outcome Convert(const std::filesystem::path& source, const std::filesystem::path& output, bool fitWidth,
                   bool skipEnlarging, bool overwrite);
@@ -38,6 +41,7 @@ class TImageChange {
 
  private:
   int size_ = 10;
+  int quality_ = DefaultQuality;
   std::filesystem::path outputPath_;
 };
 

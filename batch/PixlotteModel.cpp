@@ -1,5 +1,7 @@
 #include "batch/PixlotteModel.h"
 
+#include <algorithm>
+
 #include "common/Rounding.h"
 #include "common/appUtil.h"
 
@@ -34,6 +36,25 @@ TFitRect PreviewRect(int W, int H, int w, int h) {
   return {left, 0, left + d, H};
 }
 
+std::vector<std::string> DroppedPictures(const std::vector<std::string>& paths) {
+  std::vector<std::string> pictures;
+  for (const std::string& p : paths) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(p, ec)) {
+      if (IsImageFile(p)) pictures.push_back(p);
+      continue;
+    }
+    std::vector<std::string> inside;
+    for (const auto& entry : std::filesystem::directory_iterator(p, ec)) {
+      std::error_code e2;
+      if (entry.is_regular_file(e2) && IsImageFile(entry.path().string())) inside.push_back(entry.path().string());
+    }
+    std::sort(inside.begin(), inside.end());
+    pictures.insert(pictures.end(), inside.begin(), inside.end());
+  }
+  return pictures;
+}
+
 TPixlotteSettings ReadPixlotteSettings(const TIniFile& ini) {
   TPixlotteSettings s;
   s.top = ini.ReadInteger("window", "top", -1);
@@ -45,6 +66,8 @@ TPixlotteSettings ReadPixlotteSettings(const TIniFile& ini) {
   s.fitWidth = ini.ReadBool("History", "rbtnWidth", true);
   if (ini.ReadBool("History", "rbtnHeight", false)) s.fitWidth = false;  // applied after rbtnWidth
   s.skipEnlarging = ini.ReadBool("History", "cboxSizeCheck", true);
+  s.quality = std::clamp(ini.ReadInteger("History", "quality", 75), 1, 100);
+  s.outputFolder = ini.ReadString("History", "saveFolder", "");
   return s;
 }
 
@@ -58,6 +81,8 @@ void WritePixlotteSettings(TIniFile& ini, const TPixlotteSettings& s) {
   ini.WriteBool("History", "rbtnWidth", s.fitWidth);
   ini.WriteBool("History", "rbtnHeight", !s.fitWidth);
   ini.WriteBool("History", "cboxSizeCheck", s.skipEnlarging);
+  ini.WriteInteger("History", "quality", s.quality);
+  ini.WriteString("History", "saveFolder", s.outputFolder);
 }
 
 std::filesystem::path PixlotteSettingsPath() {

@@ -9,6 +9,10 @@
 
 namespace kav {
 
+// The pictures a drop names: files of the photo formats as they are, and those
+// directly inside a dropped folder, in name order.
+std::vector<std::string> DroppedPictures(const std::vector<std::string>& paths);
+
 // Appends `paths` to `list`: a batch for an empty list is taken whole; otherwise
 // a path whose file name (exactly, case-sensitive) is already listed is refused.
 // Returns the number refused.
@@ -28,6 +32,8 @@ struct TPixlotteSettings {
   bool saveOver = true;
   bool fitWidth = true;
   bool skipEnlarging = true;
+  int quality = 75;              // of JPEG and WebP outputs, 1..100
+  std::string outputFolder{};    // the last one chosen; empty when none
 };
 
 TPixlotteSettings ReadPixlotteSettings(const TIniFile& ini);

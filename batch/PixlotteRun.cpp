@@ -57,6 +57,7 @@ TBatchResult ConvertAll(const std::vector<std::string>& files, const TBatchOptio
       const TBatchItem& item = items[i];
       TImageChange change;
       change.SetSize(options.size);
+      change.SetQuality(options.quality);
       const auto outcome = item.decided ? *item.decided
                                         : change.Convert(item.source, item.output, options.fitWidth,
                                                          options.skipEnlarging, options.overwrite);
@@ -89,8 +90,10 @@ std::filesystem::path PixlotteInstanceSocket(std::string& error) {
 
 int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const char* usage =
-      "usage: pixlotte --width N|--height N [--overwrite [--replace-originals]] [--no-enlarge] -o OUTDIR FILE...\n"
+      "usage: pixlotte --width N|--height N [--quality Q] [--overwrite [--replace-originals]] [--no-enlarge]\n"
+      "                -o OUTDIR FILE...\n"
       "  Resizes each file to N pixels wide (or high), in its own format, into OUTDIR (which must exist).\n"
+      "  --quality (1 to 100, 75 if not given) is that of JPEG and WebP outputs.\n"
       "  --overwrite replaces existing files in OUTDIR, but never a source photo itself unless\n"
       "  --replace-originals is given too.\n";
   TBatchOptions options;
@@ -120,6 +123,12 @@ int PixlotteCommandLine(const std::vector<std::string>& args, std::ostream& out,
       options.size = size;
       options.fitWidth = a == "--width";
       sized = true;
+    } else if (a == "--quality") {
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      if (!ParseWholeNumber(value, 1, 100, options.quality)) {
+        err << "pixlotte: --quality must be a whole number from 1 to 100, not '" << value << "'\n";
+        return 2;
+      }
     } else if (a == "--overwrite") {
       options.overwrite = true;
     } else if (a == "--replace-originals") {

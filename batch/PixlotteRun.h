@@ -14,6 +14,7 @@ namespace kav {
 
 struct TBatchOptions {
   int size = 1000;
+  int quality = TImageChange::DefaultQuality;  // JPEG and WebP outputs
   bool fitWidth = true;
   bool overwrite = false;
   bool skipEnlarging = false;

@@ -50,8 +50,10 @@ std::vector<double> White() { return {255.0}; }
 
 // Any decoded picture becomes 8-bit sRGB with three bands, transparency laid on white.
 VImage ToRgb8(VImage img) {
-  if (img.interpretation() != VIPS_INTERPRETATION_sRGB || img.format() != VIPS_FORMAT_UCHAR)
-    img = img.colourspace(VIPS_INTERPRETATION_sRGB);
+  if (img.interpretation() != VIPS_INTERPRETATION_sRGB || img.format() != VIPS_FORMAT_UCHAR) {
+    img = img.colourspace(VIPS_INTERPRETATION_sRGB).copy();
+    img.remove(VIPS_META_ICC_NAME);  // a CMYK or grey profile describes these pixels no more
+  }
   if (img.has_alpha()) img = img.flatten(VImage::option()->set("background", White()));
   if (img.bands() > 3) img = img.extract_band(0, VImage::option()->set("n", 3));
   if (img.bands() == 1) img = VImage::bandjoin(std::vector<VImage>{img, img, img});
@@ -813,23 +815,41 @@ bool IKImageOut(Bitmap24& target, const IKImage& image, const IKRect& rect) {
   return true;
 }
 
-bool IKJpegFileSave(const fs::path& path, const IKImage& image, int quality) {
+namespace {
+
+// The picture as a saver takes it: its camera data kept with the orientation
+// said to be upright (the pixels already are), or nothing kept.
+VImage ForSaving(const VImage& picture, IKMetadata metadata) {
+  if (metadata == IKMetadata::Strip) return picture;
+  VImage out = picture.copy();
+  out.set(VIPS_META_ORIENTATION, 1);
+  return out;
+}
+
+bool Strip(IKMetadata metadata) { return metadata == IKMetadata::Strip; }
+
+}  // namespace
+
+bool IKJpegFileSave(const fs::path& path, const IKImage& image, int quality, IKMetadata metadata) {
   if (image.Empty()) return false;
   return GuardedBool([&] {
-    VipsBlob* blob = image.impl()->image.jpegsave_buffer(VImage::option()
-                                                             ->set("Q", std::clamp(quality, 1, 100))
-                                                             ->set("strip", true)
-                                                             ->set("interlace", false)
-                                                             ->set("optimize_coding", false));
+    VipsBlob* blob = ForSaving(image.impl()->image, metadata)
+                         .jpegsave_buffer(VImage::option()
+                                              ->set("Q", std::clamp(quality, 1, 100))
+                                              ->set("strip", Strip(metadata))
+                                              ->set("interlace", false)
+                                              ->set("optimize_coding", false));
     return SaveBlob(path, blob);
   });
 }
 
-bool IKWebpFileSave(const fs::path& path, const IKImage& image, int quality) {
+bool IKWebpFileSave(const fs::path& path, const IKImage& image, int quality, IKMetadata metadata) {
   if (image.Empty()) return false;
   return GuardedBool([&] {
-    return SaveBlob(path, image.impl()->image.webpsave_buffer(
-                              VImage::option()->set("Q", std::clamp(quality, 1, 100))->set("strip", true)));
+    return SaveBlob(path, ForSaving(image.impl()->image, metadata)
+                              .webpsave_buffer(VImage::option()
+                                                   ->set("Q", std::clamp(quality, 1, 100))
+                                                   ->set("strip", Strip(metadata))));
   });
 }
 
@@ -846,14 +866,20 @@ bool IKGifFileSave(const fs::path& path, const IKImage& image) {
   return GuardedBool([&] { return SaveBlob(path, image.impl()->image.gifsave_buffer()); });
 }
 
-bool IKTiffFileSave(const fs::path& path, const IKImage& image) {
+bool IKTiffFileSave(const fs::path& path, const IKImage& image, IKMetadata metadata) {
   if (image.Empty()) return false;
-  return GuardedBool([&] { return SaveBlob(path, image.impl()->image.tiffsave_buffer(VImage::option()->set("strip", true))); });
+  return GuardedBool([&] {
+    return SaveBlob(path, ForSaving(image.impl()->image, metadata)
+                              .tiffsave_buffer(VImage::option()->set("strip", Strip(metadata))));
+  });
 }
 
-bool IKPngFileSave(const fs::path& path, const IKImage& image) {
+bool IKPngFileSave(const fs::path& path, const IKImage& image, IKMetadata metadata) {
   if (image.Empty()) return false;
-  return GuardedBool([&] { return SaveBlob(path, image.impl()->image.pngsave_buffer(VImage::option()->set("strip", true))); });
+  return GuardedBool([&] {
+    return SaveBlob(path, ForSaving(image.impl()->image, metadata)
+                              .pngsave_buffer(VImage::option()->set("strip", Strip(metadata))));
+  });
 }
 
 Bitmap24 IKBitmapFromDib(const IKImage& image) {

@@ -131,14 +131,26 @@ bool IKImageOut(Bitmap24& target, const IKImage& image, const IKRect& rect);
 // The rule for a JPEG frame a movie is made of: a plain file, a JPEG, whole
 // (a truncated or damaged one is refused). False with the reason in `error`.
 bool IKCheckJpegFrame(const std::filesystem::path& path, std::string& error);
+// What a saved file keeps of the picture's metadata: nothing (frames), or the
+// camera's (EXIF, XMP, colour profile) with its orientation set upright, as the
+// pixels the layer gives are.
+enum class IKMetadata { Strip, KeepUpright };
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
-bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality);
+bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
+                    IKMetadata metadata = IKMetadata::Strip);
 // Lossy WebP; quality 1..100.
-bool IKWebpFileSave(const std::filesystem::path& path, const IKImage& image, int quality);
+bool IKWebpFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
+                    IKMetadata metadata = IKMetadata::Strip);
 bool IKBmpFileSave(const std::filesystem::path& path, const IKImage& image);
 bool IKGifFileSave(const std::filesystem::path& path, const IKImage& image);
-bool IKTiffFileSave(const std::filesystem::path& path, const IKImage& image);
-bool IKPngFileSave(const std::filesystem::path& path, const IKImage& image);
+bool IKTiffFileSave(const std::filesystem::path& path, const IKImage& image, IKMetadata metadata);
+bool IKPngFileSave(const std::filesystem::path& path, const IKImage& image, IKMetadata metadata);
+inline bool IKTiffFileSave(const std::filesystem::path& path, const IKImage& image) {
+  return IKTiffFileSave(path, image, IKMetadata::Strip);
+}
+inline bool IKPngFileSave(const std::filesystem::path& path, const IKImage& image) {
+  return IKPngFileSave(path, image, IKMetadata::Strip);
+}
 
 Bitmap24 IKBitmapFromDib(const IKImage& image);
 IKImage IKDibFromBitmap(const Bitmap24& bitmap);

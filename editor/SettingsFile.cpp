@@ -101,4 +101,10 @@ TScreenRect KeepOnScreens(const TScreenRect& rect, const std::vector<TScreenRect
   return r;
 }
 
+std::string ReadExportFolder(const TIniFile& ini, std::string_view kind) { return ini.ReadString("folders", kind, ""); }
+
+void WriteExportFolder(TIniFile& ini, std::string_view kind, std::string_view folder) {
+  ini.WriteString("folders", kind, folder);
+}
+
 }  // namespace kav

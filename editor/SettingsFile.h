@@ -46,6 +46,11 @@ TSettings ReadSettings(const TIniFile& ini);
 void WriteSettings(TIniFile& ini, const TWindowBounds* main, const TWindowBounds* templ,
                    const TTemplateChoices& choices);
 
+// The folder the user last chose for an export of a kind (the command line's
+// word for it: "swf", "mobile", "page"), kept in [folders]; empty when none.
+std::string ReadExportFolder(const TIniFile& ini, std::string_view kind);
+void WriteExportFolder(TIniFile& ini, std::string_view kind, std::string_view folder);
+
 struct TScreenRect {
   int left = 0, top = 0, width = 0, height = 0;
   bool operator==(const TScreenRect&) const = default;

@@ -176,7 +176,16 @@ void TfrmMainPixlotte::BuildUi() {
   seditChangeValue->setFixedWidth(90);
   seditChangeValue->OnLeave = [this] { seditChangeValueExit(); };
   seditChangeValue->OnEnter = [this] { seditChangeValueKeyDown(); };
-  settings->addWidget(seditChangeValue);
+  auto* sizeRow = new QHBoxLayout();
+  sizeRow->addWidget(seditChangeValue);
+  sizeRow->addSpacing(16);
+  sizeRow->addWidget(new QLabel(QStringLiteral("画質（JPEG・WebP、1～100）"), page));
+  seditQuality = new TSpinEdit(1, 100, 5, TImageChange::DefaultQuality, page);
+  seditQuality->setObjectName("seditQuality");
+  seditQuality->setFixedWidth(70);
+  sizeRow->addWidget(seditQuality);
+  sizeRow->addStretch();
+  settings->addLayout(sizeRow);
   cboxSizeGoCheck = new QCheckBox(QStringLiteral("変換後サイズが元のサイズより大きい場合に処理しない"), page);
   cboxSizeGoCheck->setObjectName("cboxSizeGoCheck");
   settings->addWidget(cboxSizeGoCheck);
@@ -225,6 +234,14 @@ void TfrmMainPixlotte::ApplySettings(const TPixlotteSettings& s) {
   cboxSaveOver->setChecked(s.saveOver);
   (s.fitWidth ? rbtnImgWidth : rbtnImgHeight)->setChecked(true);
   cboxSizeGoCheck->setChecked(s.skipEnlarging);
+  seditQuality->SetValue(std::clamp(s.quality, 1, 100));
+  lastOutputFolder_ = QString::fromStdString(s.outputFolder);
+  // The folder of the last run stands ready while it is there.
+  if (!lastOutputFolder_.isEmpty() && QFileInfo(lastOutputFolder_).isDir()) {
+    edtSaveFolder->setText(lastOutputFolder_);
+    btnGo->setEnabled(true);
+    M_Go->setEnabled(true);
+  }
 }
 
 TPixlotteSettings TfrmMainPixlotte::CurrentSettings() const {
@@ -237,6 +254,8 @@ TPixlotteSettings TfrmMainPixlotte::CurrentSettings() const {
   s.saveOver = cboxSaveOver->isChecked();
   s.fitWidth = rbtnImgWidth->isChecked();
   s.skipEnlarging = cboxSizeGoCheck->isChecked();
+  s.quality = seditQuality->Value();
+  s.outputFolder = lastOutputFolder_.toStdString();
   return s;
 }
 
@@ -317,9 +336,11 @@ void TfrmMainPixlotte::lboxSelectFileClick() {
 }
 
 void TfrmMainPixlotte::btnFolderSelectClick() {
+  const QString start = QFileInfo(lastOutputFolder_).isDir() ? lastOutputFolder_ : QDir::homePath();
   const QString folder =
-      UserInteraction().BrowseForFolder(this, QStringLiteral("保存先フォルダを選択してください"), QDir::homePath(), 0, 0);
+      UserInteraction().BrowseForFolder(this, QStringLiteral("保存先フォルダを選択してください"), start, 0, 0);
   if (folder.isEmpty()) return;
+  lastOutputFolder_ = folder;
   edtSaveFolder->setText(folder);
   btnGo->setEnabled(true);
   M_Go->setEnabled(true);
@@ -363,6 +384,7 @@ void TfrmMainPixlotte::btnGoClick() {
   options.fitWidth = rbtnImgWidth->isChecked();
   options.overwrite = cboxSaveOver->isChecked();
   options.skipEnlarging = cboxSizeGoCheck->isChecked();
+  options.quality = seditQuality->Value();
   options.outputFolder = edtSaveFolder->text().toStdString();
   if (options.overwrite && !ConsentToReplaceOriginals(files, options)) return;
   hide();
@@ -417,10 +439,22 @@ void TfrmMainPixlotte::N5Click() { UserInteraction().RunDialog(*frmAbort); }
 void TfrmMainPixlotte::FilesDropped(const QStringList& paths) {
   raise();
   activateWindow();
+  std::vector<std::string> dropped;
+  for (const QString& p : paths) dropped.push_back(p.toStdString());
   QStringList images;
-  for (const QString& p : paths)
-    if (IsImageFile(p.toStdString())) images << p;
-  if (!images.isEmpty()) AddFiles(images);
+  for (const std::string& p : DroppedPictures(dropped)) images << QString::fromStdString(p);
+  if (images.isEmpty()) {
+    statusBar()->showMessage(QStringLiteral("追加できる画像ファイルがありませんでした"), 8000);
+    return;
+  }
+  // Said before the work, and painted: reading the first picture for its preview takes a moment.
+  statusBar()->showMessage(QStringLiteral("%1個の画像ファイルを追加しています…").arg(images.size()));
+  statusBar()->repaint();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int before = lboxSelectFile->count();
+  AddFiles(images);
+  QApplication::restoreOverrideCursor();
+  statusBar()->showMessage(QStringLiteral("%1個の画像ファイルを追加しました").arg(lboxSelectFile->count() - before), 8000);
 }
 
 void TfrmMainPixlotte::dragEnterEvent(QDragEnterEvent* event) {

@@ -30,7 +30,7 @@ class TfrmMainPixlotte : public QMainWindow {
   QPushButton *btnFileSelectDelete, *btnFileSelect, *btnFolderSelect, *btnGo, *btnClose;
   QLabel *imgFilePreview, *lblImgResolution, *imgSampleImage;
   QRadioButton *rbtnImgWidth, *rbtnImgHeight;
-  TSpinEdit* seditChangeValue;
+  TSpinEdit *seditChangeValue, *seditQuality;
   QCheckBox *cboxSizeGoCheck, *cboxSaveOver;
   QLineEdit* edtSaveFolder;
   QAction *M_FileSelect, *M_FolderSelect, *M_Go, *M_Close, *N1, *N5;
@@ -48,6 +48,8 @@ class TfrmMainPixlotte : public QMainWindow {
   void imgRsizeThreadDone();
   void btnCloseClick() { close(); }
   void N5Click();
+  // Files and folders dropped or handed over: the pictures among them (a
+  // folder's own) are added, with word in the status bar at once.
   void FilesDropped(const QStringList& paths);
 
   TPixlotteSettings CurrentSettings() const;
@@ -70,6 +72,7 @@ class TfrmMainPixlotte : public QMainWindow {
 
   TPixlotteThread* Worker() const;
   TWorkerGate conversion_;
+  QString lastOutputFolder_;  // where the folder dialog opens
 };
 
 }  // namespace kav

@@ -1,5 +1,7 @@
 #include "desktop/ui/ExecProgress.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -10,6 +12,23 @@
 #include "desktop/ui/ufrmProgressDialog.h"
 
 namespace kav {
+
+namespace {
+
+constexpr int BaseWidth = 272, Margin = 8;
+
+// The title as the window manager shows it (the program's name after it), in
+// the bold face title bars often use, with room for the bar's buttons.
+int TitleRoom(const QString& title) {
+  QString shown = title;
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!program.isEmpty() && !title.contains(program)) shown += QStringLiteral(" — ") + program;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(shown) + 140;
+}
+
+}  // namespace
 
 // The dialog is a window of its own, not the owner's child: disabling the owner
 // must not disable the dialog with it.
@@ -39,6 +58,14 @@ void TExecProgress::Setup(const QString& title, const QString& message, int maxi
 void TExecProgress::Apply() {
   if (!dialog_) return;
   dialog_->setWindowTitle(title_);
+  // As wide as its title needs (never wider than the screen), the controls across it.
+  const QScreen* screen = owner_ && owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
+  const int widest = screen ? screen->availableGeometry().width() * 9 / 10 : 1000;
+  const int width = std::max(BaseWidth, std::min(TitleRoom(title_), widest));
+  dialog_->setFixedWidth(width);
+  dialog_->lblCaption->setGeometry(Margin, 6, width - 2 * Margin, 16);
+  dialog_->pbarMain->setGeometry(Margin, 24, width - 2 * Margin, 16);
+  dialog_->btnCancel->move(width - Margin - dialog_->btnCancel->width(), 48);
   dialog_->lblCaption->setText(message_);
   dialog_->pbarMain->setMaximum(maximum_);
   dialog_->pbarMain->setMinimum(minimum_);
@@ -48,9 +75,16 @@ void TExecProgress::Apply() {
 void TExecProgress::Start() {
   Apply();
   if (!dialog_) return;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  // Over the window that started the work (where it was, if it hid itself),
+  // on that window's screen; the screen's middle when there is none.
+  QScreen* screen = owner_ && owner_->screen() ? owner_->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
     const QRect area = screen->availableGeometry();
-    dialog_->move(area.center() - QPoint(dialog_->width() / 2, dialog_->height() / 2));
+    const QPoint centre = owner_ ? owner_->frameGeometry().center() : area.center();
+    QRect placed(centre - QPoint(dialog_->width() / 2, dialog_->height() / 2), dialog_->size());
+    placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height())));
+    dialog_->move(placed.topLeft());
   }
   dialog_->show();
   dialog_->raise();

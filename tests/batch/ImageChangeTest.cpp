@@ -136,6 +136,38 @@ TEST(Pixlotte, PhotosTurnedByTheirExifKeepTheirAspect) {
   EXPECT_EQ(out.orientation, 1);
 }
 
+// The camera's data goes with the resized photo (its orientation now upright),
+// at the quality asked for.
+TEST(Pixlotte, KeepsTheCamerasDataAtTheQualityAsked) {
+  test::TempDir dir;
+  vips::VImage stored = vips::VImage::black(400, 200).new_from_image({200, 100, 50}).copy();
+  stored.set("orientation", 6);
+  stored.set("exif-ifd0-Make", "Kavelin Test Camera");
+  stored.set("exif-ifd0-Model", "KT-1");
+  stored.jpegsave((dir / "cam.jpg").c_str());
+  auto firstQuantiser = [](const std::filesystem::path& file) {  // the luminance table's DC step
+    const auto bytes = test::ReadBytes(file);
+    size_t dqt = 2;
+    while (dqt + 5 < bytes.size() && !(bytes[dqt] == 0xFF && bytes[dqt + 1] == 0xDB)) ++dqt;
+    return dqt + 5 < bytes.size() ? int(bytes[dqt + 5]) : -1;
+  };
+  for (int quality : {30, 95}) {
+    TImageChange change;
+    change.SetSize(100);
+    change.SetQuality(quality);
+    const auto out = dir / ("q" + std::to_string(quality) + ".jpg");
+    ASSERT_EQ(change.Convert(dir / "cam.jpg", out, true, false, false), TImageChange::Outcome::Written);
+    const vips::VImage written = vips::VImage::new_from_file(out.c_str());
+    EXPECT_EQ(written.width(), 100);
+    EXPECT_EQ(written.height(), 200);
+    ASSERT_NE(written.get_typeof("exif-ifd0-Make"), 0u);
+    EXPECT_NE(std::string(written.get_string("exif-ifd0-Make")).find("Kavelin Test Camera"), std::string::npos);
+    EXPECT_EQ(written.get_int("orientation"), 1);  // upright now, not turned again by a viewer
+  }
+  EXPECT_EQ(firstQuantiser(dir / "q95.jpg"), 2);  // the library's table at 95; 8 at the default 75
+  EXPECT_EQ(firstQuantiser(dir / "q30.jpg"), 27);
+}
+
 TEST(Pixlotte, SkipsRefusalsAndReplacingItsOwnSource) {
   test::TempDir dir;
   ASSERT_TRUE(IKJpegFileSave(dir / "a.jpg", IKDibFromBitmap(test::PatternBitmap(640, 480)), 90));

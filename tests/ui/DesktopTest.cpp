@@ -17,6 +17,8 @@
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
 #include "common/appUtil.h"
+#include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/export/ui/ExportCommands.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
@@ -164,6 +166,28 @@ class DesktopTest : public QObject {
     QCOMPARE(b->Offset(), before);
     QCOMPARE(field->text(), QStringLiteral("afbc"));  // the field had both keys
     QCOMPARE(w->Layers().CompareView(), TCompareView::None);
+  }
+
+  // A progress window opens over the window that started the work, also when
+  // that window hid itself meanwhile (Pixlotte does).
+  void progressOpensOverTheWindowThatStartedIt() {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (bool hidden : {false, true}) {
+      QWidget owner;
+      owner.resize(420, 300);
+      owner.move(screen.left() + 30, screen.top() + 30);
+      owner.show();
+      QVERIFY(WaitUntilPlaced(owner));
+      if (hidden) owner.hide();
+      TExecProgress progress(&owner);
+      progress.Setup(QStringLiteral("処理中です　しばらくお待ちください"), QStringLiteral("画像処理中..."), 10, 0);
+      progress.Start();
+      QVERIFY(WaitUntilPlaced(*progress.Dialog()));
+      const QPoint centre = progress.Dialog()->frameGeometry().center();
+      QVERIFY2((centre - owner.frameGeometry().center()).manhattanLength() < 60, hidden ? "hidden" : "shown");
+      QVERIFY(screen.contains(progress.Dialog()->frameGeometry()));
+      progress.Finish();
+    }
   }
 
   // Typing a width and Enter uses that width: the field has the focus, its text selected.

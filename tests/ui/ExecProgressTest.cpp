@@ -25,7 +25,9 @@ class ExecProgressTest : public QObject {
     QVERIFY(d->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(d->windowTitle(), QStringLiteral("しばらくお待ちください"));
     QCOMPARE(d->lblCaption->text(), QStringLiteral("データ読み込み中..."));
-    QCOMPARE(d->size(), QSize(272, 79));
+    // 272 × 79 as designed, wider where the title would be cut.
+    QCOMPARE(d->height(), 79);
+    QVERIFY(d->width() >= 272);
     progress.Finish();
     QVERIFY(owner.isEnabled());
     QVERIFY(!d->isVisible());

@@ -14,6 +14,7 @@
 #include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
+#include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/export/ui/ExportCommands.h"
@@ -98,6 +99,51 @@ class ExportTest : public QObject {
     QCOMPARE(int(movie.frameCount), 3);
     QCOMPARE(movie.frameSize.xMax, 120 * 20);
     QVERIFY(w->isEnabled());
+  }
+
+  // Each kind's dialog opens where the user last saved that kind (kept per
+  // user, across starts), else in the project's folder, else at home.
+  void exportDialogsOpenWhereThatKindWasLastSaved() {
+    TScriptedUser user;
+    QFile::remove(QString::fromStdString(GetSettingsPath().string()));
+    QTemporaryDir projectDir, pcDir;
+    auto w = ShownWindowWithPhotos(dir_.path(), {"a.png", "b.png"});
+    QVERIFY(w);
+    user->dialogScript = [](QDialog& d) { return d.objectName() == "frmSwfExportDialog" && TypeAndEnter(d, "120"); };
+    auto askedFolder = [&](QAction* command) {
+      user->fileRequests.clear();
+      command->trigger();  // answered "cancel": nothing is written
+      return user->fileRequests.empty() ? QString("(none)") : user->fileRequests.back().folder;
+    };
+    QCOMPARE(askedFolder(w->FM5), QDir::homePath());
+    w->Project().SetPath((projectDir.path() + "/p.kvj").toStdString());
+    QCOMPARE(askedFolder(w->FM5), projectDir.path());
+    QCOMPARE(askedFolder(w->FM9), projectDir.path());
+    QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+    user->fileAnswers = {pcDir.path() + "/out.swf"};
+    w->FM5->trigger();
+    QVERIFY(done.wait(kav::test::kEventCapMs));
+    QCOMPARE(askedFolder(w->FM5), pcDir.path());
+    QCOMPARE(askedFolder(w->FM9), projectDir.path());  // a kind of its own
+    // A start after this one; the design dialog's folder question.
+    TMainOptions options = QuietOptions();
+    options.programFolder = KAV_PROGRAM_DIR;  // with the installed designs
+    TfrmMain again(options);
+    AddBareItem(again, dir_.path(), "x.jpg");
+    again.FormManagement().UpdateControls();
+    QCOMPARE(askedFolder(again.FM5), pcDir.path());
+    again.Project().SetPath((projectDir.path() + "/p.kvj").toStdString());
+    user->dialogScript = [&](QDialog& d) {
+      auto* designs = qobject_cast<TfrmTemplate*>(&d);
+      if (!designs) return false;
+      designs->SelectDesign(0);
+      user->fileRequests.clear();
+      designs->btnCreateClick();  // the folder question, cancelled
+      return false;
+    };
+    again.Exports().DesignExportCommand();
+    QCOMPARE(user->fileRequests.size(), size_t(1));
+    QCOMPARE(user->fileRequests.back().folder, projectDir.path());
   }
 
   void aPhotoThatCannotBeReadStopsTheExportAndLeavesTheTarget() {

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QTest>
@@ -15,8 +17,10 @@
 
 #include "Waits.h"
 #include "ScriptedInteraction.h"
+#include "batch/ui/PixlotteThread.h"
 #include "batch/ui/uMainForm.h"
 #include "common/ImageKit7.h"
+#include "desktop/ui/ExecProgress.h"
 #include "desktop/ui/SpinEdit.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 
@@ -200,16 +204,66 @@ class PixlotteTest : public QObject {
 
   void settingsAreReadAtCreationAndWrittenAtTheEnd() {
     TScriptedUser user;
+    QTemporaryDir out;
     {
       TfrmMainPixlotte w;
+      QCOMPARE(w.seditQuality->Value(), 75);
       w.rbtnImgHeight->setChecked(true);
       w.seditChangeValue->SetValue(640);
+      w.seditQuality->SetValue(88);
       w.cboxSaveOver->setChecked(false);
+      user->fileAnswers = {out.path()};
+      w.btnFolderSelectClick();
     }
     TfrmMainPixlotte again;
     QVERIFY(again.rbtnImgHeight->isChecked());
     QCOMPARE(again.seditChangeValue->text(), QStringLiteral("640"));
+    QCOMPARE(again.seditQuality->Value(), 88);
     QVERIFY(!again.cboxSaveOver->isChecked());
+    // The last output folder stands ready, and its dialog opens there.
+    QCOMPARE(again.edtSaveFolder->text(), out.path());
+    QVERIFY(again.btnGo->isEnabled());
+    again.btnFolderSelectClick();
+    QCOMPARE(user->fileRequests.back().folder, out.path());
+  }
+
+  // A dropped folder adds the pictures inside it, in name order; the status
+  // bar says at once what is being added, and what was.
+  void aDroppedFolderAddsItsPictures() {
+    QTemporaryDir a;
+    TScriptedUser user;
+    TfrmMainPixlotte w;
+    QDir(a.path()).mkdir("写真 $(x)");
+    const QString folder = a.path() + "/写真 $(x)";
+    for (const char* name : {"b.jpg", "a.png", "c.JPG"}) Photo(folder, name, 40, 30);
+    QFile::copy(folder + "/a.png", folder + "/notes.txt");
+    QDir(folder).mkdir("inner.jpg");  // a folder named like a picture is no picture
+    QStringList shown;
+    QObject::connect(w.statusBar(), &QStatusBar::messageChanged, [&](const QString& m) { shown << m; });
+    w.FilesDropped({folder, Photo(a.path(), "d.jpg", 40, 30)});
+    QCOMPARE(w.lboxSelectFile->count(), 4);
+    QCOMPARE(w.lboxSelectFile->item(0)->text(), folder + "/a.png");
+    QCOMPARE(w.lboxSelectFile->item(2)->text(), folder + "/c.JPG");
+    QCOMPARE(w.lboxSelectFile->item(3)->text(), a.path() + "/d.jpg");
+    QVERIFY(shown.contains(QStringLiteral("4個の画像ファイルを追加しています…")));
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("4個の画像ファイルを追加しました"));
+    w.FilesDropped({folder + "/notes.txt"});
+    QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("追加できる画像ファイルがありませんでした"));
+  }
+
+  // The progress window is wide enough for its title with the program's name.
+  void theProgressTitleFits() {
+    TScriptedUser user;
+    QApplication::setApplicationDisplayName(QStringLiteral("画像ファイル一括変換"));  // as the program names itself
+    QWidget owner;
+    TProgBarCtl progress(&owner);
+    progress.Init(QStringLiteral("処理中です　しばらくお待ちください"), QStringLiteral("画像処理中..."), 0, 3);
+    TfrmProgressDialog* d = progress.Progress().Dialog();
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QString shown = d->windowTitle() + QStringLiteral(" — ") + QGuiApplication::applicationDisplayName();
+    QVERIFY(d->width() >= QFontMetrics(bold).horizontalAdvance(shown) + 100);
+    QCOMPARE(d->pbarMain->geometry().right(), d->width() - 9);
   }
 };
 

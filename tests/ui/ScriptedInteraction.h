@@ -44,8 +44,8 @@ class TScriptedInteraction : public TUserInteraction {
     return f.isEmpty() ? QStringList() : f.split('|');
   }
   QString SaveFileName(QWidget*, const TFileDialogRequest& r) override { return NextFile(r); }
-  QString BrowseForFolder(QWidget*, const QString& title, const QString&, int, int) override {
-    return NextFile({title, {}, {}, {}, {}});
+  QString BrowseForFolder(QWidget*, const QString& title, const QString& initial, int, int) override {
+    return NextFile({title, initial, {}, {}, {}});
   }
   bool OpenUrl(const QUrl& url) override {
     opened.push_back(url);

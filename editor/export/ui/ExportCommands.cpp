@@ -15,6 +15,7 @@
 #include "editor/workarea/CropCoverage.h"
 #include "desktop/ui/appUtilGui.h"
 #include "desktop/ui/ufrmProgressDialog.h"
+#include "editor/SettingsFile.h"
 #include "editor/export/DesignExport.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
@@ -97,13 +98,36 @@ bool TExportCommands::BoxInsidePhotos() {
                                   .arg(shown.join(QStringLiteral("、"))));
 }
 
-QString TExportCommands::AskTarget(const QString& fileName) {
+QString TExportCommands::StartFolder(TExportKind kind) const {
+  TIniFile ini;
+  std::string ignored;
+  ini.LoadFromFile(GetSettingsPath(), ignored);
+  const QString last = QString::fromStdString(ReadExportFolder(ini, RulesOf(kind).name));
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  const QString project = QString::fromStdString(project_.Path().parent_path().string());
+  if (!project_.Path().empty() && QFileInfo(project).isDir()) return project;
+  return QDir::homePath();
+}
+
+void TExportCommands::RememberFolder(TExportKind kind, const QString& folder) {
+  // Written at once, beside what the window keeps at its close.
+  TIniFile ini;
+  std::string error;
+  ini.LoadFromFile(GetSettingsPath(), error);
+  WriteExportFolder(ini, RulesOf(kind).name, QDir::cleanPath(folder).toStdString());
+  ini.SaveToFile(GetSettingsPath(), error);  // a folder not remembered costs the user a click, no more
+}
+
+QString TExportCommands::AskTarget(TExportKind kind, const QString& fileName) {
   TFileDialogRequest request;
+  request.folder = StartFolder(kind);
   request.filter = QStringLiteral("swfファイル(*.swf)");
   request.defaultSuffix = QStringLiteral("swf");
   request.fileName = fileName;
   const QString path = UserInteraction().SaveFileName(window_, request);
-  if (!path.isEmpty()) window_->repaint();
+  if (path.isEmpty()) return path;
+  RememberFolder(kind, QFileInfo(path).absolutePath());
+  window_->repaint();
   return path;
 }
 
@@ -119,7 +143,7 @@ TExportRequest TExportCommands::Request(TExportKind kind, const QString& target)
 
 void TExportCommands::ExportPcCommand() {
   if (ExportRunning() || !project_.HasItems() || !Exportable(TExportKind::PcMovie) || !AskWidth()) return;
-  const QString path = AskTarget(QStringLiteral("kavdata.swf"));
+  const QString path = AskTarget(TExportKind::PcMovie, QStringLiteral("kavdata.swf"));
   if (path.isEmpty()) return;
   StartExport(Request(TExportKind::PcMovie, path), [this](bool written, const TExportFailure& failure) {
     if (!written) {
@@ -164,7 +188,7 @@ QString MobileCompletionText(qint64 size) {
 
 void TExportCommands::ExportMobileCommand() {
   if (ExportRunning() || !project_.HasItems() || !Exportable(TExportKind::MobileMovie)) return;
-  const QString path = AskTarget(QStringLiteral("kavmobile.swf"));  // dlgMSwfSave
+  const QString path = AskTarget(TExportKind::MobileMovie, QStringLiteral("kavmobile.swf"));  // dlgMSwfSave
   if (path.isEmpty()) return;
   StartExport(Request(TExportKind::MobileMovie, path), [this, path](bool written, const TExportFailure& failure) {
     if (!written) {
@@ -179,10 +203,12 @@ void TExportCommands::ExportMobileCommand() {
 
 void TExportCommands::DesignExportCommand() {
   if (ExportRunning()) return;
+  templateDialog_->SetStartFolder(StartFolder(TExportKind::PageSet));
   UserInteraction().RunDialog(*templateDialog_);
   TDesignChoice choice = templateDialog_->Result();
   window_->repaint();
   if (choice.output.isEmpty()) return;
+  RememberFolder(TExportKind::PageSet, choice.output);
   // Nothing of the design is written before the width is chosen and the frames are made.
   if (!project_.HasItems() || !Exportable(TExportKind::PageSet) || !AskWidth()) return;
   window_->repaint();

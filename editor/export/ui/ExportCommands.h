@@ -67,7 +67,12 @@ class TExportCommands : public QObject {
 
  private:
   // The save dialog for a data file; empty when cancelled.
-  QString AskTarget(const QString& fileName);
+  // The save dialog for a data file, opened in StartFolder; the folder chosen is remembered.
+  QString AskTarget(TExportKind kind, const QString& fileName);
+  // Where an export's dialog opens: the folder last chosen for that kind (per
+  // user), else the project's folder, else the home folder.
+  QString StartFolder(TExportKind kind) const;
+  static void RememberFolder(TExportKind kind, const QString& folder);
   // Asks for the width; false when the dialog was cancelled.
   bool AskWidth();
   // False when the box would put black edges into frames and the user stops there.

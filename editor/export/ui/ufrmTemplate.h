@@ -56,6 +56,8 @@ class TfrmTemplate : public QDialog {
   const QString& SelectedFolder() const { return selectedFolder_; }
   const std::vector<TflmDesignIem*>& Tiles() const { return tiles_; }
   const TDesignChoice& Result() const { return result_; }
+  // Where the output folder's dialog opens next.
+  void SetStartFolder(const QString& folder) { lastOutputFolder_ = folder; }
   void btnCreateClick();
   void btnCencelClick() { reject(); }
   const QString& TemplateDir() const { return templateDir_; }
