@@ -13,7 +13,7 @@ TWindowBounds ReadBounds(const TIniFile& ini, const char* section) {
           ini.ReadInteger(section, "Right", -1),      ini.ReadInteger(section, "Bottom", -1),
           ini.ReadInteger(section, "AreaLeft", -1),   ini.ReadInteger(section, "AreaTop", -1),
           ini.ReadInteger(section, "FrameWidth", -1), ini.ReadInteger(section, "FrameHeight", -1),
-          ini.ReadString(section, "Geometry", "")};
+          ini.ReadString(section, "Geometry", ""),    ini.ReadBool(section, "Maximized", false)};
 }
 
 void WriteBounds(TIniFile& ini, const char* section, const TWindowBounds& b) {
@@ -29,6 +29,8 @@ void WriteBounds(TIniFile& ini, const char* section, const TWindowBounds& b) {
   }
   if (!b.toolkitState.empty() && b.toolkitState.find_first_of("\r\n") == std::string::npos)
     ini.WriteString(section, "Geometry", b.toolkitState);
+  // Only said when true, or when a file said it before: a file of the documented keys stays as it was.
+  if (b.maximised || ini.ValueExists(section, "Maximized")) ini.WriteBool(section, "Maximized", b.maximised);
 }
 
 bool Intersects(const TScreenRect& a, const TScreenRect& b) {

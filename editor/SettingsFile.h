@@ -19,6 +19,7 @@ struct TWindowBounds {
   int areaLeft = -1, areaTop = -1;       // the area's top-left within the frame
   int frameWidth = -1, frameHeight = -1;  // how much wider and higher the frame is than the area
   std::string toolkitState{};  // the toolkit's own record of the window's place (base64), when kept
+  bool maximised = false;      // the edges are then those of the normal window, for un-maximising
   bool KnowsFrame() const { return areaLeft >= 0 && areaTop >= 0 && frameWidth >= 0 && frameHeight >= 0; }
   bool operator==(const TWindowBounds&) const = default;
 };
@@ -41,8 +42,8 @@ struct TSettings {
 };
 
 TSettings ReadSettings(const TIniFile& ini);
-// Positions are written only when the main window is in its normal state; the
-// template dialog's position only when there is one.
+// The main window's position is written whenever it is given (a maximised
+// window's normal bounds with the state); the template dialog's only when there is one.
 void WriteSettings(TIniFile& ini, const TWindowBounds* main, const TWindowBounds* templ,
                    const TTemplateChoices& choices);
 

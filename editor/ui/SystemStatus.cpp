@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include "common/appUtil.h"
@@ -15,15 +16,53 @@ namespace {
 
 bool Complete(const TWindowBounds& b) { return b.left != -1 && b.top != -1 && b.right != -1 && b.bottom != -1; }
 
+// A frame placed before the window manager framed the window: the toolkit put
+// the window's area where the frame should be. Once the window is first
+// exposed its frame is known (the manager frames a window before mapping it),
+// and the area moves so that the frame lands exactly where it was asked.
+class TFramePlacer : public QObject {
+ public:
+  TFramePlacer(QWidget& window, const QRect& frame) : QObject(&window), window_(window), frame_(frame) {
+    window.windowHandle()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && window_.windowHandle() && window_.windowHandle()->isExposed()) {
+      const QMargins m = window_.windowHandle()->frameMargins();
+      if (!m.isNull() && !(window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        window_.setGeometry(frame_.marginsRemoved(m));
+      watched->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  QRect frame_;
+};
+
 }  // namespace
 
 // The frame as the user sees it, and the frame's own size around the window's
 // area: before the window is on screen the frame is not known, and a restore
 // that guessed it would move and grow the window a little at every start.
 TWindowBounds TSystemStatus::BoundsOf(const QWidget& window) {
-  const QRect area = window.geometry();
+  // A maximised (or minimised) window keeps the bounds it will return to.
+  const bool maximised = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  const bool aside = maximised || (window.windowState() & Qt::WindowMinimized);
+  const QRect area = aside && window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
   // A frame the toolkit has not learnt yet (or never will) is taken as none.
-  const QRect frame = window.frameGeometry().contains(area) ? window.frameGeometry() : area;
+  QMargins margins;
+  if (window.frameGeometry().contains(window.geometry()))
+    margins = QMargins(window.geometry().left() - window.frameGeometry().left(),
+                       window.geometry().top() - window.frameGeometry().top(),
+                       window.frameGeometry().right() - window.geometry().right(),
+                       window.frameGeometry().bottom() - window.geometry().bottom());
+  if (aside && window.windowHandle() && !window.windowHandle()->frameMargins().isNull())
+    margins = window.windowHandle()->frameMargins();  // a maximised frame may have lost its borders
+  const QRect frame = area.marginsAdded(margins);
   return {frame.x(),
           frame.y(),
           frame.x() + frame.width(),
@@ -32,15 +71,18 @@ TWindowBounds TSystemStatus::BoundsOf(const QWidget& window) {
           area.y() - frame.y(),
           frame.width() - area.width(),
           frame.height() - area.height(),
-          window.saveGeometry().toBase64().toStdString()};
+          window.saveGeometry().toBase64().toStdString(),
+          maximised};
 }
 
 void TSystemStatus::Restore(QWidget& window, const TWindowBounds& stored) {
   // The toolkit's own record knows how this desktop's window manager places a
   // frame; the plain bounds are for files written without it.
   if (!stored.toolkitState.empty() &&
-      window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored.toolkitState))))
+      window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(stored.toolkitState)))) {
+    if (stored.maximised) window.setWindowState(window.windowState() | Qt::WindowMaximized);
     return;
+  }
   const QRect frame = window.frameGeometry();
   const TScreenRect now{frame.x(), frame.y(), frame.width(), frame.height()};
   std::vector<TScreenRect> screens;
@@ -55,6 +97,8 @@ void TSystemStatus::Restore(QWidget& window, const TWindowBounds& stored) {
   const QSize extra = stored.KnowsFrame() ? QSize(stored.frameWidth, stored.frameHeight) : frame.size() - area.size();
   // The toolkit places the window's area; the frame lands around it.
   window.setGeometry(r.left + inset.x(), r.top + inset.y(), r.width - extra.width(), r.height - extra.height());
+  if (!stored.KnowsFrame() && window.windowHandle()) new TFramePlacer(window, QRect(r.left, r.top, r.width, r.height));
+  if (stored.maximised) window.setWindowState(window.windowState() | Qt::WindowMaximized);
 }
 
 void TSystemStatus::Centre(QWidget& window) {
@@ -99,14 +143,13 @@ bool TSystemStatus::SaveSettings(std::string& error) {
   TIniFile ini;
   std::string ignored;
   ini.LoadFromFile(path_, ignored);  // other sections stay; a missing file starts empty
-  const bool normal = !(main_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
   const TWindowBounds main = BoundsOf(*main_);
   std::optional<TWindowBounds> templ;
   if (template_) {
     if (template_->WasShown()) templ = BoundsOf(*template_);
     choices_ = template_->Choices();
   }
-  WriteSettings(ini, normal ? &main : nullptr, templ ? &*templ : nullptr, choices_);
+  WriteSettings(ini, &main, templ ? &*templ : nullptr, choices_);
   return ini.SaveToFile(path_, error);
 }
 

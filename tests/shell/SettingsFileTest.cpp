@@ -20,7 +20,16 @@ TEST(Settings, WrittenAndReadBackKeepingOtherSections) {
   EXPECT_EQ(back.templ, TWindowBounds{});
   EXPECT_EQ(back.choices, choices);
 
-  // Not in the normal state (maximised, minimised): the choices only.
+  // Maximised: the normal edges with the state, read back as written; back in
+  // the normal state the flag is cleared, not left behind.
+  TWindowBounds maximised = main;
+  maximised.maximised = true;
+  WriteSettings(ini, &maximised, nullptr, choices);
+  EXPECT_EQ(ReadSettings(ini).main, maximised);
+  WriteSettings(ini, &main, nullptr, choices);
+  EXPECT_FALSE(ReadSettings(ini).main.maximised);
+
+  // No main window given: the choices only.
   TIniFile fresh;
   WriteSettings(fresh, nullptr, &main, choices);
   EXPECT_FALSE(fresh.SectionExists("main"));

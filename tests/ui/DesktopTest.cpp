@@ -88,6 +88,43 @@ class DesktopTest : public QObject {
     }
   }
 
+  // A settings file of the documented keys alone (as from another machine)
+  // puts the frame exactly there; a window quit maximised comes back
+  // maximised, and un-maximises to the bounds it had.
+  void maximisedAndDocumentedPlacesComeBack() {
+    TScriptedUser user;
+    const QString settings = QString::fromStdString(GetSettingsPath().string());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect wanted(screen.left() + 50, screen.top() + 40, 700, 560);
+    QFile::remove(settings);
+    {
+      QFile f(settings);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QStringLiteral("[main]\r\nLeft=%1\r\nTop=%2\r\nRight=%3\r\nBottom=%4\r\n")
+                  .arg(wanted.left()).arg(wanted.top()).arg(wanted.left() + wanted.width())
+                  .arg(wanted.top() + wanted.height()).toUtf8());
+    }
+    auto frameOf = [](const QWidget& w) { return w.geometry().marginsAdded(w.windowHandle()->frameMargins()); };
+    QRect normal;
+    {
+      TfrmMain w(QuietOptions());
+      w.show();
+      QVERIFY(WaitUntilPlaced(w));
+      KAV_TRY_COMPARE(frameOf(w), wanted);
+      normal = w.geometry();
+      w.showMaximized();
+      KAV_TRY_VERIFY(w.isMaximized() && w.geometry().width() > normal.width());
+      std::string error;
+      QVERIFY(w.SystemStatus().SaveSettings(error));
+    }
+    TfrmMain again(QuietOptions());
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again, kav::test::kEventCapMs));
+    KAV_TRY_VERIFY(again.isMaximized() && again.geometry().width() > normal.width());
+    again.showNormal();
+    KAV_TRY_COMPARE(again.geometry(), normal);
+  }
+
   // The template dialog: never shown, it opens over the main window; its
   // preview grows with it.
   void theDesignDialogOpensOverTheMainWindow() {
