@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QClipboard>
 #include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <unistd.h>
 #include <QScreen>
 #include <algorithm>
 
@@ -76,7 +80,44 @@ QString TQtUserInteraction::BrowseForFolder(QWidget* owner, const QString& title
                                                                                    : QString();
 }
 
-bool TQtUserInteraction::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool TQtUserInteraction::OpenUrl(const QUrl& url) {
+  // The desktop's opener is watched to its end: the toolkit's own hand-off only
+  // says whether the opener started, not whether a browser came of it.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  auto* process = new QProcess(qApp);
+  // In a session of its own: what it starts outlives the editor.
+  process->setChildProcessModifier([] { ::setsid(); });
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  const QString location = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  QObject::connect(process, &QProcess::finished, process, [process, location](int code, QProcess::ExitStatus status) {
+    process->deleteLater();
+    if (status == QProcess::NormalExit && code == 0) return;
+    UserInteraction().Beep();
+    UserInteraction().CannotOpen(QApplication::activeWindow(), location);
+  });
+  process->start(opener, {location});
+  if (process->waitForStarted()) return true;
+  process->deleteLater();
+  return false;
+}
+
+void TQtUserInteraction::CannotOpen(QWidget* owner, const QString& location) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("確認"), CannotOpenText(location), QMessageBox::Ok, owner);
+  QPushButton* copy = box.addButton(QStringLiteral("場所をコピー"), QMessageBox::ActionRole);
+  copy->setObjectName("btnCopyLocation");
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+  if (box.clickedButton() == copy) QGuiApplication::clipboard()->setText(location);
+}
+
+QString CannotOpenText(const QString& location) {
+  return QStringLiteral("次の場所を開けませんでした。ブラウザまたはファイルマネージャーが設定されているか確認してください。"
+                        "「場所をコピー」でコピーして、ブラウザに貼り付けて開くこともできます。\n%1")
+      .arg(location);
+}
 
 bool TQtUserInteraction::StartProgram(const QString& program) { return QProcess::startDetached(program, {}); }
 

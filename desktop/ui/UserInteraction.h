@@ -37,8 +37,12 @@ class TUserInteraction {
   virtual QString SaveFileName(QWidget* owner, const TFileDialogRequest& request) = 0;
   virtual QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder, int x,
                                   int y) = 0;
-  // Hands an address, a document or a program to the desktop; false when that failed at once.
+  // Hands an address, a document or a program to the desktop; false when that
+  // failed at once. A hand-off that fails later says so itself (CannotOpen).
   virtual bool OpenUrl(const QUrl& url) = 0;
+  // Says that `location` (an address or a file) could not be opened, with a
+  // button that copies it for the user to open by hand.
+  virtual void CannotOpen(QWidget* owner, const QString& location) = 0;
   virtual bool StartProgram(const QString& program) = 0;
   // Shows one of our own dialogs modally; true when it was accepted.
   virtual bool RunDialog(QDialog& dialog) = 0;
@@ -60,9 +64,13 @@ class TQtUserInteraction : public TUserInteraction {
   QString SaveFileName(QWidget* owner, const TFileDialogRequest& request) override;
   QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initialFolder, int x, int y) override;
   bool OpenUrl(const QUrl& url) override;
+  void CannotOpen(QWidget* owner, const QString& location) override;
   bool StartProgram(const QString& program) override;
   bool RunDialog(QDialog& dialog) override;
 };
+
+// What CannotOpen says of a location.
+QString CannotOpenText(const QString& location);
 
 // The editor's OK/Cancel question: a beep, then "確認" with a question icon;
 // true for OK.

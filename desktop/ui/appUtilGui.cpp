@@ -18,10 +18,7 @@ bool BrowseForFolder(const QString& title, const QString& initialFolder, QString
 void OpenOrSay(const QUrl& url) {
   if (UserInteraction().OpenUrl(url)) return;
   UserInteraction().Beep();
-  UserInteraction().Message(QApplication::activeWindow(),
-                            QStringLiteral("次の場所を開けませんでした。ブラウザまたはファイルマネージャーが設定されているか確認してください。\n%1")
-                                .arg(url.isLocalFile() ? url.toLocalFile() : url.toString()),
-                            QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+  UserInteraction().CannotOpen(QApplication::activeWindow(), url.isLocalFile() ? url.toLocalFile() : url.toString());
 }
 
 void OpenInBrowser(const QString& address) {

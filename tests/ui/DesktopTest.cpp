@@ -2,6 +2,9 @@
 // (run by tests/desktop/with-window-manager.sh): frames, activation and focus
 // behave there as on a user's desktop, unlike offscreen.
 #include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
@@ -18,6 +21,7 @@
 #include "UiFixtures.h"
 #include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/UserInteraction.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/export/ui/ExportCommands.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
@@ -225,6 +229,37 @@ class DesktopTest : public QObject {
       QVERIFY(screen.contains(progress.Dialog()->frameGeometry()));
       progress.Finish();
     }
+  }
+
+  // The desktop's opener fails after it started (no browser set up): the
+  // user is told the address, and its button copies it.
+  void aFailedHandOffSaysWhereWithACopyButton() {
+    QTemporaryDir bin;
+    QFile opener(bin.path() + "/xdg-open");
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    QGuiApplication::clipboard()->clear();
+    const QString address = QStringLiteral("http://127.0.0.1:9/ページ/kavzoom.html?key=a1");
+    QString said;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !said.isEmpty()) return;
+      said = box->text();
+      box->findChild<QPushButton*>("btnCopyLocation")->click();
+    });
+    answer.start(20);
+    TQtUserInteraction desktop;
+    const bool started = desktop.OpenUrl(QUrl(address));
+    qputenv("PATH", path);
+    QVERIFY(started);
+    KAV_TRY_VERIFY(!said.isEmpty());
+    QVERIFY2(said.contains(QUrl(address).toString()), qPrintable(said));
+    KAV_TRY_COMPARE(QGuiApplication::clipboard()->text(), QUrl(address).toString());
   }
 
   // Typing a width and Enter uses that width: the field has the focus, its text selected.

@@ -399,6 +399,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(user->started.size(), 1);
   }
 
+  // A desktop that cannot open a web page says so, naming its address.
+  void aPageThatCannotBeOpenedIsNamed() {
+    TScriptedUser user;
+    user->openFails = true;
+    TfrmMain w(QuietOptions());
+    w.OM4Click();
+    QCOMPARE(user->notOpened.size(), 1);
+    QVERIFY2(user->notOpened[0].startsWith("https://"), qPrintable(user->notOpened[0]));
+    QVERIFY(user->messages.back().text.contains(user->notOpened[0]));
+    QCOMPARE(user->beeps, 1);
+  }
+
   void saveSaveAsAndNewProject() {
     QTemporaryDir dir;
     TScriptedUser user;

@@ -25,6 +25,8 @@ class TScriptedInteraction : public TUserInteraction {
   std::deque<QString> fileAnswers;                  // empty: cancelled
   std::vector<TFileDialogRequest> fileRequests;
   std::vector<QUrl> opened;
+  bool openFails = false;  // the desktop refuses every hand-off at once
+  QStringList notOpened;   // what the user was told could not be opened
   QStringList started;
   QStringList dialogs;                         // objectName of every dialog shown
   std::function<bool(QDialog&)> dialogScript;  // the user's actions in it; none: cancelled
@@ -49,7 +51,11 @@ class TScriptedInteraction : public TUserInteraction {
   }
   bool OpenUrl(const QUrl& url) override {
     opened.push_back(url);
-    return true;
+    return !openFails;
+  }
+  void CannotOpen(QWidget*, const QString& location) override {
+    messages.push_back({CannotOpenText(location), QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok});
+    notOpened << location;
   }
   bool StartProgram(const QString& program) override {
     started << program;
