@@ -1,6 +1,7 @@
 #include "editor/export/DesignExport.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/AtomicFile.h"
 #include "common/appUtil.h"
@@ -73,7 +74,24 @@ std::string RewriteViewerScript(std::string_view script, bool useHelp) {
   return out;
 }
 
-bool CopyDesign(const fs::path& design, const fs::path& output, bool useHelp, std::string& error) {
+std::string WithFrameShape(std::string_view page, const TFrameShape& shape) {
+  std::string out(page);
+  if (shape.width <= 0 || shape.height <= 0) return out;
+  constexpr std::string_view mark = "data-kavzoom";
+  for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
+    const size_t after = at + mark.size();
+    if (after < out.size() && out[after] != ' ' && out[after] != '>') continue;  // data-kavzoom-something
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(shape.width) / shape.height);
+    out.insert(after, " style=\"--kz-aspect: " + std::to_string(shape.width) + " / " + std::to_string(shape.height) +
+                          "; --kz-ratio: " + ratio + "\"");
+    break;
+  }
+  return out;
+}
+
+bool CopyDesign(const fs::path& design, const fs::path& output, bool useHelp, std::string& error,
+                const TFrameShape& shape) {
   std::error_code ec;
   if (IsSameFolder(design, output)) {
     error = "the output folder is the design's own folder";
@@ -90,6 +108,7 @@ bool CopyDesign(const fs::path& design, const fs::path& output, bool useHelp, st
     std::string text;
     if (!ReadWholeFile(from, text, error)) return false;
     if (name == "kavzoom.js") text = RewriteViewerScript(text, useHelp);
+    if (name.ends_with(".html")) text = WithFrameShape(text, shape);
     // Written beside and renamed: an older same-named file is replaced whole.
     if (!WriteFileAtomic(to, text, error)) return false;
   }

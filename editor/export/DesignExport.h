@@ -30,12 +30,24 @@ bool CopyPreviewPages(const std::filesystem::path& source, const std::filesystem
 // The user's preview folder inside the private work folder, created when missing.
 std::filesystem::path PreviewFolder(std::string& error);
 
+// The frames' size in pixels, for the page's box to take their shape.
+struct TFrameShape {
+  int width = 0, height = 0;
+};
+
+// The page with its turntable's element (the first one marked data-kavzoom)
+// shaped like the frames (the --kz-aspect and --kz-ratio the layouts size
+// their box by), so the box is right before the data file arrives; the page as
+// it was when the shape is unknown.
+std::string WithFrameShape(std::string_view page, const TFrameShape& shape);
+
 // Copies every file of the design except prev.jpg and prev.html into `output`,
 // replacing same-named files and leaving others; kavzoom.js is rewritten as
-// above. Refuses an output folder that is the design's own folder. False with
-// `error` naming the first file that could not be copied.
+// above, and the pages take the frames' shape. Refuses an output folder that is
+// the design's own folder. False with `error` naming the first file that could
+// not be copied.
 bool CopyDesign(const std::filesystem::path& design, const std::filesystem::path& output, bool useHelp,
-                std::string& error);
+                std::string& error, const TFrameShape& shape = {});
 
 // The design a theme and design name select, with the reason when there is none
 // (no such theme or design, or no prev.jpg).

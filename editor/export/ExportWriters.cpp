@@ -138,7 +138,7 @@ class TPageWriter : public TExportWriter {
       return false;
     }
     std::string error;
-    if (!CopyPages(request, error)) {
+    if (!CopyPages(request, {frames.width, frames.height}, error)) {
       failure = {TExportFailure::Design, request.target.string(), error};
       return false;
     }
@@ -146,7 +146,7 @@ class TPageWriter : public TExportWriter {
   }
 
  protected:
-  virtual bool CopyPages(const TExportRequest& request, std::string& error) const = 0;
+  virtual bool CopyPages(const TExportRequest& request, const TFrameShape& shape, std::string& error) const = 0;
 };
 
 class TPageSetWriter : public TPageWriter {
@@ -176,8 +176,8 @@ class TPageSetWriter : public TPageWriter {
   }
 
  protected:
-  bool CopyPages(const TExportRequest& request, std::string& error) const override {
-    return CopyDesign(request.design, request.target, request.useHelp, error);
+  bool CopyPages(const TExportRequest& request, const TFrameShape& shape, std::string& error) const override {
+    return CopyDesign(request.design, request.target, request.useHelp, error, shape);
   }
 };
 
@@ -190,7 +190,7 @@ class TPreviewWriter : public TPageWriter {
   }
 
  protected:
-  bool CopyPages(const TExportRequest& request, std::string& error) const override {
+  bool CopyPages(const TExportRequest& request, const TFrameShape&, std::string& error) const override {
     return CopyPreviewPages(ProgramFolderOf(request) / "kavzoom", request.target, error);
   }
 };

@@ -66,6 +66,24 @@ TEST(DesignExport, TheViewerScriptRewrites) {
   EXPECT_EQ(RewriteViewerScript("a\r\n\r\nb\n", true), "a\r\n\r\nb\r\n");
 }
 
+// The turntable's element takes the frames' shape; nothing else of the page changes.
+TEST(DesignExport, PagesTakeTheFramesShape) {
+  struct Row {
+    const char* page;
+    TFrameShape shape;
+    const char* written;
+  };
+  const Row rows[] = {
+      {"<div data-kavzoom-thumbs></div><div class=\"v\" data-kavzoom data-src=\"kavdata.swf\"></div><i data-kavzoom></i>",
+       {1200, 769},
+       "<div data-kavzoom-thumbs></div><div class=\"v\" data-kavzoom style=\"--kz-aspect: 1200 / 769; --kz-ratio: 1.5605\""
+       " data-src=\"kavdata.swf\"></div><i data-kavzoom></i>"},
+      {"<div data-kavzoom></div>", {0, 0}, "<div data-kavzoom></div>"},  // unknown: as it was
+      {"<p>no turntable</p>", {300, 200}, "<p>no turntable</p>"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(WithFrameShape(r.page, r.shape), r.written) << r.page;
+}
+
 TEST(DesignExport, CopiesThePageSetAndLeavesTheDesignAlone) {
   test::TempDir dir;
   const fs::path t = MakeTemplate(dir), out = dir / "出力 'x'";

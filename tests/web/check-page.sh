@@ -14,10 +14,11 @@ trap cleanup EXIT
 
 if ! command -v chromium >/dev/null; then echo "chromium is missing (scripts/install-deps)"; exit 1; fi
 
-# Eight photos of a bar moving across the picture, and their project.
+# Eight photos of a bar moving across the picture, and their project: wider
+# than 4:3 (the frames are 5:3), so a box that kept its own shape would show.
 printf '[project]\r\nitemCount=8\r\n' > "$work/p.kvj"
 for i in 0 1 2 3 4 5 6 7; do
-  convert -size 320x240 xc:'#d8dce4' -fill '#b03a2e' -draw "rectangle $((20 + i * 35)),40 $((60 + i * 35)),200" \
+  convert -size 400x240 xc:'#d8dce4' -fill '#b03a2e' -draw "rectangle $((20 + i * 35)),40 $((60 + i * 35)),200" \
     -quality 92 "$work/p$i.jpg"
   printf '[projectItem%d]\r\nname=%s\r\n' "$i" "$work/p$i.jpg" >> "$work/p.kvj"
 done

@@ -12,7 +12,7 @@ var help = "true";
   var TEXT = {
     label: "ターンテーブル ビューワー",
     loading: "読み込み中…",
-    hint: "ドラッグで回転 ・ {0}で拡大",
+    hint: ["ドラッグで回転", "・", "{0}で拡大"],
     hintPinch: "ピンチ",
     hintWheel: "Ctrl+ホイール",
     hintBoth: "ピンチまたはCtrl+ホイール",
@@ -47,10 +47,15 @@ var help = "true";
     ".kz-message { position: absolute; inset: 0; margin: 0; display: flex; align-items: center; justify-content: center;",
     "  padding: 1.5rem; text-align: center; line-height: 1.6; color: #a12a1c; background: #fff5f2; font-size: .95rem; }",
     ".kz-message[hidden] { display: none; }",
-    ".kz-hint { position: absolute; left: 50%; bottom: 3.2rem; transform: translateX(-50%); margin: 0; max-width: 90%;",
+    // Centred across the whole box: with left: 50% it could take only half the width and wrap early.
+    ".kz-hint { position: absolute; left: 0; right: 0; bottom: 3.2rem; margin: 0 auto; width: fit-content; max-width: 90%;",
     "  padding: .45rem .9rem; border-radius: 1rem; background: rgba(0, 0, 0, .62); color: #fff; font-size: .82rem;",
     "  text-align: center; pointer-events: none; transition: opacity .4s; }",
     ".kz-hint-gone { opacity: 0; }",
+    ".kz-phrase { display: inline-block; }",
+    // Japanese lines break where a reader allows: between phrases, never before small kana or closing marks.
+    ".kz-hint, .kz-message, .kz-status { line-break: strict; word-break: keep-all; word-break: auto-phrase;",
+    "  overflow-wrap: anywhere; }",
     ".kz-tools { position: absolute; right: .5rem; bottom: .5rem; display: flex; gap: .3rem; }",
     ".kz-failed .kz-tools, .kz-failed .kz-canvas { visibility: hidden; }",
     ".kz-button { min-width: 2.2rem; height: 2.2rem; padding: 0 .4rem; border: 0; border-radius: 1.1rem; cursor: pointer;",

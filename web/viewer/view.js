@@ -60,8 +60,12 @@
     this.status.textContent = TEXT.loading;
     if (help === "true") {
       // Shown once the turntable is there: while loading it would cover the status.
+      // Phrase by phrase: a narrow box breaks the line between them, never inside a word.
       this.hint = el("p", "kz-hint", root);
-      this.hint.textContent = fmt(TEXT.hint, zoomGesture());
+      TEXT.hint.forEach(function (phrase, i) {
+        if (i) self.hint.appendChild(document.createTextNode(" "));
+        el("span", "kz-phrase", self.hint).textContent = fmt(phrase, zoomGesture());
+      });
       this.hint.hidden = true;
     }
     var tools = el("div", "kz-tools", root);
@@ -133,6 +137,7 @@
         self.expected = Math.min(info.frameCount, MAX_FRAMES);
         self.stage = info;
         self.setCount(self.expected);
+        self.takeShape(info);
       },
       picture: function (id, bytes) {
         self.frames.addPicture(id, bytes);
@@ -157,6 +162,14 @@
     }, function (e) {
       self.fail(e instanceof ViewerError ? e.key : "broken");
     });
+  };
+
+  // The box takes the frames' shape where the page sizes it by them (a page
+  // set says it already; a page that does not learns it here).
+  Viewer.prototype.takeShape = function (info) {
+    if (!info.width || !info.height || this.root.style.getPropertyValue("--kz-aspect")) return;
+    this.root.style.setProperty("--kz-aspect", info.width + " / " + info.height);
+    this.root.style.setProperty("--kz-ratio", (info.width / info.height).toFixed(4));
   };
 
   Viewer.prototype.setCount = function (n) {
