@@ -100,6 +100,13 @@ bomb += z.flush()
 open(out + "/bomb.swf", "wb").write(b"CWS" + bytes([6]) + struct.pack("<I", 64 << 20) + bomb)
 open(out + "/liar.swf", "wb").write(b"CWS" + bytes([6]) + struct.pack("<I", 1 << 30) + bomb)
 PY
+# The mobile export's file in the page viewer: named as a phone movie, no hint.
+mkdir -p "$work/phone"
+"$cli" export mobile "$work/p.kvj" "$work/phone/kavmobile.swf" >/dev/null 2>&1 || echo "the mobile export failed"
+cp "$here/phone.html" "$build/kavelin/kavzoom/kavzoom.js" "$work/phone/"
+result=$(page "http://127.0.0.1:$port/phone/phone.html" || true)
+echo "phone movie: $result"
+case "$result" in PASS*) ;; *) status=1 ;; esac
 # The reader against the table of cases the C++ reader is checked with.
 cp "$here/reader.html" "$here/../swf/reader-cases.txt" "$work/hostile/"
 result=$(page "http://127.0.0.1:$port/hostile/reader.html" || true)

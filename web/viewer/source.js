@@ -137,6 +137,9 @@
       // store, paid only for the pictures that are decoded.
       this.pictures[picture] = jpeg.slice();
       if (this.sink.picture) this.sink.picture(picture, this.pictures[picture]);
+    } else if (code === 39) {
+      // A sprite: our data files have none; a phone movie plays its frames in one.
+      throw new ViewerError("phone");
     } else if ((code === 2 || code === 22 || code === 32) && length > 2) {
       this.shapes[u16(body, 0)] = shapeBitmap(body);
     } else if (code === 26 && length >= 3) {

@@ -208,6 +208,7 @@
 
   // The first frame is drawn: the turntable can be turned while the rest comes.
   Viewer.prototype.becomeInteractive = function () {
+    if (this.failed) return;  // a picture decoded after the failure shows nothing, and no hint
     this.interactive = true;
     this.status.textContent = "";
     this.root.classList.add("kz-streaming");
