@@ -47,6 +47,7 @@ const std::vector<TMenuCommand>& MenuCommands() {
       {File, {}, "FM5", "(PC)データファイルを書き出し", {}},
       {File, {}, "FM7", "(PC)テンプレートデザインデータを書き出し", {}},
       {File, {}, "FM9", "(携帯)データファイルを書き出し", {}},
+      {File, {}, "FMMobilePreview", "(携帯)データファイルのプレビュー...", {}},
       {File, {}, "FM6", "終了(&Q)", {"Ctrl+Q"}},
       {Items, {}, "LM1", "新規アイテム画像の追加(&N)", {"Ctrl+N"}},
       {Items, {}, "LM2", "選択したアイテムを削除(&D)", {"Ctrl+Del"}},

@@ -165,6 +165,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {FM4, btnSaveAs, nullptr, &TfrmMain::btnSaveAsClick, N | L},
       {FM5, btnFlashExport, nullptr, &TfrmMain::btnFlashExportClick, N | L},
       {FM9, btnMFlashExport, nullptr, &TfrmMain::btnMFlashExportClick, N | L},
+      {FMMobilePreview, nullptr, nullptr, &TfrmMain::FMMobilePreviewClick, L},
       {OM1, btnHTMLPreview, nullptr, &TfrmMain::btnHTMLPreviewClick, N | L},
       {FM7, btnDesignExport, nullptr, &TfrmMain::btnDesignExportClick, N | L},
       {FM6, nullptr, nullptr, &TfrmMain::FM6Click},
@@ -474,6 +475,7 @@ void TfrmMain::btnFlashExportClick() { exports_->ExportPcCommand(); }
 void TfrmMain::FM5Click() { btnFlashExportClick(); }
 void TfrmMain::btnMFlashExportClick() { exports_->ExportMobileCommand(); }
 void TfrmMain::FM9Click() { btnMFlashExportClick(); }
+void TfrmMain::FMMobilePreviewClick() { exports_->MobilePreviewCommand(); }
 void TfrmMain::btnHTMLPreviewClick() { exports_->HtmlPreviewCommand(); }
 void TfrmMain::OM1Click() { btnHTMLPreviewClick(); }
 void TfrmMain::btnDesignExportClick() { exports_->DesignExportCommand(); }

@@ -169,6 +169,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void FM5Click();
   void btnMFlashExportClick();
   void FM9Click();
+  void FMMobilePreviewClick();
   void btnHTMLPreviewClick();
   void btnDesignExportClick();
   void FM7Click();

@@ -102,6 +102,7 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   FS4 = F1->addSeparator();
   FS4->setObjectName("FS4");
   FM9 = MenuItem(F1, "FM9");
+  FMMobilePreview = MenuItem(F1, "FMMobilePreview");
   F1->addSeparator();
   FM6 = MenuItem(F1, "FM6");
 

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "support/TestSupport.h"
+#include "common/ImageKit7.h"
+#include "swf/MovieView.h"
 #include "swf/SWFStreams.h"
 #include "tools/Jpeg2Swf.h"
 #include "tools/MobileTemplate.h"
@@ -236,6 +238,82 @@ TEST(SwfCombine, ToolWritesOnlyAWholeResult) {
   SwfFile result;
   std::string error;
   EXPECT_TRUE(ReadSwfFile(out.string(), result, error)) << error;
+}
+
+}  // namespace kav
+
+namespace kav {
+
+namespace {
+
+// Three frames of 160 × 120, each its own red, as the mobile export's first tool writes them.
+std::vector<uint8_t> ColouredMovie(const test::TempDir& dir) {
+  std::vector<std::string> args{"-r", "3", "-q", "90", "-o", (dir / "coloured.swf").string()};
+  for (int i = 0; i < 3; ++i) {
+    const auto frame = dir / ("c" + std::to_string(i) + ".jpg");
+    test::SaveJpeg(frame, test::SolidBitmap(160, 120, 40, 40, static_cast<uint8_t>(60 + 80 * i)), 95);
+    args.push_back(frame.string());
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(Jpeg2SwfCommandLine(args, out, err), 0) << err.str();
+  return test::ReadBytes(dir / "coloured.swf");
+}
+
+// The red of each frame's picture, a frame shown several times in a row once.
+std::vector<int> RedsInOrder(const test::TempDir& dir, const TMovieView& view) {
+  std::vector<int> reds;
+  uint16_t last = 0xFFFF;
+  for (uint16_t id : view.frames) {
+    if (id == last) continue;
+    last = id;
+    const std::vector<uint8_t>* jpeg = view.Picture(id);
+    if (!jpeg) return {};
+    test::WriteBytes(dir / "shown.jpg", *jpeg);
+    const Bitmap24 picture = IKBitmapFromDib(IKFileLoad(dir / "shown.jpg"));
+    reds.push_back(picture.Empty() ? -1 : (picture.Row(60)[80 * 3 + 2] + 20) / 40 * 40);
+  }
+  return reds;
+}
+
+}  // namespace
+
+// What a player shows of a PC movie and of the phone movie made of it: the
+// pictures in order, where they lie on the stage, the stage's colour.
+TEST(MovieView, ReadsThePicturesAndTheirPlaceAsAPlayerShowsThem) {
+  test::TempDir dir;
+  const std::vector<uint8_t> movie = ColouredMovie(dir);
+  TMovieView pc;
+  std::string error;
+  ASSERT_TRUE(ReadMovieView(movie, pc, error)) << error;
+  EXPECT_FALSE(pc.inSprite);
+  EXPECT_EQ(pc.stageWidth, 160);
+  EXPECT_EQ(pc.frames.size(), 3u);
+  EXPECT_DOUBLE_EQ(pc.width, 160);
+  EXPECT_DOUBLE_EQ(pc.height, 120);
+  EXPECT_EQ(RedsInOrder(dir, pc), (std::vector<int>{80, 160, 240}));
+
+  std::vector<uint8_t> phone;
+  ASSERT_TRUE(CombineSwf(MakeMobileTemplate(), MobileInstanceName, movie, phone, error)) << error;
+  TMovieView view;
+  ASSERT_TRUE(ReadMovieView(phone, view, error)) << error;
+  EXPECT_TRUE(view.inSprite);
+  EXPECT_EQ(view.stageWidth, MobileTemplateWidth);
+  EXPECT_EQ(view.stageHeight, MobileTemplateHeight);
+  EXPECT_EQ(view.background, 0x2B3A55u);
+  EXPECT_EQ(view.frameRate, 12);
+  EXPECT_EQ(view.frames.size(), 12u);  // each picture four times: the movie's 3 per second at the template's 12
+  EXPECT_EQ(RedsInOrder(dir, view), (std::vector<int>{80, 160, 240}));
+  // 160 × 120 fitted into the turntable's 224 × 224 area and centred in it.
+  const TMobileArea a = MobileTurntableArea;
+  EXPECT_NEAR(view.left, a.x, 0.1);
+  EXPECT_NEAR(view.width, 224, 0.1);
+  EXPECT_NEAR(view.height, 168, 0.1);
+  EXPECT_NEAR(view.top, a.y + (224 - 168) / 2.0, 0.1);
+
+  TMovieView none;
+  EXPECT_FALSE(ReadMovieView(MakeMobileTemplate(), none, error));
+  EXPECT_NE(error.find("no picture"), std::string::npos) << error;
+  EXPECT_FALSE(ReadMovieView({'F', 'W', 'S'}, none, error));
 }
 
 }  // namespace kav

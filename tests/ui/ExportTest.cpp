@@ -18,6 +18,7 @@
 #include "desktop/ui/ExecProgress.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/export/ui/ExportCommands.h"
+#include "editor/export/ui/ufrmMobilePreview.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
 #include "editor/items/ui/uflmLayerList.h"
@@ -240,6 +241,35 @@ class ExportTest : public QObject {
     std::string error;
     QVERIFY(ReadSwfFile(target.toStdString(), movie, error));
     QCOMPARE(movie.frameSize.xMax, 240 * 20);
+
+    // The phone preview reads the file it wrote: its pictures turn in the phone's stage.
+    user->fileAnswers = {target};
+    bool shown = false;
+    user->dialogScript = [&](QDialog& d) {
+      auto* phone = qobject_cast<TfrmMobilePreview*>(&d);
+      if (!phone) return false;
+      const TMovieView& view = phone->View();
+      shown = view.inSprite && view.stageWidth == 240 && view.frames.size() >= 3 && view.width > 100;
+      const int first = phone->Shown();
+      phone->Step();
+      shown = shown && phone->Shown() == first + 1;
+      const QImage screen = phone->grab().toImage();
+      const QRect r = phone->ScreenRect();
+      const double s = TfrmMobilePreview::Scale / 2.0;
+      const QPoint middle(r.left() + int((view.left + view.width / 2) * s), r.top() + int((view.top + view.height / 2) * s));
+      shown = shown && screen.pixelColor(middle) != QColor::fromRgb(view.background);
+      return true;
+    };
+    w->FMMobilePreview->trigger();
+    QCOMPARE(user->dialogs.back(), QStringLiteral("frmMobilePreview"));
+    QVERIFY(shown);
+    QCOMPARE(user->fileRequests.back().folder, QFileInfo(target).absolutePath());  // where the last one went
+    user->fileAnswers = {dir.path() + "/a.png"};  // no movie: said, not shown
+    const size_t said = user->messages.size();
+    w->FMMobilePreview->trigger();
+    QCOMPARE(user->messages.size(), said + 1);
+    QVERIFY(user->messages.back().text.contains(QStringLiteral("表示できませんでした")));
+    user->dialogScript = nullptr;
 
     // Without its tools the command says which file is missing, and the file stays.
     QTemporaryDir empty;

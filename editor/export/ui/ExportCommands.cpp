@@ -17,6 +17,7 @@
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/SettingsFile.h"
 #include "editor/export/DesignExport.h"
+#include "editor/export/ui/ufrmMobilePreview.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
 #include "editor/project/Project.h"
@@ -199,6 +200,25 @@ void TExportCommands::ExportMobileCommand() {
     UserInteraction().Message(window_, MobileCompletionText(QFileInfo(path).size()), QStringLiteral("処理完了"),
                               QMessageBox::Information, QMessageBox::Ok);
   });
+}
+
+void TExportCommands::MobilePreviewCommand() {
+  TFileDialogRequest request;
+  request.title = QStringLiteral("プレビューする携帯用データファイル");
+  request.folder = StartFolder(TExportKind::MobileMovie);
+  request.fileName = QStringLiteral("kavmobile.swf");
+  request.filter = QStringLiteral("swfファイル(*.swf)");
+  const QString path = UserInteraction().OpenFileName(window_, request);
+  if (path.isEmpty()) return;
+  TfrmMobilePreview preview(window_);
+  QString error;
+  if (!preview.Load(path, error)) {
+    UserInteraction().Beep();
+    UserInteraction().Message(window_, QStringLiteral("「%1」を表示できませんでした（%2）。").arg(path, error),
+                              QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    return;
+  }
+  UserInteraction().RunDialog(preview);
 }
 
 void TExportCommands::DesignExportCommand() {

@@ -47,6 +47,8 @@ class TExportCommands : public QObject {
   // The mobile export command: save dialog, 160-pixel frames, the tools' script
   // run behind the progress window, and its outcome as it is.
   void ExportMobileCommand();
+  // Asks for a phone movie (the last one written, to begin with) and shows it as a phone would.
+  void MobilePreviewCommand();
   // The HTML preview: the width dialog, the preview page set copied into the
   // work folder's prev/, its data file tmp.swf, and the page in the browser.
   void HtmlPreviewCommand();
