@@ -59,6 +59,7 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   plan_.SetHeadless(project, request_.width);
   plan_.SetFolder(folder_.Path());
   plan_.SetFrameCache(request_.frameCache);
+  plan_.SetSampleCount(request_.sampleFrames);
   return plan_.Plan(failure);
 }
 

@@ -27,6 +27,7 @@ struct TExportRequest {
   std::filesystem::path programFolder;  // tools, templates and pages; the program's folder when empty
   std::chrono::milliseconds toolLimit{30000};
   TFrameCache* frameCache = nullptr;    // frames made before, kept for the next export (the window's)
+  int sampleFrames = 0;                 // at most this many frames, evenly spaced (a preview); 0 for all
 };
 
 // The frames of a plan, made in the job's own folder.

@@ -63,7 +63,10 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
   const TPhotoBox box = BoxToPhotoPixels(project_->Corners(), s, workWidth_, workHeight_);
   int32_t width = outputWidth_;
   int32_t height = 100;  // the movie's height when no frame sets it
-  for (int i = 0; i < layers.Count(); ++i) {
+  const int count = layers.Count();
+  const int taken = sampleCount_ > 0 ? std::min(sampleCount_, count) : count;
+  for (int n = 0; n < taken; ++n) {
+    const int i = static_cast<int>(static_cast<int64_t>(n) * count / taken);  // evenly around the turn
     const TLayerItemObject& item = *layers.GetItem(i);
     const IKRect crop = CropForItem(box, item.Offset(), s);
     const double ratio = static_cast<double>(static_cast<long double>(crop.Width()) / width);
@@ -75,7 +78,7 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
       width = RoundHalfEven(static_cast<long double>(width) * k);
       height = RoundHalfEven(static_cast<long double>(height) * k);
     }
-    frames_.push_back({item.FileName(), crop, width, height, folder / (std::to_string(i) + ".jpg")});
+    frames_.push_back({item.FileName(), crop, width, height, folder / (std::to_string(n) + ".jpg")});
   }
   movieWidth_ = width;
   movieHeight_ = height;

@@ -67,6 +67,9 @@ class TLayerToSwf {
   void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
   // Frames made before are taken from `cache` and new ones kept in it; none without.
   void SetFrameCache(TFrameCache* cache) { cache_ = cache; }
+  // At most `count` frames, of photos evenly spaced around the turn (a quick
+  // preview); 0 for every photo.
+  void SetSampleCount(int count) { sampleCount_ = count > 0 ? count : 0; }
   bool IsReady() const;
 
   // Reads the project: every frame's crop and size, and the movie's size.
@@ -89,6 +92,7 @@ class TLayerToSwf {
   int32_t outputWidth_ = 0;
   std::filesystem::path folder_;
   TFrameCache* cache_ = nullptr;
+  int sampleCount_ = 0;
   std::vector<TFrameJob> frames_;
   int32_t rotation_ = 0;
   int32_t movieWidth_ = 0, movieHeight_ = 0;

@@ -102,6 +102,24 @@ TEST(FramePlan, SizesAndTheSideLimit) {
   }
 }
 
+// A preview's few frames are of photos evenly spaced around the turn.
+TEST(FramePlan, ASampleTakesPhotosEvenlyAroundTheTurn) {
+  Fixture f;
+  for (int i = 0; i < 7; ++i) f.AddPhoto("p" + std::to_string(i) + ".jpg", 64, 48);
+  for (auto [count, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
+           {3, {"p0.jpg", "p2.jpg", "p4.jpg"}}, {0, {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg"}},
+           {12, {"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg"}}}) {
+    TLayerToSwf driver = f.Driver(100);
+    driver.SetSampleCount(count);
+    TExportFailure failure;
+    ASSERT_TRUE(driver.Plan(failure)) << failure.detail;
+    std::vector<std::string> photos;
+    for (const TFrameJob& job : driver.Frames()) photos.push_back(job.photo.filename().string());
+    EXPECT_EQ(photos, expected) << count;
+    EXPECT_EQ(driver.Frames().back().frame.filename(), std::to_string(photos.size() - 1) + ".jpg");
+  }
+}
+
 // Counts the job's steps from whichever thread made them.
 struct TStepLog : TExportProgress {
   std::mutex lock;

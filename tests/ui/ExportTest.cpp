@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -145,6 +146,40 @@ class ExportTest : public QObject {
     again.Exports().DesignExportCommand();
     QCOMPARE(user->fileRequests.size(), size_t(1));
     QCOMPARE(user->fileRequests.back().folder, projectDir.path());
+  }
+
+  // With photos, the design dialog's preview shows a few of the project's own
+  // frames in the design's page; without, the design's sample.
+  void theDesignPreviewShowsTheProjectsFrames() {
+    TScriptedUser user;
+    TMainOptions options = QuietOptions();
+    options.programFolder = KAV_PROGRAM_DIR;
+    QTemporaryDir dir;
+    QStringList names;
+    for (int i = 0; i < 14; ++i) names << QStringLiteral("p%1.png").arg(i, 2, 10, QChar('0'));
+    auto w = ShownWindowWithPhotos(dir.path(), names, options);
+    QVERIFY(w);
+    QUrl shown;
+    user->dialogScript = [&](QDialog& d) {
+      auto* designs = qobject_cast<TfrmTemplate*>(&d);
+      if (!designs) return false;
+      designs->SelectDesign(0);
+      shown = designs->PreviewUrl();
+      return false;
+    };
+    w->Exports().DesignExportCommand();
+    QVERIFY2(shown.toLocalFile().endsWith("/design/kavzoom.html"), qPrintable(shown.toString()));
+    SwfFile movie;
+    std::string error;
+    const QString data = QFileInfo(shown.toLocalFile()).absolutePath() + "/kavdata.swf";
+    QVERIFY(ReadSwfFile(data.toStdString(), movie, error));
+    QCOMPARE(int(movie.frameCount), TExportCommands::PreviewFramesCount);
+    QCOMPARE(movie.frameSize.xMax, TExportCommands::PreviewFramesWidth * 20);
+    QVERIFY(QFileInfo::exists(QFileInfo(data).absolutePath() + "/kavzoom.js"));
+
+    TfrmMain bare(options);
+    bare.Exports().DesignExportCommand();
+    QVERIFY2(shown.toLocalFile().endsWith("/prev.html"), qPrintable(shown.toString()));
   }
 
   void aPhotoThatCannotBeReadStopsTheExportAndLeavesTheTarget() {
@@ -354,7 +389,9 @@ class ExportTest : public QObject {
       // キャンセル is pressed as soon as the progress window is up.
       QTimer poll;
       connect(&poll, &QTimer::timeout, [&] {
-        if (TExecProgress* p = w->Exports().Progress(); p && !pressed) {
+        // The design dialog's preview frames come first; the export's own window is the one to cancel.
+        if (TExecProgress* p = w->Exports().Progress();
+            p && !pressed && !p->Dialog()->lblCaption->text().contains(QStringLiteral("プレビュー"))) {
           pressed = true;
           p->Dialog()->btnCancel->click();
         }

@@ -157,14 +157,14 @@ void TExportCommands::ExportPcCommand() {
   });
 }
 
-bool TExportCommands::RunExport(const TExportRequest& request, TExportFailure& failure) {
+bool TExportCommands::RunExport(const TExportRequest& request, TExportFailure& failure, bool preview) {
   bool result = false;
   QEventLoop wait;
   StartExport(request, [&](bool written, const TExportFailure& outcome) {
     result = written;
     failure = outcome;
     wait.quit();
-  });
+  }, preview);
   if (ExportRunning()) wait.exec();
   return result;
 }
@@ -221,9 +221,23 @@ void TExportCommands::MobilePreviewCommand() {
   UserInteraction().RunDialog(preview);
 }
 
+QString TExportCommands::ProjectPreviewFrames() {
+  if (!project_.HasItems()) return {};
+  std::string error;
+  const std::filesystem::path preview = PreviewFolder(error);
+  std::error_code ec;
+  if (preview.empty() || (std::filesystem::create_directories(preview / "design", ec), ec)) return {};
+  TExportRequest request = Request(TExportKind::PcMovie, QString::fromStdString((preview / "design" / "kavdata.swf").string()));
+  request.width = PreviewFramesWidth;
+  request.sampleFrames = PreviewFramesCount;
+  TExportFailure failure;
+  return RunExport(request, failure, true) ? QString::fromStdString(request.target.string()) : QString();
+}
+
 void TExportCommands::DesignExportCommand() {
   if (ExportRunning()) return;
   templateDialog_->SetStartFolder(StartFolder(TExportKind::PageSet));
+  templateDialog_->SetProjectFrames(ProjectPreviewFrames());
   UserInteraction().RunDialog(*templateDialog_);
   TDesignChoice choice = templateDialog_->Result();
   window_->repaint();
@@ -272,21 +286,22 @@ void TExportCommands::HtmlPreviewCommand() {
 }
 
 void TExportCommands::StartExport(TExportRequest request,
-                                  std::function<void(bool written, const TExportFailure&)> done) {
+                                  std::function<void(bool written, const TExportFailure&)> done, bool preview) {
   // Everything the export needs is read from the project here, on its own thread.
   job_ = std::make_unique<TExportJob>(std::move(request));
   TExportFailure planFailure;
   if (!job_->Prepare(project_, planFailure)) {
     job_.reset();
     done(false, planFailure);
-    emit exportDone(false);
+    if (!preview) emit exportDone(false);
     return;
   }
   progress_ = std::make_unique<TExecProgress>(window_);
   progress_->SetCancelable(true);
   progress_->OnCancel = [this](TExecProgress&) { CancelExport(); };
-  progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("コンテンツデータ作成中..."), job_->Steps(),
-                   0);
+  progress_->Setup(QStringLiteral("しばらくお待ちください"),
+                   preview ? QStringLiteral("デザインのプレビューを準備中...") : QStringLiteral("コンテンツデータ作成中..."),
+                   job_->Steps(), 0);
   progress_->Start();
   auto outcome = std::make_shared<TExportFailure>();
   auto written = std::make_shared<bool>(false);
@@ -298,7 +313,7 @@ void TExportCommands::StartExport(TExportRequest request,
     });
     *written = job_->Run(&relay, *outcome);
   });
-  connect(worker_, &QThread::finished, this, [this, done, outcome, written] {
+  connect(worker_, &QThread::finished, this, [this, done, outcome, written, preview] {
     worker_->wait();
     delete worker_;
     worker_ = nullptr;
@@ -307,7 +322,7 @@ void TExportCommands::StartExport(TExportRequest request,
     progress_->Finish();
     progress_.reset();
     done(*written, *outcome);
-    emit exportDone(*written);
+    if (!preview) emit exportDone(*written);
   });
   worker_->start();
 }

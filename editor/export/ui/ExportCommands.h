@@ -49,6 +49,8 @@ class TExportCommands : public QObject {
   void ExportMobileCommand();
   // Asks for a phone movie (the last one written, to begin with) and shows it as a phone would.
   void MobilePreviewCommand();
+  // The design dialog's preview of the project: this many frames, this wide.
+  static constexpr int PreviewFramesWidth = 400, PreviewFramesCount = 12;
   // The HTML preview: the width dialog, the preview page set copied into the
   // work folder's prev/, its data file tmp.swf, and the page in the browser.
   void HtmlPreviewCommand();
@@ -71,6 +73,9 @@ class TExportCommands : public QObject {
   // The save dialog for a data file; empty when cancelled.
   // The save dialog for a data file, opened in StartFolder; the folder chosen is remembered.
   QString AskTarget(TExportKind kind, const QString& fileName);
+  // A few of the project's frames at the design preview's size, for the design
+  // dialog to show; empty when the project has none or they cannot be made.
+  QString ProjectPreviewFrames();
   // Where an export's dialog opens: the folder last chosen for that kind (per
   // user), else the project's folder, else the home folder.
   QString StartFolder(TExportKind kind) const;
@@ -83,9 +88,11 @@ class TExportCommands : public QObject {
   bool Exportable(TExportKind kind);
   // Prepares the job and runs it off the GUI thread behind the progress window;
   // `done` hears the outcome on the GUI thread.
-  void StartExport(TExportRequest request, std::function<void(bool written, const TExportFailure&)> done);
+  // `preview`: frames for a preview, said so in the progress window and not announced as an export.
+  void StartExport(TExportRequest request, std::function<void(bool written, const TExportFailure&)> done,
+                   bool preview = false);
   // Runs the export and waits for its end while the window stays live.
-  bool RunExport(const TExportRequest& request, TExportFailure& failure);
+  bool RunExport(const TExportRequest& request, TExportFailure& failure, bool preview = false);
   TExportRequest Request(TExportKind kind, const QString& target);
   void ReportFailure(const TExportFailure& failure, TExportKind kind);
 

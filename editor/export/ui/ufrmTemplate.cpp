@@ -237,7 +237,14 @@ void TfrmTemplate::SelectTile(TflmDesignIem& tile) {
   for (TflmDesignIem* t : tiles_) t->SetSelected(t == &tile);
   selectedIndex_ = tile.Index();
   selectedFolder_ = tile.Folder;
-  Navigate(tile.Folder + "prev.html");
+  std::string error;
+  const QString own = QFileInfo(projectFrames_).absolutePath();
+  // The design's page set beside the project's frames, as an export would write it.
+  if (!projectFrames_.isEmpty() && QFileInfo(projectFrames_).isFile() &&
+      CopyDesign(tile.Folder.toStdString(), own.toStdString(), Choices().useHelp, error))
+    Navigate(own + "/kavzoom.html");
+  else
+    Navigate(tile.Folder + "prev.html");
   btnCreate->setEnabled(true);
   sboxDesignList->setFocus();
   sboxDesignList->ensureWidgetVisible(&tile);

@@ -58,6 +58,10 @@ class TfrmTemplate : public QDialog {
   const TDesignChoice& Result() const { return result_; }
   // Where the output folder's dialog opens next.
   void SetStartFolder(const QString& folder) { lastOutputFolder_ = folder; }
+  // A data file of the project's own frames (kavdata.swf in a folder of the
+  // preview's): a design then shows them, its page set written beside it.
+  // Empty: the designs show their sample.
+  void SetProjectFrames(const QString& dataFile) { projectFrames_ = dataFile; }
   void btnCreateClick();
   void btnCencelClick() { reject(); }
   const QString& TemplateDir() const { return templateDir_; }
@@ -93,6 +97,7 @@ class TfrmTemplate : public QDialog {
   std::vector<TflmDesignIem*> tiles_;  // owned by the tile box
   QWidget* tileBox_;
   QUrl previewUrl_;
+  QString projectFrames_;
   bool embeddedBrowser_;
   bool wasShown_ = false;
   bool placed_ = false;
