@@ -54,9 +54,11 @@ QString Exe(const QString& name) { return QString::fromStdString((GetExeDir() / 
 
 namespace {
 
-// A control that takes typed text, and so keeps the arrow keys and F.
+// A control that takes typed text (or the menu bar walked by keys), and so
+// keeps the arrow keys and F.
 bool IsTextEntry(const QWidget* w) {
   if (!w) return false;
+  if (qobject_cast<const QMenuBar*>(w)) return true;
   if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
          qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);

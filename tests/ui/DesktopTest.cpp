@@ -3,6 +3,7 @@
 // behave there as on a user's desktop, unlike offscreen.
 #include <QApplication>
 #include <QClipboard>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -194,6 +195,15 @@ class DesktopTest : public QObject {
     QCOMPARE(w->Layers().CompareView(), TCompareView::Reference);
     QTest::keyRelease(w->cmbFrameRate, Qt::Key_F);
     QCOMPARE(w->Layers().CompareView(), TCompareView::None);
+
+    // The menu bar walked by keys keeps them too.
+    TLayerItemObject* walked = w->Layers().ActiveItem();
+    const TPoint still = walked->Offset();
+    w->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    KAV_TRY_VERIFY(w->menuBar()->hasFocus());
+    QTest::keyClick(w->menuBar(), Qt::Key_Right);
+    QCOMPARE(walked->Offset(), still);
+    QTest::keyClick(w->menuBar(), Qt::Key_Escape);
 
     auto* field = new QLineEdit(QStringLiteral("abc"), w->pnlLayer);
     field->show();
