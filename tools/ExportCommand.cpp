@@ -107,9 +107,11 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   TProject project;
   Bitmap24 work;
   project.Layers().SetDrawTarget(&work);
-  if (!LoadProject(file, project, error, [&](int done, int total) {
-        err << "loading photo " << done << " of " << total << "\n" << std::flush;
-      })) {
+  // Each photo is decoded once, for its frame: the load reads only sizes.
+  if (!LoadProject(
+          file, project, error,
+          [&](int done, int total) { err << "loading photo " << done << " of " << total << "\n" << std::flush; },
+          TPhotoReading::SizesOnly)) {
     err << "kavelin-cli: " << error << "\n";
     return 1;
   }

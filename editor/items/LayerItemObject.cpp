@@ -34,19 +34,30 @@ uint8_t Minus(uint8_t v, uint8_t h) { return v > h ? static_cast<uint8_t>(v - h)
 
 }  // namespace
 
-std::optional<TDecodedPhoto> TLayerItemObject::DecodePhoto(const fs::path& path, double workScale) {
+std::optional<TDecodedPhoto> TLayerItemObject::MeasurePhoto(const fs::path& path, double workScale) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return std::nullopt;
   TDecodedPhoto photo;
   ImageFileInfo info;
+  if (!IKFileType(path, info)) {
+    photo.error = IKLastError().empty() ? "not a picture this program can read" : IKLastError();
+    return photo;
+  }
+  // Upright, as the camera shows it: the work area, alignment and exports all see this picture.
+  photo.measuredWidth = RoundHalfEven(info.UprightWidth() * static_cast<long double>(workScale));
+  photo.measuredHeight = RoundHalfEven(info.UprightHeight() * static_cast<long double>(workScale));
+  return photo;
+}
+
+std::optional<TDecodedPhoto> TLayerItemObject::DecodePhoto(const fs::path& path, double workScale) {
+  std::optional<TDecodedPhoto> measured = MeasurePhoto(path, workScale);
+  if (!measured || measured->measuredWidth <= 0) return measured;
+  TDecodedPhoto photo;
   auto failed = [&photo] {
     photo.error = IKLastError().empty() ? "not a picture this program can read" : IKLastError();
     return photo;
   };
-  if (!IKFileType(path, info)) return failed();
-  // Upright, as the camera shows it: the work area, alignment and exports all see this picture.
-  const int w = RoundHalfEven(info.UprightWidth() * static_cast<long double>(workScale));
-  const int h = RoundHalfEven(info.UprightHeight() * static_cast<long double>(workScale));
+  const int w = measured->measuredWidth, h = measured->measuredHeight;
   IKImage reduced = IKFileLoadScaled(path, w, h);
   if (reduced.Empty()) return failed();
   photo.display = IKBitmapFromDib(reduced);
@@ -82,12 +93,24 @@ void TLayerItemObject::AcceptDecoded(const fs::path& path, std::optional<TDecode
   loadError_ = std::move(photo->error);
   display_ = std::make_unique<Bitmap24>(std::move(photo->display));
   mono_ = std::make_unique<Bitmap8>(std::move(photo->mono));
+  measuredWidth_ = photo->measuredWidth;
+  measuredHeight_ = photo->measuredHeight;
   RotateBy(rotation_);
 }
 
+int TLayerItemObject::PictureWidth() const {
+  return display_ && !display_->Empty() ? display_->Width() : measuredWidth_;
+}
+
+int TLayerItemObject::PictureHeight() const {
+  return display_ && !display_->Empty() ? display_->Height() : measuredHeight_;
+}
+
 void TLayerItemObject::RotateBy(int32_t angle) {
-  if (!display_) return;
   if (angle % 36000 == 0) return;  // a whole turn changes nothing
+  // A measured photo turns by quarters only (its loader measures no other turn).
+  if (((angle % 18000) + 18000) % 18000 == 9000) std::swap(measuredWidth_, measuredHeight_);
+  if (!display_) return;
   *display_ = Rotated(*display_, angle);
   if (mono_) *mono_ = Bitmap8(Rotated(mono_->ToBitmap24(), angle));
 }

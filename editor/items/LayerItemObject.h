@@ -25,6 +25,9 @@ struct TDecodedPhoto {
   Bitmap24 display;
   Bitmap8 mono;       // grey, already lightened
   std::string error{};  // why the bitmaps are empty, in the imaging library's words
+  // A photo measured, not decoded (an export decodes what it needs itself):
+  // its size at work scale, the bitmaps empty.
+  int measuredWidth = 0, measuredHeight = 0;
 };
 
 // The overlay's rule at one density, for every pair of photo grey s and
@@ -51,6 +54,8 @@ class TLayerItemObject {
   // exists at the path; a file that cannot be decoded gives empty bitmaps and
   // the reason.
   static std::optional<TDecodedPhoto> DecodePhoto(const std::filesystem::path& path, double workScale);
+  // The same photo's size alone, from its header: what an export needs of it.
+  static std::optional<TDecodedPhoto> MeasurePhoto(const std::filesystem::path& path, double workScale);
   // Grey value c becomes c + 80 below 176 and 255 from there on.
   static void Lighten(Bitmap8& grey);
 
@@ -71,6 +76,11 @@ class TLayerItemObject {
   void SetWorkScale(double scale);
 
   const Bitmap24* DisplayBitmap() const { return display_.get(); }
+  // The picture's size in the work area, turned with the project: the work
+  // bitmap's, or the measured size of a photo that was not decoded; 0 when unreadable.
+  int PictureWidth() const;
+  int PictureHeight() const;
+  bool Readable() const { return PictureWidth() > 0 && PictureHeight() > 0; }
   // Why the photo could not be decoded; empty when it was.
   const std::string& LoadError() const { return loadError_; }
   const Bitmap8* MonoBitmap() const { return mono_.get(); }
@@ -95,6 +105,7 @@ class TLayerItemObject {
   bool active_ = false;
   std::unique_ptr<Bitmap24> display_;
   std::unique_ptr<Bitmap8> mono_;
+  int measuredWidth_ = 0, measuredHeight_ = 0;
   std::string fileName_;
   std::string loadError_;
   bool monoTarget_ = true;

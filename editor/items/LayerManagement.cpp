@@ -203,10 +203,8 @@ TWorkSize TLayerManagement::WorkSize() const {
   if (items_.empty()) return {100, 100};
   TWorkSize size{0, 0};
   for (const auto& item : items_) {
-    if (const Bitmap24* bmp = item->DisplayBitmap()) {
-      size.width = std::max(size.width, bmp->Width());
-      size.height = std::max(size.height, bmp->Height());
-    }
+    size.width = std::max(size.width, item->PictureWidth());
+    size.height = std::max(size.height, item->PictureHeight());
   }
   return size;
 }

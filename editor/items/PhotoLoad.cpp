@@ -68,20 +68,20 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
       layers.Add(result.name, result.path, std::move(photo));
     TLayerItemObject* item = layers.FindByName(result.name);
     if (item) item->SetOffset(request.offset);
-    result.outcome = item && item->DisplayBitmap() && !item->DisplayBitmap()->Empty() ? TPhotoOutcome::Added
-                                                                                      : TPhotoOutcome::Unreadable;
+    result.outcome = item && item->Readable() ? TPhotoOutcome::Added : TPhotoOutcome::Unreadable;
     if (result.outcome == TPhotoOutcome::Unreadable) result.why = item ? item->LoadError() : "";
   });
   return result;
 }
 
 std::vector<std::optional<TDecodedPhoto>> DecodePhotos(const std::vector<std::string>& paths, double scale,
-                                                       int threads, const std::function<void(int done)>& done) {
+                                                       int threads, const std::function<void(int done)>& done,
+                                                       TPhotoReader read) {
   std::vector<std::optional<TDecodedPhoto>> photos(paths.size());
   std::atomic<int> finished{0};
   std::mutex telling;
   ForEachOnThreads(paths.size(), threads, [&](size_t i) {
-    photos[i] = TLayerItemObject::DecodePhoto(paths[i], scale);
+    photos[i] = read(paths[i], scale);
     std::lock_guard lock(telling);
     if (done) done(++finished);
     return true;

@@ -34,9 +34,11 @@ struct TPhotoRequest {
 
 // The photos at `paths` decoded at `scale`, `threads` at a time, in order;
 // `done` is told each finished count from the decoding threads, one call at a time.
+// `read` is the decode (TLayerItemObject::DecodePhoto) or the measure alone.
+using TPhotoReader = std::optional<TDecodedPhoto> (*)(const std::filesystem::path& path, double scale);
 std::vector<std::optional<TDecodedPhoto>> DecodePhotos(const std::vector<std::string>& paths, double scale,
-                                                       int threads,
-                                                       const std::function<void(int done)>& done = {});
+                                                       int threads, const std::function<void(int done)>& done = {},
+                                                       TPhotoReader read = &TLayerItemObject::DecodePhoto);
 
 enum class TPhotoOutcome {
   Added,       // in the collection, decoded

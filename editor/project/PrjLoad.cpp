@@ -10,7 +10,7 @@
 namespace kav {
 
 bool LoadProject(const TProjectRecord& file, TProject& project, std::string& error,
-                 const std::function<void(int done, int total)>& progress) {
+                 const std::function<void(int done, int total)>& progress, TPhotoReading reading) {
   project.Reset();
   project.Guides().Assign(file.guides);
   project.SetCorners(file.corners);
@@ -34,10 +34,11 @@ bool LoadProject(const TProjectRecord& file, TProject& project, std::string& err
   // Two photos decode at a time; they join the collection in order.
   if (!paths.empty()) layers.SetWorkScale(FitScale(paths.front()));
   const double scale = layers.GetWorkScale();
+  const bool sizesOnly = reading == TPhotoReading::SizesOnly && file.rotation % 9000 == 0;
   std::vector<std::optional<TDecodedPhoto>> decoded =
       DecodePhotos(paths, scale, 2, [&](int done) {
         if (progress) progress(done, static_cast<int>(paths.size()));
-      });
+      }, sizesOnly ? &TLayerItemObject::MeasurePhoto : &TLayerItemObject::DecodePhoto);
   for (size_t at = 0; at < entries.size(); ++at) {
     const TProjectRecordItem& entry = *entries[at];
     TPhotoRequest request{entry.name, entry.offset, std::nullopt};

@@ -12,7 +12,13 @@ namespace kav {
 
 class TProject;
 
+// What a load reads of each photo: its work picture, or (for an export, which
+// decodes each photo itself at its frame's size) only its size, from the header.
+// A project turned by other than quarter turns has its pictures decoded either way.
+enum class TPhotoReading { Pictures, SizesOnly };
+
 bool LoadProject(const TProjectRecord& file, TProject& project, std::string& error,
-                 const std::function<void(int done, int total)>& progress = {});
+                 const std::function<void(int done, int total)>& progress = {},
+                 TPhotoReading reading = TPhotoReading::Pictures);
 
 }  // namespace kav

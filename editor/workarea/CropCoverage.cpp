@@ -8,9 +8,8 @@ std::vector<TPhotoRect> PhotoRects(const TLayerManagement& layers) {
   std::vector<TPhotoRect> rects;
   for (int i = 0; i < layers.Count(); ++i) {
     const TLayerItemObject& item = *layers.GetItem(i);
-    const Bitmap24* picture = item.DisplayBitmap();
-    if (!picture || picture->Empty()) continue;  // an unreadable photo makes no frame
-    rects.push_back({item.Name(), item.Offset(), picture->Width(), picture->Height()});
+    if (!item.Readable()) continue;  // an unreadable photo makes no frame
+    rects.push_back({item.Name(), item.Offset(), item.PictureWidth(), item.PictureHeight()});
   }
   return rects;
 }

@@ -191,4 +191,37 @@ TEST(ProjectLoading, RepeatedEntriesAreDroppedBeforeDecoding) {
   EXPECT_EQ(project.Layers().GetItem(1)->Offset(), (TPoint{1, 0}));  // the first entry of each name
 }
 
+// An export's load measures the photos instead of decoding them: the work
+// area, the photos' places in it and the box's coverage come out as a decoding
+// load gives them, at every quarter turn and for a photo stored sideways; only
+// the pixels are missing. Other turns decode, as their size needs the picture.
+TEST(ProjectLoading, AnExportsLoadMeasuresWhatADecodeWouldGive) {
+  test::TempDir dir;
+  test::SaveJpeg(dir / "a.jpg", test::PatternBitmap(1203, 803), 90);
+  test::SaveOrientedJpeg(dir / "b.jpg", test::PatternBitmap(1000, 700), 6);
+  test::SaveJpeg(dir / "c.jpg", test::PatternBitmap(640, 900), 90);
+  for (int rotation : {0, 9000, 18000, -9000, 27000, 4500}) {
+    TProjectRecord file;
+    file.rotation = rotation;
+    file.items = {{(dir / "a.jpg").string(), {3, -2}}, {(dir / "b.jpg").string(), {0, 5}}, {(dir / "c.jpg").string(), {}}};
+    TProject decoded, measured;
+    Bitmap24 work1, work2;
+    decoded.Layers().SetDrawTarget(&work1);
+    measured.Layers().SetDrawTarget(&work2);
+    std::string error;
+    ASSERT_TRUE(LoadProject(file, decoded, error)) << error;
+    ASSERT_TRUE(LoadProject(file, measured, error, {}, TPhotoReading::SizesOnly)) << error;
+    EXPECT_EQ(measured.Layers().WorkSize().width, decoded.Layers().WorkSize().width) << rotation;
+    EXPECT_EQ(measured.Layers().WorkSize().height, decoded.Layers().WorkSize().height) << rotation;
+    for (int i = 0; i < 3; ++i) {
+      const TLayerItemObject& m = *measured.Layers().GetItem(i);
+      const TLayerItemObject& d = *decoded.Layers().GetItem(i);
+      EXPECT_EQ(m.PictureWidth(), d.DisplayBitmap()->Width()) << rotation << " " << i;
+      EXPECT_EQ(m.PictureHeight(), d.DisplayBitmap()->Height()) << rotation << " " << i;
+      EXPECT_EQ(m.Offset(), d.Offset());
+      EXPECT_EQ(m.DisplayBitmap()->Empty(), rotation % 9000 == 0) << rotation;  // no pixels where it can measure
+    }
+  }
+}
+
 }  // namespace kav
