@@ -128,7 +128,9 @@ bool Load(const fs::path& dir, TProject& project, Bitmap24& work) {
   TProjectRecord file;
   std::string error;
   project.Layers().SetDrawTarget(&work);
-  if (!ReadProjectFile(dir / "bench.kvj", file, error) || !LoadProject(file, project, error)) {
+  // Sizes only, as the command line's export loads: the plan needs no work pictures.
+  if (!ReadProjectFile(dir / "bench.kvj", file, error) ||
+      !LoadProject(file, project, error, {}, TPhotoReading::SizesOnly)) {
     std::cerr << error << "\n";
     return false;
   }
