@@ -84,8 +84,16 @@ bool TQtUserInteraction::OpenUrl(const QUrl& url) {
   // The desktop's opener is watched to its end: the toolkit's own hand-off only
   // says whether the opener started, not whether a browser came of it.
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  // A program without windows of its own (Folderpop) hands off and ends: nobody
+  // is there to hear a failure, and ending must not take the opener with it.
+  if (opener.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return QDesktopServices::openUrl(url);
   auto* process = new QProcess(qApp);
+  // An opener still running when the editor quits (a browser it waits for) is let go, not killed.
+  QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, [process] {
+    process->disconnect();
+    process->setParent(nullptr);
+  });
   // In a session of its own: what it starts outlives the editor.
   process->setChildProcessModifier([] { ::setsid(); });
   process->setStandardInputFile(QProcess::nullDevice());
