@@ -36,18 +36,6 @@ bool CopyPreviewPages(const fs::path& source, const fs::path& output, std::strin
   return true;
 }
 
-fs::path PreviewFolder(std::string& error) {
-  const fs::path work = GetWorkTempDir(error);
-  if (work.empty()) return {};
-  std::error_code ec;
-  fs::create_directory(work / "prev", ec);
-  if (!fs::is_directory(work / "prev", ec)) {
-    error = "作業フォルダ " + (work / "prev").string() + " を作成できません";
-    return {};
-  }
-  return work / "prev";
-}
-
 std::vector<std::string> ListThemes(const fs::path& templateDir) {
   std::vector<std::string> themes = ListSubfolders(templateDir);
   std::erase(themes, std::string("preview"));

@@ -27,8 +27,6 @@ bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::pa
 
 // The HTML preview's page and viewer, copied from the program's preview pages.
 bool CopyPreviewPages(const std::filesystem::path& source, const std::filesystem::path& output, std::string& error);
-// The user's preview folder inside the private work folder, created when missing.
-std::filesystem::path PreviewFolder(std::string& error);
 
 // The frames' size in pixels, for the page's box to take their shape.
 struct TFrameShape {

@@ -292,16 +292,18 @@ class TemplateTest : public QObject {
     const QUrl url =
         LocalWebServer().Publish(dir.path(), "kavzoom.html", QDir(dir.path()).entryList(QDir::Files));
     QVERIFY(url.isValid());
-    QTemporaryDir profile;
+    // The page runs in real time until the viewer is ready or says why not
+    // (the driver's one cap only ends a hang); the server answers on this thread meanwhile.
     QProcess browser;
     QSignalSpy done(&browser, &QProcess::finished);
-    browser.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                             "--user-data-dir=" + profile.path(), "--virtual-time-budget=8000", "--dump-dom",
-                             url.toString()});
-    QVERIFY(done.wait(kav::test::kEventCapMs));  // the server answers on this thread meanwhile
-    const QByteArray dom = browser.readAllStandardOutput();
-    QVERIFY2(dom.contains("kz-ready"), dom.right(400).constData());
+    browser.start(QStringLiteral("python3"),
+                  {QStringLiteral(KAV_SOURCE_DIR "/tests/web/drive.py"), url.toString(),
+                   QStringLiteral("(function () { var r = document.querySelector('[data-kavzoom]');"
+                                  " if (!r) return null; if (r.classList.contains('kz-ready')) return 'kz-ready';"
+                                  " return r.classList.contains('kz-failed') ? 'failed: ' + r.textContent : null; })()")});
+    QVERIFY(done.wait(2 * kav::test::kEventCapMs));
+    const QByteArray answer = browser.readAllStandardOutput();
+    QVERIFY2(answer.contains("kz-ready"), answer.right(400).constData());
   }
 
   void designExportWritesThePageSetAndOpensItThroughTheServer() {
@@ -343,11 +345,21 @@ class TemplateTest : public QObject {
       return size.IsAccepted();
     };
     std::string error;
-    const QString prev = QString::fromStdString((GetWorkTempDir(error) / "prev").string());
+    // The window's own preview folder, named by its process like every job folder.
+    auto ownPreview = [&] {
+      const QString work = QString::fromStdString(GetWorkTempDir(error).string());
+      const QStringList mine = QDir(work).entryList({QStringLiteral("prev-%1-*").arg(QCoreApplication::applicationPid())},
+                                                    QDir::Dirs);
+      return mine.size() == 1 ? work + "/" + mine.front() : QString();
+    };
+    QString prev;
     for (int pass = 0; pass < 2; ++pass, width = 200) {
       QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
       w->OM1->trigger();
       QVERIFY(done.wait(kav::test::kEventCapMs));
+      if (pass == 0) prev = ownPreview();
+      QVERIFY2(!prev.isEmpty(), "one preview folder of this process");
+      QCOMPARE(ownPreview(), prev);  // the second preview uses the same folder
       SwfFile movie;
       QVERIFY(ReadSwfFile((prev + "/tmp.swf").toStdString(), movie, error));
       QCOMPARE(movie.frameSize.xMax, width * 20);  // the second preview replaces the first
@@ -356,10 +368,23 @@ class TemplateTest : public QObject {
       QVERIFY(user->opened.back().path().endsWith("/tmp.html"));
     }
     QVERIFY(user->messages.empty());
+    // A second window's preview is its own: the first one's stays as it was.
+    QTemporaryDir otherPhotos;
+    auto other = ShownWindowWithPhotos(otherPhotos.path(), {"c.png"}, options);
+    QVERIFY(other);
+    width = 160;
+    QSignalSpy otherDone(&other->Exports(), &TExportCommands::exportDone);
+    other->OM1->trigger();
+    QVERIFY(otherDone.wait(kav::test::kEventCapMs));
+    SwfFile first;
+    QVERIFY(ReadSwfFile((prev + "/tmp.swf").toStdString(), first, error));
+    QCOMPARE(first.frameSize.xMax, 200 * 20);
+    other.reset();
+    QCOMPARE(ownPreview(), prev);  // the second window's folder went with it
     // A cancelled width dialog leaves everything as it was.
     user->dialogScript = nullptr;
     w->btnHTMLPreviewClick();
-    QCOMPARE(int(user->opened.size()), 2);
+    QCOMPARE(int(user->opened.size()), 3);
   }
 };
 

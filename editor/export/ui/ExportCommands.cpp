@@ -221,6 +221,11 @@ void TExportCommands::MobilePreviewCommand() {
   UserInteraction().RunDialog(preview);
 }
 
+std::filesystem::path TExportCommands::PreviewFolder(std::string& error) {
+  if (preview_.Empty() && !preview_.Create("prev-", error)) return {};
+  return preview_.Path();
+}
+
 QString TExportCommands::ProjectPreviewFrames() {
   if (!project_.HasItems()) return {};
   std::string error;

@@ -9,6 +9,7 @@
 
 #include "editor/export/ExportJob.h"
 #include "editor/export/FrameCache.h"
+#include "common/JobFolder.h"
 
 class QThread;
 class QWidget;
@@ -100,6 +101,10 @@ class TExportCommands : public QObject {
   TProject& project_;
   std::unique_ptr<TfrmSwfExportDialog> sizeDialog_;
   std::unique_ptr<TfrmTemplate> templateDialog_;
+  // The HTML preview's and the design preview's pages: this window's own, so
+  // two editors at once never show each other's (removed with the window).
+  std::filesystem::path PreviewFolder(std::string& error);
+  TJobFolder preview_;
   TFrameCache frames_;  // declared before the job, so it outlives every job
   std::unique_ptr<TExportJob> job_;
   std::unique_ptr<TExecProgress> progress_;
