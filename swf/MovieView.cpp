@@ -124,6 +124,155 @@ std::optional<TAffine> PlacementOf(uint16_t sprite, const std::vector<SwfTag>& t
   return std::nullopt;
 }
 
+// The outlines of a shape of solid fills and lines, in twips before placement;
+// nothing for a shape this cannot read (a picture's fill is shown as the picture).
+std::vector<TOutline> OutlinesOf(const SwfTag& tag) {
+  const bool rgba = tag.code == 32;
+  TBitReader r(tag.body.data(), tag.body.size());
+  uint16_t id;
+  SwfRect bounds;
+  if (!r.GetU16(id) || !ReadRect(r, bounds)) return {};
+  struct TStyle {
+    bool solid = false;
+    uint32_t colour = 0;
+    uint16_t width = 0;
+  };
+  std::vector<TStyle> fills, lines;
+  auto colour = [&](uint32_t& out) {
+    uint8_t c[4] = {0, 0, 0, 255};
+    for (int i = 0; i < (rgba ? 4 : 3); ++i)
+      if (!r.GetU8(c[i])) return false;
+    out = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    return true;
+  };
+  auto count = [&](uint16_t& n) {
+    uint8_t small;
+    if (!r.GetU8(small)) return false;
+    n = small;
+    return small != 0xFF || tag.code == 2 || r.GetU16(n);
+  };
+  auto readStyles = [&]() {
+    uint16_t n;
+    fills.assign(1, {});  // index 0: none
+    lines.assign(1, {});
+    if (!count(n)) return false;
+    for (int i = 0; i < n; ++i) {
+      uint8_t type;
+      TStyle style;
+      if (!r.GetU8(type)) return false;
+      if (type == 0x00) {
+        style.solid = true;
+        if (!colour(style.colour)) return false;
+      } else if (type >= 0x40 && type <= 0x43) {
+        uint16_t bitmap;
+        SwfMatrix m;
+        if (!r.GetU16(bitmap) || !ReadMatrix(r, m)) return false;
+      } else {
+        return false;  // gradients: none of ours
+      }
+      fills.push_back(style);
+    }
+    if (!count(n)) return false;
+    for (int i = 0; i < n; ++i) {
+      TStyle style;
+      if (!r.GetU16(style.width) || !colour(style.colour)) return false;
+      lines.push_back(style);
+    }
+    return true;
+  };
+  if (!readStyles()) return {};
+  uint32_t fillBits, lineBits;
+  if (!r.GetBits(4, fillBits) || !r.GetBits(4, lineBits)) return {};
+  std::vector<TOutline> outlines;
+  int32_t x = 0, y = 0;
+  uint32_t fill0 = 0, fill1 = 0, line = 0;
+  auto start = [&] {
+    TOutline o;
+    const uint32_t f = fill1 ? fill1 : fill0;
+    if (f < fills.size() && fills[f].solid) o.filled = true, o.fill = fills[f].colour;
+    if (line > 0 && line < lines.size()) o.lineWidth = lines[line].width / 20.0, o.line = lines[line].colour;
+    o.points.emplace_back(x, y);
+    outlines.push_back(std::move(o));
+  };
+  for (size_t records = 0; records < 100000; ++records) {
+    uint32_t edge;
+    if (!r.GetBits(1, edge)) return {};
+    if (!edge) {
+      uint32_t flags;
+      if (!r.GetBits(5, flags)) return {};
+      if (flags == 0) break;  // the end of the shape
+      if (flags & 0x01) {
+        uint32_t n;
+        if (!r.GetBits(5, n) || !r.GetSBits(static_cast<int>(n), x) || !r.GetSBits(static_cast<int>(n), y)) return {};
+      }
+      if ((flags & 0x02) && !r.GetBits(static_cast<int>(fillBits), fill0)) return {};
+      if ((flags & 0x04) && !r.GetBits(static_cast<int>(fillBits), fill1)) return {};
+      if ((flags & 0x08) && !r.GetBits(static_cast<int>(lineBits), line)) return {};
+      if (flags & 0x10) {
+        r.Align();
+        if (!readStyles() || !r.GetBits(4, fillBits) || !r.GetBits(4, lineBits)) return {};
+      }
+      start();
+      continue;
+    }
+    uint32_t straight, nBits;
+    if (!r.GetBits(1, straight) || !r.GetBits(4, nBits)) return {};
+    const int n = static_cast<int>(nBits) + 2;
+    int32_t dx = 0, dy = 0;
+    if (straight) {
+      uint32_t general, vertical = 0;
+      if (!r.GetBits(1, general)) return {};
+      if (!general && !r.GetBits(1, vertical)) return {};
+      if ((general || !vertical) && !r.GetSBits(n, dx)) return {};
+      if ((general || vertical) && !r.GetSBits(n, dy)) return {};
+    } else {
+      int32_t cx, cy, ax, ay;
+      if (!r.GetSBits(n, cx) || !r.GetSBits(n, cy) || !r.GetSBits(n, ax) || !r.GetSBits(n, ay)) return {};
+      dx = cx + ax, dy = cy + ay;
+    }
+    if (outlines.empty()) start();
+    x += dx, y += dy;
+    outlines.back().points.emplace_back(x, y);
+  }
+  std::erase_if(outlines, [](const TOutline& o) { return o.points.size() < 2 || (!o.filled && o.lineWidth <= 0); });
+  return outlines;
+}
+
+// The stage's shapes at the first frame's end, placed, and the depth of the
+// sprite chain that holds `pictures` (the timeline sprite), or of the pictures
+// themselves on the main timeline.
+void StageShapes(const SwfFile& file, const TDefinitions& defs, uint16_t timeline, TMovieView& out) {
+  std::map<uint16_t, std::pair<uint16_t, TAffine>> shown;  // depth → character and placement
+  for (const SwfTag& tag : file.tags) {
+    if (tag.code == ShowFrameTag) break;
+    SwfPlaceObject2 place;
+    std::optional<SwfMatrix> matrix;
+    if (tag.code == PlaceObject2Tag && ParsePlacement(tag, place, matrix) && (place.flags & 0x02))
+      shown[place.depth] = {place.characterId, matrix ? AffineOf(*matrix) : TAffine{}};
+  }
+  std::map<uint16_t, const SwfTag*> shapeTags;
+  for (const SwfTag& tag : file.tags)
+    if (tag.code == 2 || tag.code == 22 || tag.code == 32) shapeTags[static_cast<uint16_t>(tag.body[0] | tag.body[1] << 8)] = &tag;
+  for (const auto& [depth, placed] : shown) {
+    const auto& [character, m] = placed;
+    const bool holdsPictures = character == timeline || (defs.sprites.count(character) && timeline != 0 &&
+                                                         PlacementOf(timeline, defs.sprites.at(character).tags, defs, 1));
+    if (holdsPictures || defs.PictureOf(character)) {
+      out.pictureDepth = depth;
+      continue;
+    }
+    const auto tag = shapeTags.find(character);
+    if (tag == shapeTags.end() || tag->second->body.size() < 2) continue;
+    TStageShape shape{depth, OutlinesOf(*tag->second)};
+    for (TOutline& o : shape.outlines)
+      for (auto& [px, py] : o.points) {
+        const double sx = m.a * px + m.c * py + m.tx, sy = m.b * px + m.d * py + m.ty;
+        px = sx / 20.0, py = sy / 20.0;
+      }
+    if (!shape.outlines.empty()) out.shapes.push_back(std::move(shape));
+  }
+}
+
 }  // namespace
 
 const std::vector<uint8_t>* TMovieView::Picture(uint16_t id) const {
@@ -147,6 +296,7 @@ bool ReadMovieView(const std::vector<uint8_t>& bytes, TMovieView& out, std::stri
   // The timeline with the most pictures: the main one, or a sprite's.
   TTimeline best = PicturesOf(file.tags, defs);
   TAffine toStage;
+  uint16_t timeline = 0;
   for (const auto& [id, sprite] : defs.sprites) {
     TTimeline line = PicturesOf(sprite.tags, defs);
     if (line.frames.size() <= best.frames.size()) continue;
@@ -154,6 +304,7 @@ bool ReadMovieView(const std::vector<uint8_t>& bytes, TMovieView& out, std::stri
     if (!placed) continue;  // defined, never shown
     best = std::move(line);
     toStage = *placed;
+    timeline = id;
     out.inSprite = true;
   }
   if (best.frames.empty()) {
@@ -171,6 +322,7 @@ bool ReadMovieView(const std::vector<uint8_t>& bytes, TMovieView& out, std::stri
   out.width = std::abs(x1 - x0) / 20.0;
   out.height = std::abs(y1 - y0) / 20.0;
   out.frames = std::move(best.frames);
+  StageShapes(file, defs, timeline, out);
   for (auto& [id, jpeg] : defs.pictures) out.pictures.emplace_back(id, std::move(jpeg));
   error.clear();  // a sprite the movie never shows may have been unreadable
   return true;

@@ -310,6 +310,23 @@ TEST(MovieView, ReadsThePicturesAndTheirPlaceAsAPlayerShowsThem) {
   EXPECT_NEAR(view.height, 168, 0.1);
   EXPECT_NEAR(view.top, a.y + (224 - 168) / 2.0, 0.1);
 
+  // The template's own screen: paper over the stage, the title band, the
+  // marks above the turntable; the pictures play between them.
+  EXPECT_EQ(view.pictureDepth, 2);
+  ASSERT_EQ(view.shapes.size(), 2u);
+  EXPECT_EQ(view.shapes[0].depth, 1);
+  EXPECT_EQ(view.shapes[1].depth, 3);
+  const TOutline& paper = view.shapes[0].outlines.front();
+  EXPECT_TRUE(paper.filled);
+  EXPECT_EQ(paper.fill, 0xF4F1EAu);
+  EXPECT_EQ(paper.points.front(), (std::pair<double, double>{0, 0}));
+  EXPECT_EQ(paper.points[2], (std::pair<double, double>{MobileTemplateWidth, MobileTemplateHeight}));
+  EXPECT_EQ(view.shapes[0].outlines[1].fill, 0x2B3A55u);  // the title band
+  EXPECT_TRUE(std::any_of(view.shapes[1].outlines.begin(), view.shapes[1].outlines.end(),
+                          [](const TOutline& o) { return !o.filled && o.lineWidth == 2; }));  // the ring of the mark
+  EXPECT_TRUE(pc.shapes.empty());
+  EXPECT_EQ(pc.pictureDepth, 1);
+
   TMovieView none;
   EXPECT_FALSE(ReadMovieView(MakeMobileTemplate(), none, error));
   EXPECT_NE(error.find("no picture"), std::string::npos) << error;

@@ -293,6 +293,8 @@ class ExportTest : public QObject {
       const double s = TfrmMobilePreview::Scale / 2.0;
       const QPoint middle(r.left() + int((view.left + view.width / 2) * s), r.top() + int((view.top + view.height / 2) * s));
       shown = shown && screen.pixelColor(middle) != QColor::fromRgb(view.background);
+      // Beside the turntable the template's paper shows, as on the phone.
+      shown = shown && screen.pixelColor(r.left() + 3, r.top() + int(100 * s)) == QColor(0xF4, 0xF1, 0xEA);
       return true;
     };
     w->FMMobilePreview->trigger();

@@ -81,15 +81,36 @@ void TfrmMobilePreview::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.drawRoundedRect(QRect(width() / 2 - 26, Top / 2 - 3, 52, 6), 3, 3);
   p.drawEllipse(QPoint(width() / 2, screen.bottom() + Bottom / 2), 15, 15);
-  // The stage in the movie's colour, its picture where the movie places it.
+  // The stage in the movie's colour, its own shapes by depth around the
+  // picture, the picture where the movie places it.
   p.fillRect(screen, QColor::fromRgb(view_.background));
-  if (view_.frames.empty()) return;
-  const auto picture = pictures_.find(view_.frames[static_cast<size_t>(frame_)]);
-  if (picture == pictures_.end()) return;
   const double s = Scale / 2.0;
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(QRectF(screen.left() + view_.left * s, screen.top() + view_.top * s, view_.width * s, view_.height * s),
-              picture->second);
+  p.save();
+  p.setClipRect(screen);
+  auto drawShapes = [&](bool below) {
+    for (const TStageShape& shape : view_.shapes) {
+      if ((shape.depth < view_.pictureDepth) != below) continue;
+      for (const TOutline& o : shape.outlines) {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        path.moveTo(screen.left() + o.points.front().first * s, screen.top() + o.points.front().second * s);
+        for (size_t i = 1; i < o.points.size(); ++i)
+          path.lineTo(screen.left() + o.points[i].first * s, screen.top() + o.points[i].second * s);
+        if (o.filled) p.fillPath(path, QColor::fromRgb(o.fill));
+        if (o.lineWidth > 0) p.strokePath(path, QPen(QColor::fromRgb(o.line), std::max(1.0, o.lineWidth * s)));
+      }
+    }
+  };
+  drawShapes(true);
+  const auto picture = view_.frames.empty() ? pictures_.end() : pictures_.find(view_.frames[static_cast<size_t>(frame_)]);
+  if (picture != pictures_.end()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(screen.left() + view_.left * s, screen.top() + view_.top * s, view_.width * s, view_.height * s),
+                picture->second);
+  }
+  drawShapes(false);
+  p.restore();
+  if (view_.frames.empty()) return;
   p.setPen(QColor(0xC8, 0xCC, 0xD2));
   p.drawText(QRect(0, screen.bottom() + 4, width(), 18), Qt::AlignCenter,
              QStringLiteral("%1 / %2").arg(frame_ + 1).arg(view_.frames.size()));
