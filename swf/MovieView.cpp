@@ -13,6 +13,7 @@ namespace {
 constexpr uint16_t ShowFrameTag = 1, PlaceObject2Tag = 26, RemoveObject2Tag = 28, DefineSpriteTag = 39,
                    DefineBitsJpeg2Tag = 21, SetBackgroundColorTag = 9;
 constexpr int MaxNesting = 4;  // a template places a sprite that plays the movie's sprite
+constexpr int PlacementBudget = 1 << 20;  // placements looked at in all, whatever a file nests
 
 // x' = a·x + c·y + tx, y' = b·x + d·y + ty, in twips.
 struct TAffine {
@@ -109,9 +110,10 @@ TTimeline PicturesOf(const std::vector<SwfTag>& tags, const TDefinitions& defs) 
 // Where `sprite` is placed, seen from `tags` (a timeline `level` deep): the
 // matrices from the sprite's space to the stage.
 std::optional<TAffine> PlacementOf(uint16_t sprite, const std::vector<SwfTag>& tags, const TDefinitions& defs,
-                                   int level) {
+                                   int level, int& budget) {
   if (level > MaxNesting) return std::nullopt;
   for (const SwfTag& tag : tags) {
+    if (--budget < 0) return std::nullopt;  // sprites placing sprites by the thousand: no movie of ours
     SwfPlaceObject2 place;
     std::optional<SwfMatrix> matrix;
     if (tag.code != PlaceObject2Tag || !ParsePlacement(tag, place, matrix) || !(place.flags & 0x02)) continue;
@@ -119,7 +121,7 @@ std::optional<TAffine> PlacementOf(uint16_t sprite, const std::vector<SwfTag>& t
     if (place.characterId == sprite) return here;
     const auto inner = defs.sprites.find(place.characterId);
     if (inner == defs.sprites.end()) continue;
-    if (const auto deeper = PlacementOf(sprite, inner->second.tags, defs, level + 1)) return deeper->Then(here);
+    if (const auto deeper = PlacementOf(sprite, inner->second.tags, defs, level + 1, budget)) return deeper->Then(here);
   }
   return std::nullopt;
 }
@@ -241,7 +243,7 @@ std::vector<TOutline> OutlinesOf(const SwfTag& tag) {
 // The stage's shapes at the first frame's end, placed, and the depth of the
 // sprite chain that holds `pictures` (the timeline sprite), or of the pictures
 // themselves on the main timeline.
-void StageShapes(const SwfFile& file, const TDefinitions& defs, uint16_t timeline, TMovieView& out) {
+void StageShapes(const SwfFile& file, const TDefinitions& defs, uint16_t timeline, TMovieView& out, int& budget) {
   std::map<uint16_t, std::pair<uint16_t, TAffine>> shown;  // depth → character and placement
   for (const SwfTag& tag : file.tags) {
     if (tag.code == ShowFrameTag) break;
@@ -252,11 +254,12 @@ void StageShapes(const SwfFile& file, const TDefinitions& defs, uint16_t timelin
   }
   std::map<uint16_t, const SwfTag*> shapeTags;
   for (const SwfTag& tag : file.tags)
-    if (tag.code == 2 || tag.code == 22 || tag.code == 32) shapeTags[static_cast<uint16_t>(tag.body[0] | tag.body[1] << 8)] = &tag;
+    if ((tag.code == 2 || tag.code == 22 || tag.code == 32) && tag.body.size() >= 2)
+      shapeTags[static_cast<uint16_t>(tag.body[0] | tag.body[1] << 8)] = &tag;
   for (const auto& [depth, placed] : shown) {
     const auto& [character, m] = placed;
     const bool holdsPictures = character == timeline || (defs.sprites.count(character) && timeline != 0 &&
-                                                         PlacementOf(timeline, defs.sprites.at(character).tags, defs, 1));
+                                                         PlacementOf(timeline, defs.sprites.at(character).tags, defs, 1, budget));
     if (holdsPictures || defs.PictureOf(character)) {
       out.pictureDepth = depth;
       continue;
@@ -294,13 +297,14 @@ bool ReadMovieView(const std::vector<uint8_t>& bytes, TMovieView& out, std::stri
     if (tag.code == SetBackgroundColorTag && tag.body.size() >= 3)
       out.background = uint32_t{tag.body[0]} << 16 | uint32_t{tag.body[1]} << 8 | tag.body[2];
   // The timeline with the most pictures: the main one, or a sprite's.
+  int budget = PlacementBudget;
   TTimeline best = PicturesOf(file.tags, defs);
   TAffine toStage;
   uint16_t timeline = 0;
   for (const auto& [id, sprite] : defs.sprites) {
     TTimeline line = PicturesOf(sprite.tags, defs);
     if (line.frames.size() <= best.frames.size()) continue;
-    const auto placed = PlacementOf(id, file.tags, defs, 0);
+    const auto placed = PlacementOf(id, file.tags, defs, 0, budget);
     if (!placed) continue;  // defined, never shown
     best = std::move(line);
     toStage = *placed;
@@ -322,7 +326,7 @@ bool ReadMovieView(const std::vector<uint8_t>& bytes, TMovieView& out, std::stri
   out.width = std::abs(x1 - x0) / 20.0;
   out.height = std::abs(y1 - y0) / 20.0;
   out.frames = std::move(best.frames);
-  StageShapes(file, defs, timeline, out);
+  StageShapes(file, defs, timeline, out, budget);
   for (auto& [id, jpeg] : defs.pictures) out.pictures.emplace_back(id, std::move(jpeg));
   error.clear();  // a sprite the movie never shows may have been unreadable
   return true;

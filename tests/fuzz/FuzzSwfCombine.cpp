@@ -1,11 +1,13 @@
-// libFuzzer target: reading and combining movies must end on any input without
-// reading past it. The first byte chooses where the input splits into the
-// template and the movie.
+// libFuzzer target: reading, combining and seeing what a movie shows must end
+// on any input without reading past it. The first byte chooses where the input
+// splits into the template and the movie; the combined result is read as the
+// phone preview reads it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "swf/MovieView.h"
 #include "swf/SwfCombine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   kav::SwfFile file;
   kav::ReadSwf(templ, file, error);
-  kav::CombineSwf(templ, "loadRect_mc", movie, out, error);
+  kav::TMovieView view;
+  kav::ReadMovieView(templ, view, error);
+  if (kav::CombineSwf(templ, "loadRect_mc", movie, out, error)) kav::ReadMovieView(out, view, error);
   return 0;
 }
