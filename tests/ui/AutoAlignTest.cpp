@@ -4,10 +4,13 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
+#include "editor/items/ui/uflmLayerItem.h"
+#include "editor/items/ui/uflmLayerList.h"
 #include "common/ImageKit7.h"
 #include "editor/workarea/CropCoverage.h"
 #include "editor/workarea/ui/AlignCommands.h"
@@ -131,6 +134,30 @@ class AutoAlignTest : public QObject {
     w->btnFlashExportClick();
     QCOMPARE(user->messages.size(), asked);  // nothing to warn of
     QCOMPARE(user->dialogs.size(), 1);
+  }
+
+  // 前後の写真だけ重ねる stays on as a mode: the overlay's photos follow the
+  // selection, and a tick the user sets in the list ends it.
+  void neighboursOnlyFollowsTheSelectionUntilTheUserTicks() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    auto ticks = [&] {
+      QString t;
+      for (int i = 0; i < w->Layers().Count(); ++i) t += w->Layers().GetItem(i)->MonoTarget() ? '1' : '0';
+      return t;
+    };
+    w->Layers().SetActiveIndex(2);
+    w->WMNeighbours->trigger();
+    QVERIFY(w->WMNeighbours->isChecked());
+    QVERIFY(w->btnLayerMono->isChecked());  // the overlay shows, to be seen
+    QCOMPARE(ticks(), QStringLiteral("01010000"));
+    w->Layers().SetActiveIndex(0);
+    QCOMPARE(ticks(), QStringLiteral("01000001"));
+    w->flmLayer->Row(5)->OnMonoToggle(*w->flmLayer->Row(5));  // the user's own tick
+    QVERIFY(!w->WMNeighbours->isChecked());
+    w->Layers().SetActiveIndex(3);
+    QCOMPARE(ticks(), QStringLiteral("01000101"));
   }
 
   void flipKeyShowsTheReferenceWhileHeld() {
