@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <system_error>
 
 #include "common/ImageKit7.h"
@@ -31,18 +30,22 @@ TImageChange::Outcome TImageChange::Convert(const std::filesystem::path& source,
   // Upright, as the photo is seen and as the thumbnail path turns it.
   const auto size = FittedSize(info.UprightWidth(), info.UprightHeight(), size_, fitWidth, skipEnlarging);
   if (!size) return Outcome::Skipped;
-  // The camera's data goes with the picture; its orientation is now upright.
-  constexpr IKMetadata keep = IKMetadata::KeepUpright;
-  std::function<bool(const std::filesystem::path&, const IKImage&)> save;
-  switch (info.format) {
-    case FormatBmp: save = [](const auto& p, const IKImage& i) { return IKBmpFileSave(p, i); }; break;
-    case FormatJpeg: save = [q = quality_](const auto& p, const IKImage& i) { return IKJpegFileSave(p, i, q, keep); }; break;
-    case FormatGif87: case FormatGif89: save = [](const auto& p, const IKImage& i) { return IKGifFileSave(p, i); }; break;
-    case FormatTiff: save = [](const auto& p, const IKImage& i) { return IKTiffFileSave(p, i, keep); }; break;
-    case FormatPng: save = [](const auto& p, const IKImage& i) { return IKPngFileSave(p, i, keep); }; break;
-    case FormatWebp: save = [q = quality_](const auto& p, const IKImage& i) { return IKWebpFileSave(p, i, q, keep); }; break;
-    default: return Outcome::Unsupported;
-  }
+  const int format = info.format;
+  if (format != FormatBmp && format != FormatJpeg && format != FormatGif87 && format != FormatGif89 &&
+      format != FormatTiff && format != FormatPng && format != FormatWebp)
+    return Outcome::Unsupported;
+  // In its own format; the camera's data goes with the picture, its orientation now upright.
+  auto save = [this, format](const std::filesystem::path& p, const IKImage& i) {
+    constexpr IKMetadata keep = IKMetadata::KeepUpright;
+    switch (format) {
+      case FormatBmp: return IKBmpFileSave(p, i);
+      case FormatJpeg: return IKJpegFileSave(p, i, quality_, keep);
+      case FormatTiff: return IKTiffFileSave(p, i, keep);
+      case FormatPng: return IKPngFileSave(p, i, keep);
+      case FormatWebp: return IKWebpFileSave(p, i, quality_, keep);
+      default: return IKGifFileSave(p, i);
+    }
+  };
   // Decoded completely before anything is written, so that an output that
   // replaces its own source reads no half-written file; the savers write a
   // temporary file and rename it.

@@ -66,7 +66,7 @@ TPixlotteSettings ReadPixlotteSettings(const TIniFile& ini) {
   s.fitWidth = ini.ReadBool("History", "rbtnWidth", true);
   if (ini.ReadBool("History", "rbtnHeight", false)) s.fitWidth = false;  // applied after rbtnWidth
   s.skipEnlarging = ini.ReadBool("History", "cboxSizeCheck", true);
-  s.quality = std::clamp(ini.ReadInteger("History", "quality", 75), 1, 100);
+  s.quality = std::clamp(ini.ReadInteger("History", "quality", TImageChange::DefaultQuality), 1, 100);
   s.outputFolder = ini.ReadString("History", "saveFolder", "");
   return s;
 }

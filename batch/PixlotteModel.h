@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/ImageChange.h"
 #include "common/IniFile.h"
 
 namespace kav {
@@ -32,7 +33,7 @@ struct TPixlotteSettings {
   bool saveOver = true;
   bool fitWidth = true;
   bool skipEnlarging = true;
-  int quality = 75;              // of JPEG and WebP outputs, 1..100
+  int quality = TImageChange::DefaultQuality;  // of JPEG and WebP outputs, 1..100
   std::string outputFolder{};    // the last one chosen; empty when none
 };
 

@@ -322,7 +322,6 @@ VImage LoadAs(int format, const vips::VSource& source, VOption* options) {
   }
 }
 
-// Opens a file without letting its name carry loader options ("a.jpg[shrink=2]").
 // A JPEG cut short. Shrinking while decoding, the library fills the missing
 // rows with grey and reports nothing, so a whole file is told by its end marker
 // after the scan data (in scan data a 0xFF byte is never followed by 0xD9).
@@ -342,7 +341,9 @@ void RefuseCutJpeg(const fs::path& path) {
     if (c == 0x01 || (c >= 0xD0 && c <= 0xD7)) continue;  // markers without a length
     const int high = byte(), low = byte();
     if (low == EOF) throw std::runtime_error("Premature end of JPEG file");
-    in.seekg((high << 8 | low) - 2, std::ios::cur);
+    const int length = high << 8 | low;
+    if (length < 2) return;  // a broken segment: the decoder's own words
+    in.seekg(length - 2, std::ios::cur);
     if (c == 0xDA) break;
   }
   const std::streamoff scan = in.tellg();
@@ -369,6 +370,7 @@ void RefuseCutJpeg(const fs::path& path) {
     throw std::runtime_error("Premature end of JPEG file: it has no end");
 }
 
+// Opens a file without letting its name carry loader options ("a.jpg[shrink=2]").
 VImage OpenLazy(const fs::path& path, VOption* options) {
   const int format = CheckedFormat(path);
   if (format == FormatBmp) {

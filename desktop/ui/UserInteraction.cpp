@@ -8,10 +8,10 @@
 #include <QClipboard>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <unistd.h>
 #include <QScreen>
+#include <QStandardPaths>
 #include <algorithm>
+#include <unistd.h>
 
 namespace kav {
 
@@ -102,9 +102,7 @@ bool TQtUserInteraction::OpenUrl(const QUrl& url) {
   const QString location = url.isLocalFile() ? url.toLocalFile() : url.toString();
   QObject::connect(process, &QProcess::finished, process, [process, location](int code, QProcess::ExitStatus status) {
     process->deleteLater();
-    if (status == QProcess::NormalExit && code == 0) return;
-    UserInteraction().Beep();
-    UserInteraction().CannotOpen(QApplication::activeWindow(), location);
+    if (status != QProcess::NormalExit || code != 0) ReportCannotOpen(location);
   });
   process->start(opener, {location});
   if (process->waitForStarted()) return true;
@@ -119,6 +117,11 @@ void TQtUserInteraction::CannotOpen(QWidget* owner, const QString& location) {
   box.setDefaultButton(QMessageBox::Ok);
   box.exec();
   if (box.clickedButton() == copy) QGuiApplication::clipboard()->setText(location);
+}
+
+void ReportCannotOpen(const QString& location) {
+  UserInteraction().Beep();
+  UserInteraction().CannotOpen(QApplication::activeWindow(), location);
 }
 
 QString CannotOpenText(const QString& location) {

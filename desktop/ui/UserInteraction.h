@@ -71,6 +71,8 @@ class TQtUserInteraction : public TUserInteraction {
 
 // What CannotOpen says of a location.
 QString CannotOpenText(const QString& location);
+// A beep, then CannotOpen over the active window: a hand-off that failed, at once or later.
+void ReportCannotOpen(const QString& location);
 
 // The editor's OK/Cancel question: a beep, then "確認" with a question icon;
 // true for OK.

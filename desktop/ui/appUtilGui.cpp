@@ -16,9 +16,7 @@ bool BrowseForFolder(const QString& title, const QString& initialFolder, QString
 }
 
 void OpenOrSay(const QUrl& url) {
-  if (UserInteraction().OpenUrl(url)) return;
-  UserInteraction().Beep();
-  UserInteraction().CannotOpen(QApplication::activeWindow(), url.isLocalFile() ? url.toLocalFile() : url.toString());
+  if (!UserInteraction().OpenUrl(url)) ReportCannotOpen(url.isLocalFile() ? url.toLocalFile() : url.toString());
 }
 
 void OpenInBrowser(const QString& address) {

@@ -50,10 +50,6 @@ const QString Confirm = QStringLiteral("確認");
 
 QString Exe(const QString& name) { return QString::fromStdString((GetExeDir() / name.toStdString()).string()); }
 
-}  // namespace
-
-namespace {
-
 // A control that takes typed text (or the menu bar walked by keys), and so
 // keeps the arrow keys and F.
 bool IsTextEntry(const QWidget* w) {

@@ -166,11 +166,12 @@ class DesktopTest : public QObject {
     TLayerItemObject* a = w->Layers().ActiveItem();
     QVERIFY(a);
     QTest::mouseClick(w->pboxDrag, Qt::LeftButton, {}, QPoint(40, 40));
-    QCOMPARE(w->sbarMain->currentMessage(), TWorkAreaController::LockedNotice);
+    QCOMPARE(w->sbarMain->currentMessage(),
+             QStringLiteral("画像ロック中のため写真は動かせません。画像ロック（Ctrl+I）を解除してください。"));
     w->sbarMain->clearMessage();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Right);
     QCOMPARE(a->Offset(), (TPoint{0, 0}));
-    QCOMPARE(w->sbarMain->currentMessage(), TWorkAreaController::LockedNotice);
+    QCOMPARE(w->sbarMain->currentMessage(), TWorkAreaController::LockedNotice());
     w->WM1Click();  // unlocked
 
     // A click on the photo's own row gives that row the focus, as a user's click does.

@@ -230,9 +230,12 @@ QString TExportCommands::ProjectPreviewFrames() {
   if (!project_.HasItems()) return {};
   std::string error;
   const std::filesystem::path preview = PreviewFolder(error);
+  if (preview.empty()) return {};
   std::error_code ec;
-  if (preview.empty() || (std::filesystem::create_directories(preview / "design", ec), ec)) return {};
-  TExportRequest request = Request(TExportKind::PcMovie, QString::fromStdString((preview / "design" / "kavdata.swf").string()));
+  std::filesystem::create_directories(preview / "design", ec);
+  if (ec) return {};
+  TExportRequest request =
+      Request(TExportKind::PcMovie, QString::fromStdString((preview / "design" / "kavdata.swf").string()));
   request.width = PreviewFramesWidth;
   request.sampleFrames = PreviewFramesCount;
   TExportFailure failure;

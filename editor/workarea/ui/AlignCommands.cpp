@@ -85,8 +85,7 @@ void TAlignCommands::SetReference() {
 
 void TAlignCommands::NeighboursOnly(bool on) {
   if (!project_.HasItems()) on = false;
-  project_.Layers().SetNeighboursOnly(on);
-  ui_.neighbours->setChecked(on);
+  project_.Layers().SetNeighboursOnly(on);  // the menu item follows in LayersChanged
 }
 
 bool TAlignCommands::KeyDown(int key, bool autoRepeat) {

@@ -63,14 +63,18 @@ void TWorkAreaController::Paint(QPainter& p) {
   }
 }
 
-const QString TWorkAreaController::LockedNotice =
-    QStringLiteral("画像ロック中のため写真は動かせません。画像ロック（Ctrl+I）を解除してください。");
+QString TWorkAreaController::LockedNotice() {
+  const TMenuCommand* lock = FindMenuCommand("WM1");
+  const QString name = QString::fromStdString(PlainCaption(lock->caption));
+  const QString key = QString::fromUtf8(lock->shortcuts.front().data(), static_cast<qsizetype>(lock->shortcuts.front().size()));
+  return QStringLiteral("%1中のため写真は動かせません。%1（%2）を解除してください。").arg(name, key);
+}
 
 void TWorkAreaController::DragDown(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || !EditingAllowed()) return;
   if (QWidget* focused = window_->focusWidget()) focused->clearFocus();
   window_->setFocus();
-  if (model_.ImageLocked() && project_.HasItems()) ui_.status->showMessage(LockedNotice, 10000);
+  if (model_.ImageLocked() && project_.HasItems()) ui_.status->showMessage(LockedNotice(), 10000);
   const TLayerItemObject* active = project_.Layers().ActiveItem();
   const QPoint at = e->position().toPoint();
   if (model_.Press({at.x(), at.y()}, project_.HasItems(), active ? active->Offset() : TPoint{})) ui_.dragTimer->start();
@@ -160,7 +164,7 @@ bool TWorkAreaController::Nudge(int key) {
   TLayerItemObject* active = project_.Layers().ActiveItem();
   if (!active || !EditingAllowed()) return false;
   if (model_.ImageLocked()) {
-    ui_.status->showMessage(LockedNotice, 10000);
+    ui_.status->showMessage(LockedNotice(), 10000);
     return true;
   }
   const auto moved = model_.Nudge(*arrow, project_.HasItems(), active->Offset());

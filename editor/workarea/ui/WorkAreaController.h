@@ -71,8 +71,9 @@ class TWorkAreaController {
   // The overlay's density in percent.
   void DensityChanged(int percent);
   void ImageLockChanged(bool locked);
-  // What the status bar says when a drag or an arrow meets a locked photo.
-  static const QString LockedNotice;
+  // What the status bar says when a drag or an arrow meets a locked photo,
+  // naming the lock's command and key as the menu does.
+  static QString LockedNotice();
   // The arrow-key nudge; true when the key was an arrow that moved the photo
   // or that said in the status bar why it cannot.
   bool Nudge(int key);
