@@ -1,4 +1,4 @@
-// Our page viewer against two open-source turntable viewers from npm, on the
+// Our page viewer against three open-source turntable viewers from npm, on the
 // same frames served the same way, in headless Chromium with network
 // throttling. Prints medians of five runs and our ratios to the best peer.
 //   node run.mjs SITE [RUNS]
@@ -9,15 +9,15 @@ import { readFileSync, statSync, readdirSync } from "node:fs";
 import { join, extname, dirname, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
+import { build } from "esbuild";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2]);
 const runs = +(process.argv[3] || 5);
-const BOX = { width: 640, height: 480 };
-// Chromium's own presets for a fast 3G link and a 4G link of the kind the
-// first measurements were made on.
+const BOX = { width: 458, height: 420 };
+// Chromium's own presets for its fast 4G and fast 3G links.
 const NETWORKS = {
-  "4G": { latency: 100, downloadThroughput: (4 * 1024 * 1024) / 8, uploadThroughput: (3 * 1024 * 1024) / 8 },
+  "Fast 4G": { latency: 165, downloadThroughput: (9 * 0.9 * 1024 * 1024) / 8, uploadThroughput: (1.5 * 0.9 * 1024 * 1024) / 8 },
   "Fast 3G": { latency: 562.5, downloadThroughput: (1.44 * 1024 * 1024) / 8, uploadThroughput: (0.675 * 1024 * 1024) / 8 },
 };
 const LIB = {
@@ -25,7 +25,14 @@ const LIB = {
   "spritespin.js": join(here, "node_modules/spritespin/release/spritespin.min.js"),
   "ci360.js": join(here, "node_modules/js-cloudimage-360-view/dist/js-cloudimage-360-view.min.js"),
   "axe.js": join(here, "node_modules/axe-core/axe.min.js"),
+  "turntable.js": join(site, "turntable.js"),
 };
+
+// The React peer as a page would ship it: one minified bundle with React.
+async function bundleTurntable() {
+  await build({ entryPoints: [join(here, "turntable.jsx")], bundle: true, minify: true, format: "iife",
+                define: { "process.env.NODE_ENV": '"production"' }, outfile: LIB["turntable.js"], logLevel: "warning" });
+}
 
 // --- the pages -----------------------------------------------------------------
 function page(body, spacer, head = "") {
@@ -36,14 +43,21 @@ function page(body, spacer, head = "") {
 const box = `width:${BOX.width}px;height:${BOX.height}px`;
 // What our page designs put in their head for the viewer (a page with the viewer
 // far below the fold leaves the preload out, as such a page would).
-const OUR_HEAD = '<link rel="preload" href="kavdata.swf" as="fetch" crossorigin>';
+const OUR_HEAD = process.env.KAV_NO_PRELOAD ? "" : '<link rel="preload" href="kavdata.swf" as="fetch" crossorigin>';
+// What the exported page puts inside the turntable's element (its poster), as it wrote it.
+function ourPoster(kase) {
+  const m = /data-kavzoom[^>]*>(<img class="kz-poster"[^>]*>)/.exec(readFileSync(join(site, kase, "kavzoom.html"), "utf8"));
+  return m && !process.env.KAV_NO_POSTER ? m[1] : "";
+}
 const VIEWERS = {
-  ours: (n, spacer) => page(`<div id="box" data-kavzoom data-src="kavdata.swf" style="${box}"></div>
+  ours: (n, spacer, kase) => page(`<div id="box" data-kavzoom data-src="kavdata.swf" style="${box}">${ourPoster(kase)}</div>
 <script src="kavzoom.js"></script>`, spacer, spacer ? "" : OUR_HEAD),
   spritespin: (n, spacer) => page(`<div id="box" style="${box}"></div>
 <script src="/lib/jquery.js"></script><script src="/lib/spritespin.js"></script>
 <script>$("#box").spritespin({ source: ${JSON.stringify(Array.from({ length: n }, (_, i) => `frames/frame-${i + 1}.jpg`))},
   width: ${BOX.width}, height: ${BOX.height}, animate: false, sense: -1 });</script>`, spacer),
+  turntable: (n, spacer) => page(`<div id="box" data-count="${n}" style="${box}"></div>
+<script src="/lib/turntable.js"></script>`, spacer),
   cloudimage: (n, spacer) => page(`<div id="box" class="cloudimage-360" data-folder="frames/" data-filename-x="frame-{index}.jpg"
   data-amount-x="${n}" style="${box}"></div>
 <script src="/lib/ci360.js"></script><script>window.CI360.initAll();</script>`, spacer),
@@ -60,7 +74,7 @@ function serve() {
       const [, kase, name] = url.pathname.split("/");
       const [viewer, spacer] = name.replace(".html", "").split("-");
       const n = readdirSync(join(site, kase, "frames")).length;
-      const html = VIEWERS[viewer](n, spacer === "below");
+      const html = VIEWERS[viewer](n, spacer === "below", kase);
       res.writeHead(200, { "Content-Type": TYPES[".html"], "Content-Length": Buffer.byteLength(html), "Cache-Control": "no-store" });
       return res.end(html);
     } else file = join(site, decodeURIComponent(url.pathname));
@@ -109,6 +123,9 @@ const PROBE = `(() => {
 async function launch(extra = []) {
   return puppeteer.launch({
     executablePath: "/usr/bin/chromium", headless: true,
+    // Puppeteer's own network watch keeps the body of every fetch for DevTools,
+    // which a visitor's browser never does; our own sessions throttle and count.
+    networkEnabled: false,
     args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking", ...extra],
   });
 }
@@ -133,10 +150,16 @@ function pss(pid) {
   } catch { return 0; }
 }
 
-async function rendererMb(browser) {
+// The renderer's memory, and the browser's as a whole (what a viewer hands to
+// other processes, such as blobs or decoded pictures, counts there).
+async function memoryMb(browser) {
   const session = await browser.target().createCDPSession();
   const { processInfo } = await session.send("SystemInfo.getProcessInfo");
-  return Math.max(0, ...processInfo.filter((p) => p.type === "renderer").map((p) => pss(p.id)));
+  const all = [...processInfo.map((p) => p.id), browser.process().pid];
+  return {
+    renderer: Math.max(0, ...processInfo.filter((p) => p.type === "renderer").map((p) => pss(p.id))),
+    total: [...new Set(all)].reduce((sum, pid) => sum + pss(pid), 0),
+  };
 }
 
 async function wait(fn, ms) {
@@ -148,10 +171,10 @@ async function wait(fn, ms) {
 
 // Loads one viewer on one link: first frame, every frame ready, bytes, requests
 // and the renderer's memory once all is in. Times are from the navigation's start.
-async function loadRun(base, kase, viewer, network, full) {
-  return inTab(1, async (tab, browser) => {
+async function loadRun(base, kase, viewer, network, full, scale) {
+  return inTab(scale, async (tab, browser) => {
     const cdp = await tab.createCDPSession();
-    await cdp.send("Network.enable");
+    await cdp.send("Network.enable", { maxTotalBufferSize: 0, maxResourceBufferSize: 0 });
     await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
     await cdp.send("Network.emulateNetworkConditions", { offline: false, ...NETWORKS[network] });
     const urls = {}, finished = {}, received = {};
@@ -187,7 +210,9 @@ async function loadRun(base, kase, viewer, network, full) {
     await new Promise((r) => setTimeout(r, 2000));
     await cdp.send("HeapProfiler.collectGarbage");
     await new Promise((r) => setTimeout(r, 500));
-    out.memory = await rendererMb(browser);
+    const memory = await memoryMb(browser);
+    out.memory = memory.renderer;
+    out.allMemory = memory.total;
     out.bytes = bytes;
     out.requests = requests;
     return out;
@@ -198,7 +223,7 @@ async function loadRun(base, kase, viewer, network, full) {
 async function lazyRun(base, kase, viewer) {
   return inTab(1, async (tab) => {
     const cdp = await tab.createCDPSession();
-    await cdp.send("Network.enable");
+    await cdp.send("Network.enable", { maxTotalBufferSize: 0, maxResourceBufferSize: 0 });
     let bytes = 0;
     const received = {};
     cdp.on("Network.dataReceived", (e) => { received[e.requestId] = (received[e.requestId] || 0) + e.encodedDataLength; });
@@ -272,40 +297,50 @@ const median = (xs) => { const v = xs.filter((x) => x !== null && x !== undefine
 const fmt = (v, unit) => (Number.isFinite(v) ? (unit === "MB" ? v.toFixed(1) : unit === "KB" ? (v / 1024).toFixed(0) : v.toFixed(unit === "fps" ? 1 : 0)) : "-");
 
 async function main() {
+  await bundleTurntable();
   const server = await serve();
   const base = `http://127.0.0.1:${server.address().port}`;
   const cases = readdirSync(site).filter((d) => statSync(join(site, d)).isDirectory()).sort();
-  const viewers = Object.keys(VIEWERS);
+  // KAV_VIEWERS=ours,turntable leaves the other peers out while working.
+  const viewers = process.env.KAV_VIEWERS ? process.env.KAV_VIEWERS.split(",") : Object.keys(VIEWERS);
   console.log(`load average ${readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ")}; box ${BOX.width}x${BOX.height}; ${runs} runs, medians`);
   const table = [];
   const row = (what, unit, values, better) => {
     const peers = viewers.slice(1).map((v) => values[v]).filter(Number.isFinite);
     const best = peers.length ? (better === "low" ? Math.min(...peers) : Math.max(...peers)) : NaN;
-    const line = `${what.padEnd(40)} ${viewers.map((v) => `${v} ${fmt(values[v], unit)}`.padEnd(20)).join("")} ours/best ${(values.ours / best).toFixed(2)}`;
+    const line = `${what.padEnd(44)} ${viewers.map((v) => `${v} ${fmt(values[v], unit)}`.padEnd(20)).join("")} ours/best ${(values.ours / best).toFixed(2)}`;
     console.log(line);
     table.push(line);
   };
   for (const kase of cases) {
-    // KAV_ONLY=drag measures the drag alone, while working on it.
-    for (const network of process.env.KAV_ONLY === "drag" ? [] : Object.keys(NETWORKS)) {
-      const full = network === "4G";
+    // KAV_ONLY=drag measures the drag alone, KAV_ONLY=load the loads alone, while working on them.
+    // Fast 4G loads every frame at two and at one device pixel to the CSS pixel;
+    // Fast 3G times the first frame on a sharp display.
+    const loads = [["Fast 4G", 2], ["Fast 4G", 1], ["Fast 3G", 2]];
+    for (const [network, scale] of process.env.KAV_ONLY === "drag" ? [] : loads) {
+      const full = network === "Fast 4G";
       const results = {};
       for (const v of viewers) {
         results[v] = [];
         for (let i = 0; i < runs; i++) {
-          results[v].push(await loadRun(base, kase, v, network, full));
-          console.error(kase, network, v, JSON.stringify(results[v][i]));
+          results[v].push(await loadRun(base, kase, v, network, full, scale));
+          console.error(kase, network, scale, v, JSON.stringify(results[v][i]));
         }
       }
       const m = (key) => Object.fromEntries(viewers.map((v) => [v, median(results[v].map((r) => r[key]))]));
-      row(`${kase} ${network}: first frame (ms)`, "ms", m("first"), "low");
+      const at = `${kase} ${network} at ${scale}x`;
+      row(`${at}: first frame (ms)`, "ms", m("first"), "low");
       if (full) {
-        row(`${kase} ${network}: every frame ready (ms)`, "ms", m("ready"), "low");
-        row(`${kase}: renderer memory (MB)`, "MB", m("memory"), "low");
+        row(`${at}: every frame ready (ms)`, "ms", m("ready"), "low");
+        row(`${at}: renderer memory (MB)`, "MB", m("memory"), "low");
+        row(`${at}: browser memory (MB)`, "MB", m("allMemory"), "low");
+      }
+      if (full && scale === 2) {
         row(`${kase}: bytes (KB)`, "KB", m("bytes"), "low");
         row(`${kase}: requests`, "n", m("requests"), "low");
       }
     }
+    if (process.env.KAV_ONLY === "load") continue;
     const lazy = {}, drag = {};
     for (const v of viewers) {
       // What a page takes before it is scrolled near does not vary: one run.
