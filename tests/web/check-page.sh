@@ -56,6 +56,20 @@ result=$(page "http://127.0.0.1:$port/slow/streaming.html" || true)
 echo "streaming: $result"
 case "$result" in PASS*) ;; *) status=1 ;; esac
 
+# Large frames, more than the viewer keeps decoded: a turn through all of them
+# draws each frame's own picture, and no more than the window stays decoded.
+mkdir -p "$work/window"
+printf '[project]\r\nitemCount=24\r\n' > "$work/window.kvj"
+for i in $(seq 0 23); do
+  convert -size 1200x720 "xc:rgb($((i * 10)),$((i * 10)),$((i * 10)))" -quality 92 "$work/w$i.jpg"
+  printf '[projectItem%d]\r\nname=%s\r\n' "$i" "$work/w$i.jpg" >> "$work/window.kvj"
+done
+"$cli" export page "$work/window.kvj" "$work/window" --theme "$some_theme" --design "$some_design" --width 1200 >/dev/null 2>&1
+cp "$here/window.html" "$work/window/"
+result=$(page "http://127.0.0.1:$port/window/window.html" || true)
+echo "decode window: $result"
+case "$result" in PASS*) ;; *) status=1 ;; esac
+
 # Opened from disk the page must say that it needs a web server: the answer is
 # the viewer's failure message once it shows.
 first=$(ls -d "$work"/page-*/ | head -1)

@@ -1,26 +1,33 @@
 
   // --- Decoded frames --------------------------------------------------------------
 
-  // Decoded frames kept at once, in bytes: the device's memory decides (24 MB
-  // for each of its gigabytes, so that a desktop holds a whole turn of large
-  // frames on a sharp display), a phone that does not say keeping the least.
+  // Decoded frames kept at once, in bytes: a window around the shown frame, as
+  // wide as half a megabyte for each gigabyte of the device's memory buys at the
+  // size the frames are drawn (a phone that does not say keeping the least).
+  // The rest of the turn stays as it came, compressed, like the pictures of a
+  // page: a decode at the drawn size is quicker than a drag passes a frame.
   function memoryBudget() {
-    var mb = navigator.deviceMemory ? navigator.deviceMemory * 24
-      : window.matchMedia && window.matchMedia("(pointer: coarse)").matches ? 48 : 128;
-    return Math.max(48, Math.min(256, mb)) * 1024 * 1024;
+    var gb = navigator.deviceMemory ||
+      (window.matchMedia && window.matchMedia("(pointer: coarse)").matches ? 2 : 4);
+    return Math.max(2, Math.min(8, gb / 2)) * 1024 * 1024;
   }
 
+  // The fewest frames kept decoded: the shown one and one to each side.
+  var MIN_WINDOW = 3;
+
   // The pictures of the frames as they arrive, decoded a few at a time at the
-  // size they are drawn, nearest to the shown frame first; the farthest go when
-  // the budget is full. One frame may also be held at its full size, for
-  // zooming in. `changed()` hears of each picture decoded.
+  // size they are drawn: each once as it comes (so that a broken one shows at
+  // once and every frame is known to be drawable), and kept only within a
+  // window around the shown frame, two thirds of it in the way the turn last
+  // went. One frame may also be held at its full size, for zooming in.
+  // `changed()` hears of each picture decoded.
   //
   // A movie defines its pictures before the frames that show them, so until
   // its frame list is in, the pictures stand as frames in the order they came
   // (the order a movie of ours shows them in); the list, once whole, decides.
   function FrameCache(changed) {
     this.changed = changed;
-    this.pictures = {};  // the JPEG bytes of each picture
+    this.pictures = {};  // each picture as it came, a JPEG blob
     this.order = [];
     this.listed = [];
     this.bitmaps = {};
@@ -38,16 +45,22 @@
     this.size = null;
     this.full = null;
     this.around = 0;
+    this.heading = 1;
+    this.latest = -1;
+    this.kept = null;  // the pictures the window holds, by id; null until a frame's size is known
     this.broken = false;
   }
 
   FrameCache.prototype.count = function () { return this.order.length; };
 
+  // The picture's bytes go to the browser's blob store as they come: the page
+  // holds none of them, as it holds none of the pictures of its <img>s.
   FrameCache.prototype.addPicture = function (id, bytes) {
-    this.pictures[id] = bytes;
+    this.pictures[id] = new Blob([bytes], { type: "image/jpeg" });
     if (!this.listed.length && !this.uses[id]) {
       this.order.push(id);
       this.uses[id] = 1;
+      this.kept = null;
     }
     this.fill();
   };
@@ -67,7 +80,9 @@
       if (this.decodedOnce[this.order[i]]) this.ready++;
     }
     this.firstUndecoded = 0;
+    this.kept = null;
     for (var id in this.bitmaps) if (!uses[id]) this.drop(+id);
+    this.trim();
     this.fill();
   };
 
@@ -83,8 +98,36 @@
   };
 
   FrameCache.prototype.setAround = function (i) {
+    var n = this.order.length, d = n ? ((i - this.around) % n + n) % n : 0;
+    if (d) this.heading = d <= n / 2 ? 1 : -1;
     this.around = i;
+    this.kept = null;
+    this.trim();
     this.fill();
+  };
+
+  // The frames of the window, the shown one first, then by nearness with two
+  // ahead for one behind.
+  FrameCache.prototype.windowOrder = function () {
+    var n = this.order.length, wide = this.frameBytes ? Math.floor(this.budget / this.frameBytes) : n;
+    if (!n) return [];
+    var size = Math.min(n, Math.max(MIN_WINDOW, wide)), behind = Math.floor(size / 3), ahead = size - 1 - behind;
+    var h = this.heading, at = this.around, out = [(at % n + n) % n], a = 1, b = 1;
+    while (out.length < size) {
+      if (a <= ahead) out.push(((at + h * a++) % n + n) % n);
+      if (a <= ahead && out.length < size) out.push(((at + h * a++) % n + n) % n);
+      if (b <= behind && out.length < size) out.push(((at - h * b++) % n + n) % n);
+    }
+    return out;
+  };
+
+  // The pictures the window holds, worked out once each time it moves.
+  FrameCache.prototype.keeps = function (id) {
+    if (!this.kept) {
+      var kept = this.kept = {}, order = this.windowOrder();
+      for (var i = 0; i < order.length; i++) kept[this.order[order[i]]] = true;
+    }
+    return !!this.kept[id];
   };
 
   FrameCache.prototype.get = function (i) { return this.bitmaps[this.order[i]] || null; };
@@ -92,10 +135,7 @@
   // Frame i's picture as it came, still compressed.
   FrameCache.prototype.blob = function (i) { return this.blobOf(this.order[i]); };
 
-  FrameCache.prototype.blobOf = function (id) {
-    var bytes = this.pictures[id];
-    return bytes ? new Blob([bytes], { type: "image/jpeg" }) : null;
-  };
+  FrameCache.prototype.blobOf = function (id) { return this.pictures[id] || null; };
 
   // The decoded frame nearest to i, going round.
   FrameCache.prototype.nearest = function (i) {
@@ -137,7 +177,7 @@
 
   // The next picture to decode: never decoded ones in the order they came
   // first, so that every frame is ready when the last byte comes; then the
-  // missing or stale nearest to the shown frame, as far as the budget reaches.
+  // window's missing or stale ones, nearest to the shown frame first.
   FrameCache.prototype.next = function () {
     var n = this.order.length, i;
     while (this.firstUndecoded < n && this.decodedOnce[this.order[this.firstUndecoded]]) this.firstUndecoded++;
@@ -145,12 +185,8 @@
     for (i = this.firstUndecoded; i < n; i++)
       if (!this.decodedOnce[this.order[i]] && !this.pending[this.order[i]]) return this.order[i];
     if (!this.frameBytes) return -1;
-    var reach = Math.min(Math.floor(n / 2), Math.floor(this.budget / this.frameBytes / 2));
-    for (var d = 0; d <= reach; d++) {
-      var a = this.order[(this.around + d) % n], b = this.order[(this.around - d + n) % n];
-      if (this.wants(a)) return a;
-      if (this.wants(b)) return b;
-    }
+    var order = this.windowOrder();
+    for (var k = 0; k < order.length; k++) if (this.wants(this.order[order[k]])) return this.order[order[k]];
     return -1;
   };
 
@@ -192,8 +228,11 @@
   FrameCache.prototype.store = function (id, bmp) {
     this.drop(id);
     this.bitmaps[id] = bmp;
-    this.frameBytes = Math.max(1, bmp.width * bmp.height * 4);
+    var frameBytes = Math.max(1, bmp.width * bmp.height * 4);
+    if (frameBytes !== this.frameBytes) this.kept = null;
+    this.frameBytes = frameBytes;
     this.bytes += bmp.width * bmp.height * 4;
+    this.latest = id;
     this.trim();
   };
 
@@ -205,19 +244,11 @@
     bmp.close();
   };
 
-  // Drops the frames farthest from the shown one until the rest fit.
+  // Lets go of the pictures outside the window, but for the one decoded last
+  // while the shown frame has none: in a quick drag the window has moved on
+  // before its decode is done, and that picture is the nearest there is to draw.
   FrameCache.prototype.trim = function () {
-    var n = this.order.length, shown = this.order[this.around];
-    while (this.bytes > this.budget) {
-      var far = -1, farthest = -1;
-      for (var i = 0; i < n; i++) {
-        var id = this.order[i];
-        if (!this.bitmaps[id] || id === shown) continue;
-        var d = Math.abs(i - this.around);
-        d = Math.min(d, n - d);
-        if (d > farthest) { farthest = d; far = id; }
-      }
-      if (far < 0) return;
-      this.drop(far);
-    }
+    if (!this.frameBytes) return;
+    var spare = this.bitmaps[this.order[this.around]] ? -1 : this.latest;
+    for (var id in this.bitmaps) if (+id !== spare && !this.keeps(+id)) this.drop(+id);
   };

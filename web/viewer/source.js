@@ -30,7 +30,8 @@
   // Takes the file in pieces as they come. `sink.header(info)` hears the stage
   // size, rate and stated frame count first; `sink.picture(id, bytes)` each
   // picture as soon as it is in (a movie defines its pictures before the frames
-  // that show them); `sink.frame(index, id)` each frame's picture as its frame
+  // that show them; the bytes are the parser's own, to be copied before the
+  // call returns); `sink.frame(index, id)` each frame's picture as its frame
   // ends. The first eight bytes go to begin(), the rest (inflated, for a
   // compressed file) to push(). Anything malformed throws a ViewerError.
   function MovieParser(sink) {
@@ -133,10 +134,8 @@
       if (jpeg[0] === 0xff && jpeg[1] === 0xd9 && jpeg[2] === 0xff && jpeg[3] === 0xd8) jpeg = jpeg.subarray(4);
       var picture = u16(body, 0);
       if (!this.pictures[picture] && ++this.pictureCount > MAX_PICTURES) throw new ViewerError("broken");
-      // Kept as bytes: each Blob costs a round trip to the browser's blob
-      // store, paid only for the pictures that are decoded.
-      this.pictures[picture] = jpeg.slice();
-      if (this.sink.picture) this.sink.picture(picture, this.pictures[picture]);
+      this.pictures[picture] = true;
+      if (this.sink.picture) this.sink.picture(picture, jpeg);
     } else if (code === 39) {
       // A sprite: our data files have none; a phone movie plays its frames in one.
       throw new ViewerError("phone");
@@ -167,7 +166,7 @@
       var shown = this.top >= 0 ? this.depthIds[this.top] : null;
       var id = shown !== null && this.shapes[shown] !== undefined ? this.shapes[shown] : shown;
       if (id !== null && this.pictures[id]) {
-        this.sink.frame(this.frames++, id, this.pictures[id]);
+        this.sink.frame(this.frames++, id);
         if (this.frames >= MAX_FRAMES) this.state = "end";
       }
     }
