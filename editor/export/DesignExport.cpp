@@ -1,9 +1,11 @@
 #include "editor/export/DesignExport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "common/AtomicFile.h"
+#include "common/ImageKit7.h"
 #include "common/appUtil.h"
 
 namespace kav {
@@ -62,6 +64,26 @@ std::string RewriteViewerScript(std::string_view script, bool useHelp) {
   return out;
 }
 
+namespace {
+
+// Where the tag whose attributes run from `at` ends: its '>', outside any quoted value.
+size_t TagEnd(const std::string& page, size_t at) {
+  char quote = 0;
+  for (; at < page.size(); ++at) {
+    const char c = page[at];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return at;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 std::string WithFrameShape(std::string_view page, const TFrameShape& shape) {
   std::string out(page);
   if (shape.width <= 0 || shape.height <= 0) return out;
@@ -73,9 +95,39 @@ std::string WithFrameShape(std::string_view page, const TFrameShape& shape) {
     std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(shape.width) / shape.height);
     out.insert(after, " style=\"--kz-aspect: " + std::to_string(shape.width) + " / " + std::to_string(shape.height) +
                           "; --kz-ratio: " + ratio + "\"");
+    const size_t open = TagEnd(out, after);
+    // Styled in place: the page shows it before any style sheet or script has come.
+    if (!shape.poster.empty() && open != std::string::npos)
+      out.insert(open + 1, "<img class=\"kz-poster\" src=\"" + shape.poster +
+                               "\" alt=\"\" style=\"display: block; width: 100%; height: 100%; object-fit: contain\">");
     break;
   }
   return out;
+}
+
+bool WritePoster(const fs::path& frame, const TFrameShape& shape, const fs::path& target, std::string& error) {
+  if (shape.width <= 0 || shape.height <= 0) {
+    error = "the frames' size is unknown";
+    return false;
+  }
+  const int width = std::min(shape.width, kPosterWidth);
+  const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(shape.height) * width / shape.width)));
+  const IKImage poster = IKFileThumbnail(frame, width, height);
+  // Saved beside and renamed, so a failure leaves no half picture under the page's name.
+  const fs::path part = target.string() + ".part";
+  std::error_code ec;
+  if (poster.Empty() || !IKJpegFileSave(part, poster, kPosterQuality)) {
+    error = frame.string() + ": " + IKLastError();
+    fs::remove(part, ec);
+    return false;
+  }
+  fs::rename(part, target, ec);
+  if (ec) {
+    error = target.string() + ": " + ec.message();
+    fs::remove(part, ec);
+    return false;
+  }
+  return true;
 }
 
 bool CopyDesign(const fs::path& design, const fs::path& output, bool useHelp, std::string& error,

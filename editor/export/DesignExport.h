@@ -28,16 +28,29 @@ bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::pa
 // The HTML preview's page and viewer, copied from the program's preview pages.
 bool CopyPreviewPages(const std::filesystem::path& source, const std::filesystem::path& output, std::string& error);
 
-// The frames' size in pixels, for the page's box to take their shape.
+// The frames' size in pixels, for the page's box to take their shape, and the
+// file beside the page that shows the first frame until the viewer draws it.
 struct TFrameShape {
   int width = 0, height = 0;
+  std::string poster;
 };
+
+// The first frame as a small picture the page shows by itself: no wider than
+// this, at a quality that keeps it a few tens of kilobytes.
+inline constexpr int kPosterWidth = 640;
+inline constexpr int kPosterQuality = 80;
+inline constexpr const char* kPosterFile = "kavposter.jpg";
 
 // The page with its turntable's element (the first one marked data-kavzoom)
 // shaped like the frames (the --kz-aspect and --kz-ratio the layouts size
-// their box by), so the box is right before the data file arrives; the page as
-// it was when the shape is unknown.
+// their box by), so the box is right before the data file arrives, and holding
+// the poster as its first child; the page as it was when the shape is unknown.
 std::string WithFrameShape(std::string_view page, const TFrameShape& shape);
+
+// Writes the poster of the frame file `frame` (`shape` is the frames' size) to
+// `target`, whole or not at all.
+bool WritePoster(const std::filesystem::path& frame, const TFrameShape& shape, const std::filesystem::path& target,
+                 std::string& error);
 
 // Copies every file of the design except prev.jpg and prev.html into `output`,
 // replacing same-named files and leaving others; kavzoom.js is rewritten as

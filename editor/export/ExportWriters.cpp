@@ -138,8 +138,14 @@ class TPageWriter : public TExportWriter {
       return false;
     }
     std::string error;
-    if (!CopyPages(request, {frames.width, frames.height}, error)) {
+    TFrameShape shape{frames.width, frames.height, frames.files.empty() ? std::string() : Poster()};
+    if (!CopyPages(request, shape, error)) {
       failure = {TExportFailure::Design, request.target.string(), error};
+      return false;
+    }
+    // After the design's files, so that none of them takes the poster's place.
+    if (!shape.poster.empty() && !WritePoster(frames.files.front(), shape, request.target / shape.poster, error)) {
+      failure = {TExportFailure::Movie, (request.target / shape.poster).string(), error};
       return false;
     }
     return WriteMovieBytes(data, bytes, failure);
@@ -147,6 +153,8 @@ class TPageWriter : public TExportWriter {
 
  protected:
   virtual bool CopyPages(const TExportRequest& request, const TFrameShape& shape, std::string& error) const = 0;
+  // The poster's file name beside the page; none for a page that is only looked at here.
+  virtual std::string Poster() const { return {}; }
 };
 
 class TPageSetWriter : public TPageWriter {
@@ -169,7 +177,7 @@ class TPageSetWriter : public TPageWriter {
   fs::path DataFile(const TExportRequest& request) const override { return request.target / "kavdata.swf"; }
   fs::path Page(const TExportRequest& request) const override { return request.target / "kavzoom.html"; }
   std::vector<std::string> PageFiles(const TExportRequest& request) const override {
-    std::vector<std::string> files{"kavdata.swf"};
+    std::vector<std::string> files{"kavdata.swf", kPosterFile};
     for (const std::string& name : ListFiles(request.design))
       if (name != "prev.jpg" && name != "prev.html") files.push_back(name);
     return files;
@@ -179,6 +187,7 @@ class TPageSetWriter : public TPageWriter {
   bool CopyPages(const TExportRequest& request, const TFrameShape& shape, std::string& error) const override {
     return CopyDesign(request.design, request.target, request.useHelp, error, shape);
   }
+  std::string Poster() const override { return kPosterFile; }
 };
 
 class TPreviewWriter : public TPageWriter {

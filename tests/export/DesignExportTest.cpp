@@ -66,7 +66,8 @@ TEST(DesignExport, TheViewerScriptRewrites) {
   EXPECT_EQ(RewriteViewerScript("a\r\n\r\nb\n", true), "a\r\n\r\nb\r\n");
 }
 
-// The turntable's element takes the frames' shape; nothing else of the page changes.
+// The turntable's element takes the frames' shape and holds the poster; nothing
+// else of the page changes.
 TEST(DesignExport, PagesTakeTheFramesShape) {
   struct Row {
     const char* page;
@@ -75,11 +76,16 @@ TEST(DesignExport, PagesTakeTheFramesShape) {
   };
   const Row rows[] = {
       {"<div data-kavzoom-thumbs></div><div class=\"v\" data-kavzoom data-src=\"kavdata.swf\"></div><i data-kavzoom></i>",
-       {1200, 769},
+       {1200, 769, ""},
        "<div data-kavzoom-thumbs></div><div class=\"v\" data-kavzoom style=\"--kz-aspect: 1200 / 769; --kz-ratio: 1.5605\""
        " data-src=\"kavdata.swf\"></div><i data-kavzoom></i>"},
-      {"<div data-kavzoom></div>", {0, 0}, "<div data-kavzoom></div>"},  // unknown: as it was
-      {"<p>no turntable</p>", {300, 200}, "<p>no turntable</p>"},
+      // The poster goes inside the element, past a '>' in a quoted value.
+      {"<div data-kavzoom title='a > b'><p>x</p></div>", {300, 200, "kavposter.jpg"},
+       "<div data-kavzoom style=\"--kz-aspect: 300 / 200; --kz-ratio: 1.5000\" title='a > b'>"
+       "<img class=\"kz-poster\" src=\"kavposter.jpg\" alt=\"\" style=\"display: block; width: 100%; height: 100%;"
+       " object-fit: contain\"><p>x</p></div>"},
+      {"<div data-kavzoom></div>", {0, 0, "kavposter.jpg"}, "<div data-kavzoom></div>"},  // unknown: as it was
+      {"<p>no turntable</p>", {300, 200, "kavposter.jpg"}, "<p>no turntable</p>"},
   };
   for (const Row& r : rows) EXPECT_EQ(WithFrameShape(r.page, r.shape), r.written) << r.page;
 }

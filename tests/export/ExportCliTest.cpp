@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/AtomicFile.h"
 #include "common/ImageKit7.h"
 #include "support/TestSupport.h"
 #include "swf/SWFTools.h"
@@ -69,6 +70,50 @@ TEST(CliExport, PhotosStoredSidewaysGiveUprightFrames) {
       for (int x = 0; x < frame.Width() * 3; ++x) difference += std::abs(frame.Row(y)[x] - firstFrame.Row(y)[x]);
     EXPECT_LT(difference / (frame.Width() * frame.Height() * 3.0), 10.0) << orientation;  // a wrong turn gives ~70
   }
+}
+
+// A page set shows its first frame as a small picture of its own until the
+// viewer draws: in the page, inside the turntable's element, like frame 1.
+TEST(CliExport, APageSetShowsItsFirstFrameAsAPoster) {
+  test::TempDir dir;
+  test::WritePhotoProject(dir.path(), 2, 1600, 1200, 0);
+  const auto site = dir / "サイト a";
+  std::filesystem::create_directories(site);
+  // The installed program, which has the designs.
+  const std::string cli = std::string(KAV_PROGRAM_DIR) + "/kavelin-cli";
+  ASSERT_EQ(std::system(("'" + cli + "' export page '" + (dir / "p.kvj").string() + "' '" + site.string() +
+                         "' --theme シンプル --design カード --width 1000 >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  std::string page, error;
+  ASSERT_TRUE(ReadWholeFile(site / "kavzoom.html", page, error)) << error;
+  const size_t box = page.find("data-kavzoom "), poster = page.find("<img class=\"kz-poster\" src=\"kavposter.jpg\"");
+  ASSERT_NE(poster, std::string::npos) << page;
+  EXPECT_LT(box, poster);
+  EXPECT_EQ(page.find('>', box) + 1, poster);  // the element's first child
+
+  SwfFile movie;
+  ASSERT_TRUE(ReadSwfFile((site / "kavdata.swf").string(), movie, error)) << error;
+  const auto picture = std::find_if(movie.tags.begin(), movie.tags.end(), [](const SwfTag& t) { return t.code == 21; });
+  ASSERT_NE(picture, movie.tags.end());
+  test::WriteBytes(dir / "frame.jpg", std::vector<uint8_t>(picture->body.begin() + 2, picture->body.end()));
+  const int frameWidth = movie.frameSize.xMax / 20, frameHeight = movie.frameSize.yMax / 20;
+  ASSERT_EQ(frameWidth, 1000);
+  const Bitmap24 shown = IKBitmapFromDib(IKFileLoad(site / "kavposter.jpg"));
+  ASSERT_EQ(shown.Width(), 640);
+  ASSERT_EQ(shown.Height(), (frameHeight * 640 + 500) / 1000);
+  EXPECT_LT(std::filesystem::file_size(site / "kavposter.jpg"), picture->body.size());
+  // The first frame's picture: alike once both are small (the pattern's fine
+  // detail is each resampler's own).
+  const auto small = [](const std::filesystem::path& file) {
+    return IKBitmapFromDib(IKResize(IKFileLoad(file), 64, 64 * 3 / 4));
+  };
+  const Bitmap24 posterLook = small(site / "kavposter.jpg"), firstLook = small(dir / "frame.jpg");
+  double difference = 0;
+  for (int y = 0; y < posterLook.Height(); ++y)
+    for (int x = 0; x < posterLook.Width() * 3; ++x) difference += std::abs(posterLook.Row(y)[x] - firstLook.Row(y)[x]);
+  EXPECT_LT(difference / (posterLook.Width() * posterLook.Height() * 3.0), 6.0);
+  EXPECT_FALSE(std::filesystem::exists(site / "kavposter.jpg.part"));
 }
 
 TEST(CliExport, RefusesAndWritesNothing) {

@@ -35,6 +35,7 @@ var help = "true";
     ".kz-viewer { position: relative; overflow: hidden; background: var(--kz-bg, #fff); outline: none;",
     "  border-radius: inherit; }",
     ".kz-canvas:focus-visible { outline: 3px solid var(--kz-theme, #2f6fb0); outline-offset: -3px; }",
+    ".kz-viewer > .kz-poster { position: absolute; inset: 0; pointer-events: none; }",
     ".kz-canvas { display: block; width: 100%; height: 100%; touch-action: pan-y; cursor: grab; user-select: none; }",
     ".kz-canvas:active { cursor: grabbing; }",
     ".kz-viewer:fullscreen { width: 100vw; height: 100vh; border-radius: 0; }",

@@ -37,6 +37,8 @@
     root.setAttribute("role", "group");
     root.setAttribute("aria-label", TEXT.label);
     // The picture is the control: a slider whose value is the frame shown.
+    // The page's own picture of the first frame, shown until the canvas has one.
+    this.poster = root.querySelector(".kz-poster");
     this.canvas = el("canvas", "kz-canvas", root);
     this.canvas.setAttribute("tabindex", "0");
     this.canvas.setAttribute("role", "slider");
@@ -96,6 +98,7 @@
     if (key === "missing" && location.protocol === "file:") text = TEXT.server;
     this.message.textContent = fmt(text, this.src);
     this.message.hidden = false;
+    this.dropPoster();
     this.bar.hidden = true;
     this.status.textContent = "";
     this.spinning = false;
@@ -216,7 +219,13 @@
     this.canvas.removeAttribute("aria-disabled");
     this.show(this.index);
     this.draw();
+    this.dropPoster();
     this.root.classList.add("kz-ready");
+  };
+
+  Viewer.prototype.dropPoster = function () {
+    if (this.poster && this.poster.parentNode) this.poster.parentNode.removeChild(this.poster);
+    this.poster = null;
   };
 
   // Every frame is here and can be drawn.
