@@ -49,7 +49,7 @@ TImageChange::Outcome TImageChange::Convert(const std::filesystem::path& source,
   // Decoded completely before anything is written, so that an output that
   // replaces its own source reads no half-written file; the savers write a
   // temporary file and rename it.
-  const IKImage resized = IKFileThumbnail(source, size->width, size->height);
+  const IKImage resized = IKFileResized(source, size->width, size->height);
   if (resized.Empty()) return Outcome::NotAnImage;
   if (!overwrite && std::filesystem::exists(output, ec)) return Outcome::Exists;
   if (!save(output, resized)) return Outcome::Failed;

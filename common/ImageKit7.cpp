@@ -772,6 +772,43 @@ IKImage IKFileThumbnail(const fs::path& path, int width, int height) {
   });
 }
 
+namespace {
+
+// `out` with the camera's data of `from`, the picture it was made of. The
+// profile goes along only where the pixels kept its colours (an sRGB photo);
+// the rest of the header (size, bands, resolution) is the new picture's own.
+VImage WithCameraData(const VImage& out, const VImage& from) {
+  VImage copy = out.copy();
+  const bool sameColours = from.interpretation() == VIPS_INTERPRETATION_sRGB && from.format() == VIPS_FORMAT_UCHAR;
+  gchar** names = vips_image_get_fields(from.get_image());
+  for (gchar** name = names; name && *name; ++name) {
+    const std::string_view field = *name;
+    const bool camera = field.starts_with("exif-") || field == VIPS_META_XMP_NAME || field == VIPS_META_IPTC_NAME ||
+                        (field == VIPS_META_ICC_NAME && sameColours);
+    GValue value = G_VALUE_INIT;
+    if (camera && vips_image_get(from.get_image(), *name, &value) == 0) {
+      vips_image_set(copy.get_image(), *name, &value);
+      g_value_unset(&value);
+    }
+  }
+  g_strfreev(names);
+  return copy;
+}
+
+}  // namespace
+
+IKImage IKFileResized(const fs::path& path, int width, int height) {
+  if (width <= 0 || height <= 0) return IKImage();
+  if (DetectFormatCode(path) != FormatJpeg) return IKFileThumbnail(path, width, height);
+  ImageFileInfo info;
+  if (!IKFileType(path, info)) return IKImage();
+  IKFrameMaker maker;
+  IKImage made =
+      maker.Make(path, 0, IKRect{0, 0, info.UprightWidth(), info.UprightHeight()}, width, height);
+  if (made.Empty()) return IKImage();
+  return Guarded([&] { return Wrap(WithCameraData(made.impl()->image, OpenLazy(path, nullptr))); });
+}
+
 IKImage IKResize(const IKImage& image, int width, int height) {
   if (image.Empty() || width <= 0 || height <= 0) return IKImage();
   return Guarded([&] { return Wrap(ResizedInMemory(image.impl()->image, width, height)); });

@@ -118,6 +118,12 @@ int IKFrameShrink(const IKRect& crop, int width, int height);
 // whole file before it writes anything.
 IKImage IKFileThumbnail(const std::filesystem::path& path, int width, int height);
 
+// The file resized to exactly width × height, upright, with its camera data
+// (EXIF, XMP, IPTC, and the colour profile where the pixels keep its colours):
+// a JPEG the way a frame is made (IKFrameMaker: the decoder's shrink, then
+// one resample of ours), any other picture by IKFileThumbnail.
+IKImage IKFileResized(const std::filesystem::path& path, int width, int height);
+
 IKImage IKResize(const IKImage& image, int width, int height);
 // Hundredths of a degree, positive counter-clockwise. Quarter turns are exact;
 // other angles turn about the centre on an enlarged white canvas.

@@ -144,6 +144,14 @@ TEST(Pixlotte, KeepsTheCamerasDataAtTheQualityAsked) {
   stored.set("orientation", 6);
   stored.set("exif-ifd0-Make", "Kavelin Test Camera");
   stored.set("exif-ifd0-Model", "KT-1");
+  const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><kav>shot 7</kav></x:xmpmeta>";
+  vips_image_set_blob_copy(stored.get_image(), "xmp-data", xmp.data(), xmp.size());
+  VipsBlob* srgb = nullptr;
+  ASSERT_EQ(vips_profile_load("srgb", &srgb, nullptr), 0);
+  size_t profileSize = 0;
+  const void* profile = vips_blob_get(srgb, &profileSize);
+  vips_image_set_blob_copy(stored.get_image(), "icc-profile-data", profile, profileSize);
+  vips_area_unref(reinterpret_cast<VipsArea*>(srgb));
   stored.jpegsave((dir / "cam.jpg").c_str());
   auto firstQuantiser = [](const std::filesystem::path& file) {  // the luminance table's DC step
     const auto bytes = test::ReadBytes(file);
@@ -163,6 +171,13 @@ TEST(Pixlotte, KeepsTheCamerasDataAtTheQualityAsked) {
     ASSERT_NE(written.get_typeof("exif-ifd0-Make"), 0u);
     EXPECT_NE(std::string(written.get_string("exif-ifd0-Make")).find("Kavelin Test Camera"), std::string::npos);
     EXPECT_EQ(written.get_int("orientation"), 1);  // upright now, not turned again by a viewer
+    size_t length = 0;
+    ASSERT_NE(written.get_typeof("xmp-data"), 0u);
+    const void* kept = written.get_blob("xmp-data", &length);
+    EXPECT_NE(std::string(static_cast<const char*>(kept), length).find("shot 7"), std::string::npos);
+    ASSERT_NE(written.get_typeof("icc-profile-data"), 0u);
+    written.get_blob("icc-profile-data", &length);
+    EXPECT_EQ(length, profileSize);
   }
   EXPECT_EQ(firstQuantiser(dir / "q95.jpg"), 2);  // the library's table at 95; 8 at the default 75
   EXPECT_EQ(firstQuantiser(dir / "q30.jpg"), 27);
