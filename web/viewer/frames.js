@@ -46,6 +46,7 @@
     this.full = null;
     this.around = 0;
     this.heading = 1;
+    this.moving = false;
     this.latest = -1;
     this.kept = null;  // the pictures the window holds, by id; null until a frame's size is known
     this.broken = false;
@@ -97,10 +98,14 @@
     this.fill();
   };
 
-  FrameCache.prototype.setAround = function (i) {
+  // Frame i is shown. While the turn moves, only its own frame is decoded: one
+  // the turn has passed by the time it is done is no use, and decoders kept on
+  // those would keep the next shown frame waiting.
+  FrameCache.prototype.setAround = function (i, moving) {
     var n = this.order.length, d = n ? ((i - this.around) % n + n) % n : 0;
     if (d) this.heading = d <= n / 2 ? 1 : -1;
     this.around = i;
+    this.moving = !!moving;
     this.kept = null;
     this.trim();
     this.fill();
@@ -111,7 +116,8 @@
   FrameCache.prototype.windowOrder = function () {
     var n = this.order.length, wide = this.frameBytes ? Math.floor(this.budget / this.frameBytes) : n;
     if (!n) return [];
-    var size = Math.min(n, Math.max(MIN_WINDOW, wide)), behind = Math.floor(size / 3), ahead = size - 1 - behind;
+    var size = this.moving ? 1 : Math.min(n, Math.max(MIN_WINDOW, wide));
+    var behind = Math.floor(size / 3), ahead = size - 1 - behind;
     var h = this.heading, at = this.around, out = [(at % n + n) % n], a = 1, b = 1;
     while (out.length < size) {
       if (a <= ahead) out.push(((at + h * a++) % n + n) % n);

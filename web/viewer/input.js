@@ -68,8 +68,7 @@
     delete this.pointers[e.pointerId];
     if (Object.keys(this.pointers).length < 2) this.pinch = null;
     if (Object.keys(this.pointers).length) return;
-    this.moving = false;
-    if (this.zoom > 1 || Math.abs(this.velocity) < 0.002) { this.requestDraw(); return; }
+    if (this.zoom > 1 || Math.abs(this.velocity) < 0.002) { this.rest(); return; }
     // A little inertia: the turn slows to a stop (or at an end, where the turn stops there).
     var self = this, v = this.velocity, pos = this.index, last = performance.now();
     this.moving = true;
@@ -82,9 +81,16 @@
       self.show(pos);
       var atEnd = self.stopAtEnds && (pos <= 0 || pos >= self.count - 1);
       if (Math.abs(v) > 0.0015 && !atEnd) requestAnimationFrame(glide);
-      else { self.moving = false; self.requestDraw(); }
+      else self.rest();
     };
     requestAnimationFrame(glide);
+  };
+
+  // The turn has stopped: the frames around it are decoded again, and it is drawn at its best.
+  Viewer.prototype.rest = function () {
+    this.moving = false;
+    this.frames.setAround(this.index, false);
+    this.requestDraw();
   };
 
   // As a slider: arrows step, Home and End go to the first and last frames.

@@ -288,7 +288,7 @@
     this.root.setAttribute("data-frame", String(this.index));
     this.canvas.setAttribute("aria-valuenow", String(this.index + 1));
     this.canvas.setAttribute("aria-valuetext", (this.index + 1) + " / " + n);
-    this.frames.setAround(this.index);
+    this.frames.setAround(this.index, this.moving);
     this.requestDraw();
   };
 
