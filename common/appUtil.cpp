@@ -243,15 +243,6 @@ std::vector<std::string> ListFiles(const Path& folder) {
 
 void ReverseStrings(std::vector<std::string>& list) { std::reverse(list.begin(), list.end()); }
 
-bool TurnOffViewerHelp(const Path& path, std::string& error) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return true;
-  std::string text;
-  if (!ReadWholeFile(path, text, error)) return false;
-  ReplaceAll(text, "var help = \"true\";", "var help = \"false\";");
-  return WriteFileAtomic(path, text, error);
-}
-
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -60,9 +60,6 @@ std::vector<std::string> ListSubfolders(const Path& folder);
 std::vector<std::string> ListFiles(const Path& folder);
 
 void ReverseStrings(std::vector<std::string>& list);
-// Rewrites `var help = "true";` as `var help = "false";` in an existing file.
-// Returns false (with `error`) only when an existing file could not be rewritten.
-bool TurnOffViewerHelp(const Path& path, std::string& error);
 std::string QuoteText(std::string_view text);
 // Replaces every occurrence of `from` (case-sensitive) in `text`.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to);

@@ -104,10 +104,10 @@ bool Write(const fs::path& p, const std::string& text) {
   return false;
 }
 
-// The viewer with the design's colours in its settings lines.
-std::string ViewerFor(const std::string& viewer, const TDesignLine& d) {
-  std::string out = Replace(viewer, "var themeColor = \"#2f6fb0\";", "var themeColor = \"" + d.themeColour + "\";");
-  return Replace(out, "var bgcolor = \"#ffffff\";", "var bgcolor = \"" + d.background + "\";");
+// The page with the design's colours on its turntable's element.
+std::string PageFor(const std::string& page, const TDesignLine& d) {
+  return Replace(page, "data-kavzoom ", "data-kavzoom data-theme-color=\"" + d.themeColour + "\" data-background=\"" +
+                                            d.background + "\" ");
 }
 
 bool WriteSampleMovie(const fs::path& target, std::vector<IKImage>& frames) {
@@ -176,10 +176,11 @@ int MakeDesigns(const fs::path& web, const fs::path& program) {
     const std::string colours = ":root { --theme: " + d.themeColour + "; --bg: " + d.background +
                                 "; --ink: " + d.ink + "; --panel: " + d.panel + "; }\n";
     // The live preview shows the sample turntable from the shared preview folder.
+    page = PageFor(page, d);
     const std::string preview = Replace(Replace(page, "data-src=\"kavdata.swf\"", "data-src=\"../../preview/sample.swf\""),
                                         "href=\"kavdata.swf\"", "href=\"../../preview/sample.swf\"");
     if (!Write(out / "kavzoom.html", page) || !Write(out / "prev.html", preview) ||
-        !Write(out / "style.css", colours + style) || !Write(out / "kavzoom.js", ViewerFor(viewer, d)))
+        !Write(out / "style.css", colours + style) || !Write(out / "kavzoom.js", viewer))
       return 1;
     if (!IKJpegFileSave(out / "prev.jpg", IKDibFromBitmap(DrawTile(d, frames)), 90)) {
       std::cerr << "kavelin-samples: cannot write " << (out / "prev.jpg") << "\n";

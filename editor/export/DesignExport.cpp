@@ -46,24 +46,6 @@ std::vector<std::string> ListThemes(const fs::path& templateDir) {
 
 std::vector<std::string> ListDesigns(const fs::path& themeFolder) { return ListSubfolders(themeFolder); }
 
-std::string RewriteViewerScript(std::string_view script, bool useHelp) {
-  std::string out;
-  out.reserve(script.size() + script.size() / 16);
-  size_t start = 0;
-  while (start < script.size()) {
-    size_t end = script.find('\n', start);
-    std::string line(script.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    start = end == std::string_view::npos ? script.size() : end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ReplaceAll(line, "var themeColor = \"#", "var themeColor = \"");
-    ReplaceAll(line, "var bgcolor = \"#", "var bgcolor = \"");
-    if (!useHelp) ReplaceAll(line, "var help = \"true\";", "var help = \"false\";");
-    out += line;
-    out += "\r\n";
-  }
-  return out;
-}
-
 namespace {
 
 // Where the tag whose attributes run from `at` ends: its '>', outside any quoted value.
@@ -84,28 +66,34 @@ size_t TagEnd(const std::string& page, size_t at) {
 
 }  // namespace
 
-std::string WithFrameShape(std::string_view page, const TFrameShape& shape) {
+std::string WithViewerElement(std::string_view page, const TViewerElement& element) {
   std::string out(page);
-  if (shape.width <= 0 || shape.height <= 0) return out;
+  const bool shaped = element.width > 0 && element.height > 0;
+  if (!shaped && element.help) return out;
   constexpr std::string_view mark = "data-kavzoom";
   for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
     const size_t after = at + mark.size();
     if (after < out.size() && out[after] != ' ' && out[after] != '>') continue;  // data-kavzoom-something
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(shape.width) / shape.height);
-    out.insert(after, " style=\"--kz-aspect: " + std::to_string(shape.width) + " / " + std::to_string(shape.height) +
-                          "; --kz-ratio: " + ratio + "\"");
+    std::string attributes;
+    if (shaped) {
+      char ratio[32];
+      std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(element.width) / element.height);
+      attributes += " style=\"--kz-aspect: " + std::to_string(element.width) + " / " + std::to_string(element.height) +
+                    "; --kz-ratio: " + ratio + "\"";
+    }
+    if (!element.help) attributes += " data-help=\"false\"";
+    out.insert(after, attributes);
     const size_t open = TagEnd(out, after);
     // Styled in place: the page shows it before any style sheet or script has come.
-    if (!shape.poster.empty() && open != std::string::npos)
-      out.insert(open + 1, "<img class=\"kz-poster\" src=\"" + shape.poster +
+    if (shaped && !element.poster.empty() && open != std::string::npos)
+      out.insert(open + 1, "<img class=\"kz-poster\" src=\"" + element.poster +
                                "\" alt=\"\" style=\"display: block; width: 100%; height: 100%; object-fit: contain\">");
     break;
   }
   return out;
 }
 
-bool WritePoster(const fs::path& frame, const TFrameShape& shape, const fs::path& target, std::string& error) {
+bool WritePoster(const fs::path& frame, const TViewerElement& shape, const fs::path& target, std::string& error) {
   if (shape.width <= 0 || shape.height <= 0) {
     error = "the frames' size is unknown";
     return false;
@@ -131,7 +119,7 @@ bool WritePoster(const fs::path& frame, const TFrameShape& shape, const fs::path
 }
 
 bool CopyDesign(const fs::path& design, const fs::path& output, bool useHelp, std::string& error,
-                const TFrameShape& shape) {
+                const TViewerElement& shape) {
   std::error_code ec;
   if (IsSameFolder(design, output)) {
     error = "the output folder is the design's own folder";
@@ -147,8 +135,11 @@ bool CopyDesign(const fs::path& design, const fs::path& output, bool useHelp, st
     if (!fs::is_regular_file(from, ec)) continue;  // a pipe or a socket is no page file
     std::string text;
     if (!ReadWholeFile(from, text, error)) return false;
-    if (name == "kavzoom.js") text = RewriteViewerScript(text, useHelp);
-    if (name.ends_with(".html")) text = WithFrameShape(text, shape);
+    if (name.ends_with(".html")) {
+      TViewerElement element = shape;
+      element.help = useHelp;
+      text = WithViewerElement(text, element);
+    }
     // Written beside and renamed: an older same-named file is replaced whole.
     if (!WriteFileAtomic(to, text, error)) return false;
   }

@@ -14,11 +14,6 @@ namespace kav {
 std::vector<std::string> ListThemes(const std::filesystem::path& templateDir);
 std::vector<std::string> ListDesigns(const std::filesystem::path& themeFolder);
 
-// The viewer script as the export writes it: the theme and background colours
-// lose their leading '#', `var help = "true";` turns off when `useHelp` is
-// false, and every line ends with CR LF.
-std::string RewriteViewerScript(std::string_view script, bool useHelp);
-
 // True when both name the same existing folder, however spelled.
 bool IsSameFolder(const std::filesystem::path& a, const std::filesystem::path& b);
 
@@ -28,11 +23,13 @@ bool IsInsideFolder(const std::filesystem::path& path, const std::filesystem::pa
 // The HTML preview's page and viewer, copied from the program's preview pages.
 bool CopyPreviewPages(const std::filesystem::path& source, const std::filesystem::path& output, std::string& error);
 
-// The frames' size in pixels, for the page's box to take their shape, and the
-// file beside the page that shows the first frame until the viewer draws it.
-struct TFrameShape {
+// What the page tells its turntable's element: the frames' size in pixels, for
+// the box to take their shape; the file beside the page that shows the first
+// frame until the viewer draws it; whether the viewer shows its hint.
+struct TViewerElement {
   int width = 0, height = 0;
   std::string poster;
+  bool help = true;
 };
 
 // The first frame as a small picture the page shows by itself: no wider than
@@ -43,22 +40,23 @@ inline constexpr const char* kPosterFile = "kavposter.jpg";
 
 // The page with its turntable's element (the first one marked data-kavzoom)
 // shaped like the frames (the --kz-aspect and --kz-ratio the layouts size
-// their box by), so the box is right before the data file arrives, and holding
-// the poster as its first child; the page as it was when the shape is unknown.
-std::string WithFrameShape(std::string_view page, const TFrameShape& shape);
+// their box by), so the box is right before the data file arrives, holding
+// the poster as its first child, and with data-help="false" when the hint is
+// off; no shape and no poster when the frames' size is unknown.
+std::string WithViewerElement(std::string_view page, const TViewerElement& shape);
 
 // Writes the poster of the frame file `frame` (`shape` is the frames' size) to
 // `target`, whole or not at all.
-bool WritePoster(const std::filesystem::path& frame, const TFrameShape& shape, const std::filesystem::path& target,
+bool WritePoster(const std::filesystem::path& frame, const TViewerElement& shape, const std::filesystem::path& target,
                  std::string& error);
 
 // Copies every file of the design except prev.jpg and prev.html into `output`,
-// replacing same-named files and leaving others; kavzoom.js is rewritten as
-// above, and the pages take the frames' shape. Refuses an output folder that is
+// replacing same-named files and leaving others; the pages' turntable element
+// is given `shape` and `useHelp` as above. Refuses an output folder that is
 // the design's own folder. False with `error` naming the first file that could
 // not be copied.
 bool CopyDesign(const std::filesystem::path& design, const std::filesystem::path& output, bool useHelp,
-                std::string& error, const TFrameShape& shape = {});
+                std::string& error, const TViewerElement& shape = {});
 
 // The design a theme and design name select, with the reason when there is none
 // (no such theme or design, or no prev.jpg).

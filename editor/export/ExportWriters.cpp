@@ -138,7 +138,7 @@ class TPageWriter : public TExportWriter {
       return false;
     }
     std::string error;
-    TFrameShape shape{frames.width, frames.height, frames.files.empty() ? std::string() : Poster()};
+    TViewerElement shape{frames.width, frames.height, frames.files.empty() ? std::string() : Poster()};
     if (!CopyPages(request, shape, error)) {
       failure = {TExportFailure::Design, request.target.string(), error};
       return false;
@@ -152,7 +152,7 @@ class TPageWriter : public TExportWriter {
   }
 
  protected:
-  virtual bool CopyPages(const TExportRequest& request, const TFrameShape& shape, std::string& error) const = 0;
+  virtual bool CopyPages(const TExportRequest& request, const TViewerElement& shape, std::string& error) const = 0;
   // The poster's file name beside the page; none for a page that is only looked at here.
   virtual std::string Poster() const { return {}; }
 };
@@ -184,7 +184,7 @@ class TPageSetWriter : public TPageWriter {
   }
 
  protected:
-  bool CopyPages(const TExportRequest& request, const TFrameShape& shape, std::string& error) const override {
+  bool CopyPages(const TExportRequest& request, const TViewerElement& shape, std::string& error) const override {
     return CopyDesign(request.design, request.target, request.useHelp, error, shape);
   }
   std::string Poster() const override { return kPosterFile; }
@@ -199,7 +199,7 @@ class TPreviewWriter : public TPageWriter {
   }
 
  protected:
-  bool CopyPages(const TExportRequest& request, const TFrameShape&, std::string& error) const override {
+  bool CopyPages(const TExportRequest& request, const TViewerElement&, std::string& error) const override {
     return CopyPreviewPages(ProgramFolderOf(request) / "kavzoom", request.target, error);
   }
 };

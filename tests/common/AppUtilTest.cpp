@@ -210,20 +210,4 @@ TEST(AppUtil, ListingsSplitFilesFromPlainFolders) {
   EXPECT_EQ(GetFileSize(dir / "missing"), -1);
 }
 
-TEST(AppUtil, TurnOffViewerHelpRewritesOnlyTheHelpLine) {
-  test::TempDir dir;
-  const std::string with = "var a = 1;\r\nvar help = \"true\";\r\nvar b = 2;\r\n";
-  const std::string without = "var a = 1;\r\nvar other = \"true\";\r\n";
-  test::WriteText(dir / "with.js", with);
-  test::WriteText(dir / "without.js", without);
-  std::string error;
-  EXPECT_TRUE(TurnOffViewerHelp(dir / "with.js", error));
-  EXPECT_TRUE(TurnOffViewerHelp(dir / "without.js", error));
-  EXPECT_TRUE(TurnOffViewerHelp(dir / "missing.js", error));
-  auto read = [](const fs::path& p) { auto b = test::ReadBytes(p); return std::string(b.begin(), b.end()); };
-  EXPECT_EQ(read(dir / "with.js"), "var a = 1;\r\nvar help = \"false\";\r\nvar b = 2;\r\n");
-  EXPECT_EQ(read(dir / "without.js"), without);
-  EXPECT_FALSE(fs::exists(dir / "missing.js"));
-}
-
 }  // namespace kav

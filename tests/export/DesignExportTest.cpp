@@ -26,7 +26,7 @@ fs::path MakeTemplate(const test::TempDir& dir) {
   for (const char* design : {"Light/a", "Light/b", "Light/c", "Preview/x"}) {
     fs::create_directories(t / design / "sub");
     test::WriteText(t / design / "kavzoom.js", Script);
-    test::WriteText(t / design / "kavzoom.html", "<p>page</p>");
+    test::WriteText(t / design / "kavzoom.html", "<p>page</p><div data-kavzoom></div>");
     test::WriteText(t / design / "prev.html", "preview");
     test::WriteText(t / design / "prev.jpg", "tile");
     test::WriteText(t / design / "sub" / "inner.txt", "not part of the page set");
@@ -57,21 +57,12 @@ TEST(DesignList, ThemesAndDesigns) {
   }
 }
 
-TEST(DesignExport, TheViewerScriptRewrites) {
-  EXPECT_EQ(RewriteViewerScript(Script, true),
-            "var themeColor = \"2f6fb0\";\r\nvar bgcolor = \"ffffff\";\r\nvar help = \"true\";\r\n"
-            "// var themeColor = \"abc\"; twice on a line: var bgcolor = \"000\";\r\nrun();\r\n");
-  EXPECT_EQ(RewriteViewerScript("var help = \"true\";\r\nvar Help = \"true\";", false),
-            "var help = \"false\";\r\nvar Help = \"true\";\r\n");  // exact case only
-  EXPECT_EQ(RewriteViewerScript("a\r\n\r\nb\n", true), "a\r\n\r\nb\r\n");
-}
-
-// The turntable's element takes the frames' shape and holds the poster; nothing
-// else of the page changes.
+// The turntable's element takes the frames' shape, holds the poster and says
+// whether the hint shows; nothing else of the page changes.
 TEST(DesignExport, PagesTakeTheFramesShape) {
   struct Row {
     const char* page;
-    TFrameShape shape;
+    TViewerElement shape;
     const char* written;
   };
   const Row rows[] = {
@@ -85,9 +76,12 @@ TEST(DesignExport, PagesTakeTheFramesShape) {
        "<img class=\"kz-poster\" src=\"kavposter.jpg\" alt=\"\" style=\"display: block; width: 100%; height: 100%;"
        " object-fit: contain\"><p>x</p></div>"},
       {"<div data-kavzoom></div>", {0, 0, "kavposter.jpg"}, "<div data-kavzoom></div>"},  // unknown: as it was
+      {"<div data-kavzoom></div>", {0, 0, "kavposter.jpg", false}, "<div data-kavzoom data-help=\"false\"></div>"},
+      {"<i data-kavzoom>", {4, 2, "", false}, "<i data-kavzoom style=\"--kz-aspect: 4 / 2; --kz-ratio: 2.0000\""
+                                               " data-help=\"false\">"},
       {"<p>no turntable</p>", {300, 200, "kavposter.jpg"}, "<p>no turntable</p>"},
   };
-  for (const Row& r : rows) EXPECT_EQ(WithFrameShape(r.page, r.shape), r.written) << r.page;
+  for (const Row& r : rows) EXPECT_EQ(WithViewerElement(r.page, r.shape), r.written) << r.page;
 }
 
 TEST(DesignExport, CopiesThePageSetAndLeavesTheDesignAlone) {
@@ -98,10 +92,10 @@ TEST(DesignExport, CopiesThePageSetAndLeavesTheDesignAlone) {
   test::WriteText(out / "mine.txt", "the user's own file");
   std::string error;
   ASSERT_TRUE(CopyDesign(t / "Light" / "a", out, false, error)) << error;
-  EXPECT_EQ(Text(out / "kavzoom.html"), "<p>page</p>");
+  // The hint is off on the page; the script goes as it is.
+  EXPECT_EQ(Text(out / "kavzoom.html"), "<p>page</p><div data-kavzoom data-help=\"false\"></div>");
   EXPECT_EQ(Text(out / "mine.txt"), "the user's own file");
-  EXPECT_EQ(Text(out / "kavzoom.js"), RewriteViewerScript(Script, false));
-  EXPECT_NE(Text(out / "kavzoom.js").find("var help = \"false\";"), std::string::npos);
+  EXPECT_EQ(Text(out / "kavzoom.js"), Script);
   for (const char* absent : {"prev.jpg", "prev.html", "sub", "inner.txt"}) EXPECT_FALSE(fs::exists(out / absent));
   EXPECT_EQ(Text(t / "Light" / "a" / "kavzoom.js"), Script);
 

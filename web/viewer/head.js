@@ -1,11 +1,10 @@
 /* Kavelin turntable viewer.
  * Reads the turntable data file (an SWF movie of JPEG frames) beside the page
  * and shows it on a canvas: drag to turn, zoom, full screen. No framework and
- * no network access beyond the data file. Built from web/viewer/ into one file. */
-var themeColor = "#2f6fb0";
-var bgcolor = "#ffffff";
-var help = "true";
-
+ * no network access beyond the data file. Built from web/viewer/ into one file.
+ * The page sets it up on the turntable's element: data-src, data-theme-color,
+ * data-background, data-help="false", data-autospin, data-reverse,
+ * data-stop-at-ends, data-eager. */
 (function () {
   "use strict";
 

@@ -12,8 +12,10 @@
     var self = this;
     this.root = root;
     this.src = root.getAttribute("data-src") || "kavdata.swf";
-    this.theme = cssColor(themeColor, "#2f6fb0");
-    this.bg = cssColor(bgcolor, "#ffffff");
+    // The page says how its turntable looks, on its element.
+    this.theme = cssColor(root.getAttribute("data-theme-color"), "#2f6fb0");
+    this.bg = cssColor(root.getAttribute("data-background"), "#ffffff");
+    this.help = root.getAttribute("data-help") !== "false";
     // Which way a drag, a key or the autospin turns, and whether the turn stops at the first and last frames.
     this.direction = root.hasAttribute("data-reverse") ? -1 : 1;
     this.stopAtEnds = root.hasAttribute("data-stop-at-ends");
@@ -60,7 +62,7 @@
     this.status = el("p", "kz-status", root);
     this.status.setAttribute("aria-live", "polite");
     this.status.textContent = TEXT.loading;
-    if (help === "true") {
+    if (this.help) {
       // Shown once the turntable is there: while loading it would cover the status.
       // Phrase by phrase: a narrow box breaks the line between them, never inside a word.
       this.hint = el("p", "kz-hint", root);
