@@ -132,17 +132,61 @@ bool WriteSampleMovie(const fs::path& target, std::vector<IKImage>& frames) {
   return ok;
 }
 
-// The viewer script, one file built from its parts in the order parts.txt lists.
+// One module of the viewer as a part of the one file: its import lines go (the
+// file shares one scope) and its exports are plain declarations. Each module
+// may import only from those listed before it; anything else of the module
+// syntax is refused, so the modules stay what a browser loads as they are.
+bool AsPart(const std::string& name, const std::string& module, const std::vector<std::string>& before,
+            std::string& part) {
+  std::istringstream lines(module);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find_first_not_of(' ');
+    const std::string_view code = at == std::string::npos ? std::string_view() : std::string_view(line).substr(at);
+    if (code.starts_with("import ")) {
+      const size_t from = code.find('"'), to = code.rfind('"');
+      const std::string source = from < to ? std::string(code.substr(from + 1, to - from - 1)) : std::string();
+      const bool listed = source.starts_with("./") &&
+                          std::find(before.begin(), before.end(), source.substr(2)) != before.end();
+      if (!listed || !code.ends_with(";")) {
+        std::cerr << "kavelin-samples: " << name << ": an import from a module not listed before it: " << line << "\n";
+        return false;
+      }
+      continue;
+    }
+    if (code.starts_with("export ")) {
+      const std::string_view declared = code.substr(7);
+      if (!declared.starts_with("function ") && !declared.starts_with("var ")) {
+        std::cerr << "kavelin-samples: " << name << ": only functions and variables are exported: " << line << "\n";
+        return false;
+      }
+      line.erase(at, 7);
+    }
+    part += line;
+    part += '\n';
+  }
+  return true;
+}
+
+// The viewer script: its modules in the order parts.txt lists, in one scope,
+// after the first module's opening comment.
 bool ReadViewer(const fs::path& folder, std::string& viewer) {
-  std::string list;
+  std::string list, body;
   if (!Read(folder / "parts.txt", list)) return false;
   std::istringstream names(list);
+  std::vector<std::string> before;
   for (std::string name; std::getline(names, name);) {
     if (name.empty() || name[0] == '#') continue;
-    std::string part;
-    if (!Read(folder / name, part)) return false;
-    viewer += part;
+    std::string module;
+    if (!Read(folder / name, module) || !AsPart(name, module, before, body)) return false;
+    before.push_back(name);
   }
+  std::string comment;
+  if (body.starts_with("/*")) {
+    const size_t end = body.find("*/");
+    comment = body.substr(0, end + 2) + "\n";
+    body.erase(0, end + 3);
+  }
+  viewer = comment + "(function () {\n  \"use strict\";\n" + body + "})();\n";
   return true;
 }
 

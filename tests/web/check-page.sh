@@ -69,6 +69,16 @@ cp "$here/window.html" "$work/window/"
 result=$(page "http://127.0.0.1:$port/window/window.html" || true)
 echo "decode window: $result"
 case "$result" in PASS*) ;; *) status=1 ;; esac
+# The same turn with the viewer's own modules, loaded as a browser loads modules:
+# what the one shipped file is built from works as it stands.
+mkdir -p "$work/window/viewer"
+cp "$here/../../web/viewer/"*.js "$work/window/viewer/"
+sed 's|<script src="kavzoom.js"></script>|<script type="module" src="viewer/tail.js"></script>|' "$here/window.html" \
+  > "$work/window/modules.html"
+grep -q 'type="module"' "$work/window/modules.html" || { echo "the modules page was not made"; status=1; }
+result=$(page "http://127.0.0.1:$port/window/modules.html" || true)
+echo "decode window, from the modules: $result"
+case "$result" in PASS*) ;; *) status=1 ;; esac
 
 # Opened from disk the page must say that it needs a web server: the answer is
 # the viewer's failure message once it shows.
@@ -123,6 +133,7 @@ echo "phone movie: $result"
 case "$result" in PASS*) ;; *) status=1 ;; esac
 # The reader against the table of cases the C++ reader is checked with.
 cp "$here/reader.html" "$here/../swf/reader-cases.txt" "$work/hostile/"
+cp -r "$work/window/viewer" "$work/hostile/"
 result=$(page "http://127.0.0.1:$port/hostile/reader.html" || true)
 echo "reader cases: $result"
 case "$result" in PASS*) ;; *) status=1 ;; esac

@@ -25,7 +25,7 @@
   // A movie defines its pictures before the frames that show them, so until
   // its frame list is in, the pictures stand as frames in the order they came
   // (the order a movie of ours shows them in); the list, once whole, decides.
-  function FrameCache(changed) {
+  export function FrameCache(changed) {
     this.changed = changed;
     this.pictures = {};  // each picture as it came, a JPEG blob
     this.order = [];

@@ -1,14 +1,12 @@
 /* Kavelin turntable viewer.
  * Reads the turntable data file (an SWF movie of JPEG frames) beside the page
  * and shows it on a canvas: drag to turn, zoom, full screen. No framework and
- * no network access beyond the data file. Built from web/viewer/ into one file.
+ * no network access beyond the data file. Built from the ES modules in
+ * web/viewer/ into one file, in the order parts.txt lists them.
  * The page sets it up on the turntable's element: data-src, data-theme-color,
  * data-background, data-help="false", data-autospin, data-reverse,
  * data-stop-at-ends, data-eager. */
-(function () {
-  "use strict";
-
-  var TEXT = {
+  export var TEXT = {
     label: "ターンテーブル ビューワー",
     loading: "読み込み中…",
     hint: ["ドラッグで回転", "・", "{0}で拡大"],
@@ -70,14 +68,14 @@
 
   // The zoom gesture of the input the device has: a pinch on touch, Ctrl+wheel
   // with a mouse, both where there are both.
-  function zoomGesture() {
+  export function zoomGesture() {
     var media = function (q) { return !!(window.matchMedia && window.matchMedia(q).matches); };
     var touch = (navigator.maxTouchPoints || 0) > 0 || media("(any-pointer: coarse)");
     var mouse = media("(any-pointer: fine)") || !touch;
     return touch && mouse ? TEXT.hintBoth : touch ? TEXT.hintPinch : TEXT.hintWheel;
   }
 
-  function addStyle() {
+  export function addStyle() {
     if (document.getElementById("kz-style")) return;
     var s = document.createElement("style");
     s.id = "kz-style";
@@ -85,14 +83,14 @@
     document.head.insertBefore(s, document.head.firstChild);
   }
 
-  function fmt(text, name) { return text.replace("{0}", name); }
+  export function fmt(text, name) { return text.replace("{0}", name); }
 
   // Colours are written with or without their leading "#".
-  function cssColor(value, fallback) {
+  export function cssColor(value, fallback) {
     var c = String(value || "").trim();
     if (/^#?([0-9a-fA-F]{3}|[0-9a-fA-F]{6})$/.test(c)) return c.charAt(0) === "#" ? c : "#" + c;
     return fallback;
   }
 
-  function ViewerError(key) { this.key = key; }
+  export function ViewerError(key) { this.key = key; }
 

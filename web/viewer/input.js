@@ -1,4 +1,6 @@
 
+  import { Viewer } from "./view.js";
+
   // --- Input ----------------------------------------------------------------------------
 
   Viewer.prototype.listen = function () {

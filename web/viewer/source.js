@@ -1,10 +1,12 @@
 
+  import { ViewerError } from "./head.js";
+
   // --- The data file, read as it arrives -----------------------------------------
 
   // The most a data file may hold once inflated (the editor's own reader has the
   // same limit), and the most tags, depths, pictures and frames read: a small
   // hostile file must end in the "broken" message, not in a frozen tab.
-  var MAX_INFLATED = 256 * 1024 * 1024, MAX_TAGS = 200000, MAX_DEPTHS = 4096, MAX_FRAMES = 5000,
+  export var MAX_INFLATED = 256 * 1024 * 1024, MAX_TAGS = 200000, MAX_DEPTHS = 4096, MAX_FRAMES = 5000,
       MAX_PICTURES = 5000;
 
   function u16(b, p) { return b[p] | (b[p + 1] << 8); }
@@ -34,7 +36,7 @@
   // call returns); `sink.frame(index, id)` each frame's picture as its frame
   // ends. The first eight bytes go to begin(), the rest (inflated, for a
   // compressed file) to push(). Anything malformed throws a ViewerError.
-  function MovieParser(sink) {
+  export function MovieParser(sink) {
     this.sink = sink;
     this.buf = new Uint8Array(64 * 1024);
     this.start = 0;
@@ -190,7 +192,7 @@
 
   // Reads `src` as it downloads into `parser`; `progress(received, total)`
   // follows the bytes on the wire. Resolves when the movie is whole.
-  function streamMovie(src, parser, progress) {
+  export function streamMovie(src, parser, progress) {
     var received = 0, total = 0;
     function counted(part) {
       received += part.length;

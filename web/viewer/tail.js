@@ -1,4 +1,9 @@
 
+  import { ViewerError, addStyle } from "./head.js";
+  import { MovieParser, streamMovie } from "./source.js";
+  import { Viewer } from "./view.js";
+  import "./input.js";
+
   // --- Start ------------------------------------------------------------------------------
 
   // A viewer starts loading when it comes near the viewport; `data-eager` loads at once.
@@ -27,4 +32,3 @@
 
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
   else start();
-})();

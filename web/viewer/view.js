@@ -1,4 +1,8 @@
 
+  import { TEXT, ViewerError, cssColor, fmt, zoomGesture } from "./head.js";
+  import { MAX_FRAMES, MovieParser, streamMovie } from "./source.js";
+  import { FrameCache } from "./frames.js";
+
   // --- The view -----------------------------------------------------------------------
 
   function el(tag, cls, parent) {
@@ -8,7 +12,7 @@
     return e;
   }
 
-  function Viewer(root) {
+  export function Viewer(root) {
     var self = this;
     this.root = root;
     this.src = root.getAttribute("data-src") || "kavdata.swf";
