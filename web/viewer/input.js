@@ -13,7 +13,7 @@
       if (!e.ctrlKey) return;  // a plain wheel scrolls the page
       e.preventDefault();
       self.touched();
-      self.setZoom(self.zoom * (e.deltaY < 0 ? 1.2 : 1 / 1.2));
+      self.setZoom(self.state.zoom * (e.deltaY < 0 ? 1.2 : 1 / 1.2));
     }, { passive: false });
     this.root.addEventListener("keydown", function (e) { self.key(e); });
   };
@@ -26,14 +26,14 @@
     this.pointers[e.pointerId] = { x: e.clientX, y: e.clientY };
     this.moving = true;
     this.dragX = e.clientX;
-    this.dragFrame = this.index;
+    this.dragFrame = this.state.frame;
     this.lastX = e.clientX;
     this.lastT = performance.now();
     this.velocity = 0;
     var ids = Object.keys(this.pointers);
     if (ids.length === 2) {
       var a = this.pointers[ids[0]], b = this.pointers[ids[1]];
-      this.pinch = { d: Math.hypot(a.x - b.x, a.y - b.y) || 1, zoom: this.zoom };
+      this.pinch = { d: Math.hypot(a.x - b.x, a.y - b.y) || 1, zoom: this.state.zoom };
     }
   };
 
@@ -50,7 +50,7 @@
       return;
     }
     var ratio = window.devicePixelRatio || 1;
-    if (this.zoom > 1) {
+    if (this.state.zoom > 1) {
       this.panX += dx * ratio;
       this.panY += dy * ratio;
       this.requestDraw();
@@ -70,9 +70,9 @@
     delete this.pointers[e.pointerId];
     if (Object.keys(this.pointers).length < 2) this.pinch = null;
     if (Object.keys(this.pointers).length) return;
-    if (this.zoom > 1 || Math.abs(this.velocity) < 0.002) { this.rest(); return; }
+    if (this.state.zoom > 1 || Math.abs(this.velocity) < 0.002) { this.rest(); return; }
     // A little inertia: the turn slows to a stop (or at an end, where the turn stops there).
-    var self = this, v = this.velocity, pos = this.index, last = performance.now();
+    var self = this, v = this.velocity, pos = this.state.frame, last = performance.now();
     this.moving = true;
     var glide = function (now) {
       if (Object.keys(self.pointers).length) return;
@@ -91,7 +91,7 @@
   // The turn has stopped: the frames around it are decoded again, and it is drawn at its best.
   Viewer.prototype.rest = function () {
     this.moving = false;
-    this.frames.setAround(this.index, false);
+    this.frames.setAround(this.state.frame, false);
     this.requestDraw();
   };
 
@@ -104,8 +104,8 @@
       case "ArrowRight": case "ArrowUp": this.turn(1); break;
       case "Home": this.show(0); break;
       case "End": this.show(this.count - 1); break;
-      case "+": case "=": this.setZoom(this.zoom * 1.5); break;
-      case "-": this.setZoom(this.zoom / 1.5); break;
+      case "+": case "=": this.setZoom(this.state.zoom * 1.5); break;
+      case "-": this.setZoom(this.state.zoom / 1.5); break;
       case "0": this.setZoom(1); break;
       case "f": this.fullScreen(); break;
       default: handled = false;
@@ -121,9 +121,9 @@
       if (!self.spinning) return;
       if (now - last >= step) {
         last = now;
-        var before = self.index;
+        var before = self.state.frame;
         self.turn(1);
-        if (self.index === before) { self.spinning = false; return; }
+        if (self.state.frame === before) { self.spinning = false; return; }
       }
       requestAnimationFrame(spin);
     };

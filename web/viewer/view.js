@@ -25,8 +25,9 @@
     this.stopAtEnds = root.hasAttribute("data-stop-at-ends");
     this.frames = new FrameCache(function () { self.decoded(); });
     this.expected = 0;
-    this.index = 0;
-    this.zoom = 1;
+    // What the viewer shows, in one place: the frame of the turn, the row of
+    // views it is in (one row for now), and how far it is zoomed in.
+    this.state = { frame: 0, row: 0, zoom: 1 };
     this.panX = 0;
     this.panY = 0;
     this.pointers = {};
@@ -77,8 +78,8 @@
       this.hint.hidden = true;
     }
     var tools = el("div", "kz-tools", root);
-    [["+", TEXT.zoomIn, function () { self.setZoom(self.zoom * 1.5); }],
-     ["−", TEXT.zoomOut, function () { self.setZoom(self.zoom / 1.5); }],
+    [["+", TEXT.zoomIn, function () { self.setZoom(self.state.zoom * 1.5); }],
+     ["−", TEXT.zoomOut, function () { self.setZoom(self.state.zoom / 1.5); }],
      ["1:1", TEXT.reset, function () { self.setZoom(1); }],
      ["", TEXT.full, function () { self.fullScreen(); }]].forEach(function (t) {
       var b = el("button", "kz-button", tools);
@@ -223,7 +224,7 @@
     this.root.classList.add("kz-streaming");
     if (this.hint && !this.hint.classList.contains("kz-hint-gone")) this.hint.hidden = false;
     this.canvas.removeAttribute("aria-disabled");
-    this.show(this.index);
+    this.show(this.state.frame);
     this.draw();
     this.dropPoster();
     this.root.classList.add("kz-ready");
@@ -290,24 +291,25 @@
   Viewer.prototype.show = function (i) {
     var n = this.count || 1;
     var k = Math.round(i);
-    this.index = this.stopAtEnds ? Math.max(0, Math.min(n - 1, k)) : ((k % n) + n) % n;
-    this.root.setAttribute("data-frame", String(this.index));
-    this.canvas.setAttribute("aria-valuenow", String(this.index + 1));
-    this.canvas.setAttribute("aria-valuetext", (this.index + 1) + " / " + n);
-    this.frames.setAround(this.index, this.moving);
+    this.state.frame = this.stopAtEnds ? Math.max(0, Math.min(n - 1, k)) : ((k % n) + n) % n;
+    this.root.setAttribute("data-frame", String(this.state.frame));
+    this.root.setAttribute("data-row", String(this.state.row));
+    this.canvas.setAttribute("aria-valuenow", String(this.state.frame + 1));
+    this.canvas.setAttribute("aria-valuetext", (this.state.frame + 1) + " / " + n);
+    this.frames.setAround(this.state.frame, this.moving);
     this.requestDraw();
   };
 
   // Moves by `steps` frames in the turntable's own direction.
-  Viewer.prototype.turn = function (steps) { this.show(this.index + this.direction * steps); };
+  Viewer.prototype.turn = function (steps) { this.show(this.state.frame + this.direction * steps); };
 
   Viewer.prototype.setZoom = function (z) {
-    this.zoom = Math.max(1, Math.min(6, z));
-    if (this.zoom === 1) {
+    this.state.zoom = Math.max(1, Math.min(6, z));
+    if (this.state.zoom === 1) {
       this.panX = this.panY = 0;
       this.frames.dropFull();
     }
-    this.canvas.style.touchAction = this.zoom > 1 ? "none" : "pan-y";
+    this.canvas.style.touchAction = this.state.zoom > 1 ? "none" : "pan-y";
     this.requestDraw();
   };
 
@@ -328,9 +330,9 @@
   // browser fits it into the box: a turn is one plain copy, with nothing scaled
   // or blended on the page's thread.
   Viewer.prototype.draw = function () {
-    var img = this.frames.nearest(this.index);
+    var img = this.frames.nearest(this.state.frame);
     if (!img) return;
-    if (this.zoom > 1) {
+    if (this.state.zoom > 1) {
       this.drawZoomed(img);
       return;
     }
@@ -359,10 +361,10 @@
     var g = this.context2d();
     g.fillStyle = this.bg;
     g.fillRect(0, 0, w, h);
-    var full = this.frames.fullSize(this.index);
+    var full = this.frames.fullSize(this.state.frame);
     if (full) img = full;
     var st = this.stage && this.stage.width ? this.stage : img;
-    var s = Math.min(w / st.width, h / st.height) * this.zoom * st.width / img.width;
+    var s = Math.min(w / st.width, h / st.height) * this.state.zoom * st.width / img.width;
     var dw = img.width * s, dh = img.height * s;
     // Panning never shows more than the picture's edge.
     var maxX = Math.max(0, (dw - w) / 2), maxY = Math.max(0, (dh - h) / 2);
