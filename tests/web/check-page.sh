@@ -14,18 +14,38 @@ trap cleanup EXIT
 
 if ! command -v chromium >/dev/null; then echo "chromium is missing (scripts/install-deps)"; exit 1; fi
 
+# A project NAME.kvj of COUNT photos NAME0.jpg..., each drawn by `DRAW i FILE`.
+photo_project() {
+  local name=$1 count=$2 draw=$3 i
+  printf '[project]\r\nitemCount=%d\r\n' "$count" > "$work/$name.kvj"
+  for i in $(seq 0 $((count - 1))); do
+    "$draw" "$i" "$work/$name$i.jpg"
+    printf '[projectItem%d]\r\nname=%s\r\n' "$i" "$work/$name$i.jpg" >> "$work/$name.kvj"
+  done
+}
+
 # Eight photos of a bar moving across the picture, and their project: wider
 # than 4:3 (the frames are 5:3), so a box that kept its own shape would show.
-printf '[project]\r\nitemCount=8\r\n' > "$work/p.kvj"
-for i in 0 1 2 3 4 5 6 7; do
-  convert -size 400x240 xc:'#d8dce4' -fill '#b03a2e' -draw "rectangle $((20 + i * 35)),40 $((60 + i * 35)),200" \
-    -quality 92 "$work/p$i.jpg"
-  printf '[projectItem%d]\r\nname=%s\r\n' "$i" "$work/p$i.jpg" >> "$work/p.kvj"
-done
+moving_bar() {
+  convert -size 400x240 xc:'#d8dce4' -fill '#b03a2e' -draw "rectangle $((20 + $1 * 35)),40 $((60 + $1 * 35)),200" \
+    -quality 92 "$2"
+}
+photo_project p 8 moving_bar
 
 # Each page runs in real time until it has its answer; the driver's cap only
 # ends a hang.
 page() { python3 "$here/drive.py" "$@"; }
+# A page under the server that must answer PASS, with its label.
+expect_pass() {
+  local result
+  result=$(page "http://127.0.0.1:$port/$2" || true)
+  echo "$1: $result"
+  case "$result" in PASS*) ;; *) status=1 ;; esac
+}
+# A page set of a project in a design found below, at a width.
+export_page() {
+  "$cli" export page "$1" "$2" --theme "$some_theme" --design "$some_design" --width "$3" >/dev/null 2>&1
+}
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 "$here/serve.py" "$port" "$work" >/dev/null 2>&1 &
@@ -50,25 +70,18 @@ done < <("$cli" designs | awk '/^[^ ]/ { theme = $0 } /^  / && !/not installed/ 
 
 # Over a slow link the first frame shows, and turns, before the data file is in.
 mkdir -p "$work/slow"
-"$cli" export page "$work/p.kvj" "$work/slow" --theme "$some_theme" --design "$some_design" --width 800 >/dev/null 2>&1
+export_page "$work/p.kvj" "$work/slow" 800
 cp "$here/streaming.html" "$work/slow/"
-result=$(page "http://127.0.0.1:$port/slow/streaming.html" || true)
-echo "streaming: $result"
-case "$result" in PASS*) ;; *) status=1 ;; esac
+expect_pass streaming slow/streaming.html
 
 # Large frames, more than the viewer keeps decoded: a turn through all of them
 # draws each frame's own picture, and no more than the window stays decoded.
 mkdir -p "$work/window"
-printf '[project]\r\nitemCount=24\r\n' > "$work/window.kvj"
-for i in $(seq 0 23); do
-  convert -size 1200x720 "xc:rgb($((i * 10)),$((i * 10)),$((i * 10)))" -quality 92 "$work/w$i.jpg"
-  printf '[projectItem%d]\r\nname=%s\r\n' "$i" "$work/w$i.jpg" >> "$work/window.kvj"
-done
-"$cli" export page "$work/window.kvj" "$work/window" --theme "$some_theme" --design "$some_design" --width 1200 >/dev/null 2>&1
+grey_level() { convert -size 1200x720 "xc:rgb($(($1 * 10)),$(($1 * 10)),$(($1 * 10)))" -quality 92 "$2"; }
+photo_project window 24 grey_level
+export_page "$work/window.kvj" "$work/window" 1200
 cp "$here/window.html" "$work/window/"
-result=$(page "http://127.0.0.1:$port/window/window.html" || true)
-echo "decode window: $result"
-case "$result" in PASS*) ;; *) status=1 ;; esac
+expect_pass "decode window" window/window.html
 # The same turn with the viewer's own modules, loaded as a browser loads modules:
 # what the one shipped file is built from works as it stands.
 mkdir -p "$work/window/viewer"
@@ -76,9 +89,7 @@ cp "$here/../../web/viewer/"*.js "$work/window/viewer/"
 sed 's|<script src="kavzoom.js"></script>|<script type="module" src="viewer/tail.js"></script>|' "$here/window.html" \
   > "$work/window/modules.html"
 grep -q 'type="module"' "$work/window/modules.html" || { echo "the modules page was not made"; status=1; }
-result=$(page "http://127.0.0.1:$port/window/modules.html" || true)
-echo "decode window, from the modules: $result"
-case "$result" in PASS*) ;; *) status=1 ;; esac
+expect_pass "decode window, from the modules" window/modules.html
 
 # Opened from disk the page must say that it needs a web server: the answer is
 # the viewer's failure message once it shows.
@@ -128,16 +139,10 @@ PY
 mkdir -p "$work/phone"
 "$cli" export mobile "$work/p.kvj" "$work/phone/kavmobile.swf" >/dev/null 2>&1 || echo "the mobile export failed"
 cp "$here/phone.html" "$build/kavelin/kavzoom/kavzoom.js" "$work/phone/"
-result=$(page "http://127.0.0.1:$port/phone/phone.html" || true)
-echo "phone movie: $result"
-case "$result" in PASS*) ;; *) status=1 ;; esac
+expect_pass "phone movie" phone/phone.html
 # The reader against the table of cases the C++ reader is checked with.
 cp "$here/reader.html" "$here/../swf/reader-cases.txt" "$work/hostile/"
 cp -r "$work/window/viewer" "$work/hostile/"
-result=$(page "http://127.0.0.1:$port/hostile/reader.html" || true)
-echo "reader cases: $result"
-case "$result" in PASS*) ;; *) status=1 ;; esac
-result=$(page "http://127.0.0.1:$port/hostile/hostile.html" || true)
-echo "hostile data files: $result"
-case "$result" in PASS*) ;; *) status=1 ;; esac
+expect_pass "reader cases" hostile/reader.html
+expect_pass "hostile data files" hostile/hostile.html
 exit $status
