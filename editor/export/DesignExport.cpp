@@ -100,19 +100,10 @@ bool WritePoster(const fs::path& frame, const TViewerElement& shape, const fs::p
   }
   const int width = std::min(shape.width, kPosterWidth);
   const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(shape.height) * width / shape.width)));
+  // The saver writes beside and renames: no half picture under the page's name.
   const IKImage poster = IKFileThumbnail(frame, width, height);
-  // Saved beside and renamed, so a failure leaves no half picture under the page's name.
-  const fs::path part = target.string() + ".part";
-  std::error_code ec;
-  if (poster.Empty() || !IKJpegFileSave(part, poster, kPosterQuality)) {
-    error = frame.string() + ": " + IKLastError();
-    fs::remove(part, ec);
-    return false;
-  }
-  fs::rename(part, target, ec);
-  if (ec) {
-    error = target.string() + ": " + ec.message();
-    fs::remove(part, ec);
+  if (poster.Empty() || !IKJpegFileSave(target, poster, kPosterQuality)) {
+    error = (poster.Empty() ? frame : target).string() + ": " + IKLastError();
     return false;
   }
   return true;

@@ -113,7 +113,6 @@ TEST(CliExport, APageSetShowsItsFirstFrameAsAPoster) {
   for (int y = 0; y < posterLook.Height(); ++y)
     for (int x = 0; x < posterLook.Width() * 3; ++x) difference += std::abs(posterLook.Row(y)[x] - firstLook.Row(y)[x]);
   EXPECT_LT(difference / (posterLook.Width() * posterLook.Height() * 3.0), 6.0);
-  EXPECT_FALSE(std::filesystem::exists(site / "kavposter.jpg.part"));
 }
 
 TEST(CliExport, RefusesAndWritesNothing) {

@@ -31,7 +31,6 @@
     this.order = [];
     this.listed = [];
     this.bitmaps = {};
-    this.bytes = 0;
     this.budget = memoryBudget();
     this.pending = {};
     this.running = 0;
@@ -48,7 +47,7 @@
     this.heading = 1;
     this.moving = false;
     this.latest = -1;
-    this.kept = null;  // the pictures the window holds, by id; null until a frame's size is known
+    this.kept = null;  // the pictures the window holds, by id; null until worked out again
     this.broken = false;
   }
 
@@ -237,7 +236,6 @@
     var frameBytes = Math.max(1, bmp.width * bmp.height * 4);
     if (frameBytes !== this.frameBytes) this.kept = null;
     this.frameBytes = frameBytes;
-    this.bytes += bmp.width * bmp.height * 4;
     this.latest = id;
     this.trim();
   };
@@ -246,7 +244,6 @@
     var bmp = this.bitmaps[id];
     if (!bmp) return;
     delete this.bitmaps[id];
-    this.bytes -= bmp.width * bmp.height * 4;
     bmp.close();
   };
 
