@@ -43,11 +43,11 @@ function page(body, spacer, head = "") {
 const box = `width:${BOX.width}px;height:${BOX.height}px`;
 // What our page designs put in their head for the viewer (a page with the viewer
 // far below the fold leaves the preload out, as such a page would).
-const OUR_HEAD = process.env.KAV_NO_PRELOAD ? "" : '<link rel="preload" href="kavdata.swf" as="fetch" crossorigin>';
+const OUR_HEAD = '<link rel="preload" href="kavdata.swf" as="fetch" crossorigin>';
 // What the exported page puts inside the turntable's element (its poster), as it wrote it.
 function ourPoster(kase) {
   const m = /data-kavzoom[^>]*>(<img class="kz-poster"[^>]*>)/.exec(readFileSync(join(site, kase, "kavzoom.html"), "utf8"));
-  return m && !process.env.KAV_NO_POSTER ? m[1] : "";
+  return m ? m[1] : "";
 }
 const VIEWERS = {
   ours: (n, spacer, kase) => page(`<div id="box" data-kavzoom data-src="kavdata.swf" style="${box}">${ourPoster(kase)}</div>
