@@ -40,7 +40,7 @@ TTruth WriteSeries(const fs::path& folder, int count, const scene::TScene& s, do
   fs::create_directories(folder);
   const auto poses = scene::PlantedTurn(count, s.width * 0.5, s.height * 0.78, orbit, drift, jitter, 2026);
   TTruth truth;
-  TProjectRecord project;
+  TProjectState project;
   std::vector<std::thread> workers;
   for (int w = 0; w < 2; ++w)
     workers.emplace_back([&, w] {
@@ -54,7 +54,7 @@ TTruth WriteSeries(const fs::path& folder, int count, const scene::TScene& s, do
   for (int i = 0; i < count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "view_%02d.jpg", i);
-    project.items.push_back({(folder / name).string(), {0, 0}});
+    project.photos.push_back(TPhotoState::FromPath((folder / name).string(), {0, 0}));
     truth.axisX.push_back(poses[size_t(i)].axisX);
   }
   std::string error;
@@ -101,7 +101,7 @@ struct TRow {
 };
 
 TRow Measure(const std::string& label, const fs::path& projectFile, const std::vector<double>& truthFull) {
-  TProjectRecord file;
+  TProjectState file;
   std::string error;
   TProject project;
   Bitmap24 work;

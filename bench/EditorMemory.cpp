@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   // Reopening the same photos as a saved project, against importing them.
   const QString saved = out.filePath("session.kvj");
   std::string error;
-  if (!WriteProjectFile(saved.toStdString(), w.Project().Snapshot(), error)) return 1;
+  if (!WriteProjectFile(saved.toStdString(), w.Project().State(), error)) return 1;
   w.FormManagement().MarkSaved();
   QSignalSpy reopened(&w, &TfrmMain::projectLoadDone);
   user->fileAnswers.push_front(saved);

@@ -125,7 +125,7 @@ int Make(const fs::path& dir, int count) {
 }
 
 bool Load(const fs::path& dir, TProject& project, Bitmap24& work) {
-  TProjectRecord file;
+  TProjectState file;
   std::string error;
   project.Layers().SetDrawTarget(&work);
   // Sizes only, as the command line's export loads: the plan needs no work pictures.

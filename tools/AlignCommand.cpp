@@ -113,16 +113,16 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "kavelin-cli: give the project and -o with the file to write\n" << Usage;
     return 2;
   }
-  TProjectRecord file;
+  TProjectState file;
   std::string error;
   if (!ReadProjectFile(input, file, error)) {
     err << "kavelin-cli: cannot read the project file: " << error << "\n";
     return 1;
   }
   // As for an export: never written over one of the project's photos, however spelled.
-  for (const TProjectRecordItem& item : file.items) {
+  for (const TPhotoState& item : file.photos) {
     std::error_code ec;
-    if (!item.name.empty() && std::filesystem::equivalent(item.name, output, ec) && !ec) {
+    if (!item.path.empty() && std::filesystem::equivalent(item.path, output, ec) && !ec) {
       err << "kavelin-cli: " << output << " is one of the project's photos\n";
       return 1;
     }
@@ -157,8 +157,8 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   std::map<std::string, size_t> measured;
   for (int i = 0; i < project.Layers().Count(); ++i)
     measured.emplace(project.Layers().GetItem(i)->FileName(), static_cast<size_t>(i));
-  for (TProjectRecordItem& item : file.items) {
-    const auto found = measured.find(item.name);
+  for (TPhotoState& item : file.photos) {
+    const auto found = measured.find(item.path);
     if (found == measured.end() || found->second >= result.photos.size()) continue;
     if (result.photos[found->second].found) item.offset = result.photos[found->second].after;
     measured.erase(found);

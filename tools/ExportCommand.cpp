@@ -99,7 +99,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     Report(err, failure);
     return 1;
   }
-  TProjectRecord file;
+  TProjectState file;
   if (!ReadProjectFile(files[0], file, error)) {
     err << "kavelin-cli: cannot read the project file: " << error << "\n";
     return 1;

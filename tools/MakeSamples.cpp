@@ -180,8 +180,8 @@ fs::path PhotoPath(const fs::path& root, int sample, int view) {
 
 bool WriteProjects(const fs::path& out, const fs::path& root) {
   for (int sample = 0; sample < 2; ++sample) {
-    TProjectRecord project;
-    for (int view = 0; view < Views; ++view) project.items.push_back({PhotoPath(root, sample, view).string(), {0, 0}});
+    TProjectState project;
+    for (int view = 0; view < Views; ++view) project.photos.push_back(TPhotoState::FromPath(PhotoPath(root, sample, view).string()));
     project.guides = {{GuideVertical, 0.5}, {GuideHorizontal, 0.79}};
     project.corners = {0.14, 0.06, 0.86, 0.94};
     std::string error;

@@ -58,15 +58,15 @@ bool PhotoExists(const std::string& path) {
 
 const char* GuideTypeName(int type) { return type == GuideHorizontal ? "horizontal" : "vertical"; }
 
-void PrintJson(const std::string& file, const TProjectRecord& p, std::ostream& out) {
-  out << "{\n  \"file\": " << JsonString(file) << ",\n  \"itemCount\": " << p.itemCount << ",\n  \"items\": [";
+void PrintJson(const std::string& file, const TProjectState& p, int32_t itemCount, std::ostream& out) {
+  out << "{\n  \"file\": " << JsonString(file) << ",\n  \"itemCount\": " << itemCount << ",\n  \"items\": [";
   bool first = true;
-  for (size_t i = 0; i < p.items.size(); ++i) {
-    const TProjectRecordItem& item = p.items[i];
-    if (item.name.empty()) continue;  // the load skips empty entries
-    out << (first ? "\n" : ",\n") << "    {\"index\": " << i << ", \"name\": " << JsonString(ExtractItemName(item.name))
-        << ", \"path\": " << JsonString(item.name) << ", \"x\": " << item.offset.x << ", \"y\": " << item.offset.y
-        << ", \"exists\": " << (PhotoExists(item.name) ? "true" : "false") << "}";
+  for (size_t i = 0; i < p.photos.size(); ++i) {
+    const TPhotoState& item = p.photos[i];
+    if (item.path.empty()) continue;  // the load skips empty entries
+    out << (first ? "\n" : ",\n") << "    {\"index\": " << i << ", \"name\": " << JsonString(item.name)
+        << ", \"path\": " << JsonString(item.path) << ", \"x\": " << item.offset.x << ", \"y\": " << item.offset.y
+        << ", \"exists\": " << (PhotoExists(item.path) ? "true" : "false") << "}";
     first = false;
   }
   out << (first ? "]" : "\n  ]") << ",\n  \"rotation\": " << p.rotation << ",\n  \"guides\": [";
@@ -78,15 +78,15 @@ void PrintJson(const std::string& file, const TProjectRecord& p, std::ostream& o
       << ", \"p2y\": " << Number(p.corners.p2y) << "}\n}\n";
 }
 
-void PrintText(const std::string& file, const TProjectRecord& p, std::ostream& out) {
+void PrintText(const std::string& file, const TProjectState& p, std::ostream& out) {
   size_t named = 0;
-  for (const auto& item : p.items) named += item.name.empty() ? 0 : 1;
+  for (const auto& item : p.photos) named += item.path.empty() ? 0 : 1;
   out << "Project " << file << "\n" << "Photos: " << named << "\n";
-  for (size_t i = 0; i < p.items.size(); ++i) {
-    const TProjectRecordItem& item = p.items[i];
-    if (item.name.empty()) continue;
-    out << "  " << i << "  " << item.name << "  offset (" << item.offset.x << ", " << item.offset.y << ")"
-        << (PhotoExists(item.name) ? "" : "  [missing]") << "\n";
+  for (size_t i = 0; i < p.photos.size(); ++i) {
+    const TPhotoState& item = p.photos[i];
+    if (item.path.empty()) continue;
+    out << "  " << i << "  " << item.path << "  offset (" << item.offset.x << ", " << item.offset.y << ")"
+        << (PhotoExists(item.path) ? "" : "  [missing]") << "\n";
   }
   out << "Rotation: " << p.rotation << " (" << Number(p.rotation / 100.0) << " degrees counter-clockwise)\n";
   out << "Guides: " << p.guides.size() << "\n";
@@ -114,14 +114,15 @@ int ProjectCommand(const std::vector<std::string>& args, std::ostream& out, std:
     err << "kavelin-cli: give exactly one project file\n" << Usage;
     return 2;
   }
-  TProjectRecord project;
+  TProjectState project;
   std::string error;
-  if (!ReadProjectFile(files[0], project, error)) {
+  int32_t itemCount = -1;
+  if (!ReadProjectFile(files[0], project, error, &itemCount)) {
     err << "kavelin-cli: cannot read the project file: " << error << "\n";
     return 1;
   }
   if (json)
-    PrintJson(files[0], project, out);
+    PrintJson(files[0], project, itemCount, out);
   else
     PrintText(files[0], project, out);
   return 0;

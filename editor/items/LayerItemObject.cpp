@@ -72,8 +72,12 @@ void TLayerItemObject::Lighten(Bitmap8& grey) {
   for (size_t i = 0; i < n; ++i) p[i] = p[i] < 176 ? static_cast<uint8_t>(p[i] + 80) : 255;
 }
 
+void TLayerItemObject::BindState(TPhotoState* state) {
+  state_ = state ? state : &own_;
+}
+
 void TLayerItemObject::SetActive(bool active) {
-  if (FileExists(fileName_)) active_ = active;
+  if (FileExists(state_->path)) active_ = active;
 }
 
 void TLayerItemObject::SetRotation(int32_t angle) {
@@ -89,7 +93,7 @@ void TLayerItemObject::LoadFromFile(const fs::path& path) { AcceptDecoded(path, 
 
 void TLayerItemObject::AcceptDecoded(const fs::path& path, std::optional<TDecodedPhoto> photo) {
   if (!photo) return;
-  fileName_ = path.string();
+  state_->path = path.string();
   loadError_ = std::move(photo->error);
   display_ = std::make_unique<Bitmap24>(std::move(photo->display));
   mono_ = std::make_unique<Bitmap8>(std::move(photo->mono));
@@ -116,7 +120,7 @@ void TLayerItemObject::RotateBy(int32_t angle) {
 }
 
 void TLayerItemObject::DrawTo(Bitmap24& target) const {
-  if (display_) target.Draw(*display_, offset_.x, offset_.y);
+  if (display_) target.Draw(*display_, Offset().x, Offset().y);
 }
 
 TOverlayRule::TOverlayRule(double factor) : factor_(factor), table_(256 * 256) {
@@ -130,12 +134,13 @@ TOverlayRule::TOverlayRule(double factor) : factor_(factor), table_(256 * 256) {
 
 void TLayerItemObject::DarkenInto(Bitmap8& target, const TOverlayRule& rule) const {
   if (!mono_ || mono_->Empty()) return;
-  const int x0 = std::max(0, offset_.x), x1 = std::min(target.Width(), offset_.x + mono_->Width());
-  const int y0 = std::max(0, offset_.y), y1 = std::min(target.Height(), offset_.y + mono_->Height());
+  const TPoint o = Offset();
+  const int x0 = std::max(0, o.x), x1 = std::min(target.Width(), o.x + mono_->Width());
+  const int y0 = std::max(0, o.y), y1 = std::min(target.Height(), o.y + mono_->Height());
   // One load from the rule per pixel over contiguous grey rows, no branch.
   const uint8_t* table = rule.Data();
   for (int ty = y0; ty < y1; ++ty) {
-    const uint8_t* s = mono_->Row(ty - offset_.y) + (x0 - offset_.x);
+    const uint8_t* s = mono_->Row(ty - o.y) + (x0 - o.x);
     uint8_t* t = target.Row(ty) + x0;
     const int n = x1 - x0;
     for (int i = 0; i < n; ++i) t[i] = table[static_cast<size_t>(s[i]) << 8 | t[i]];
@@ -145,10 +150,11 @@ void TLayerItemObject::DarkenInto(Bitmap8& target, const TOverlayRule& rule) con
 void TLayerItemObject::TintInto(Bitmap24& target, double factor) const {
   if (!mono_ || mono_->Empty()) return;
   const auto strength = StrengthTable(factor);
-  const int x0 = std::max(0, offset_.x), x1 = std::min(target.Width(), offset_.x + mono_->Width());
-  const int y0 = std::max(0, offset_.y), y1 = std::min(target.Height(), offset_.y + mono_->Height());
+  const TPoint o = Offset();
+  const int x0 = std::max(0, o.x), x1 = std::min(target.Width(), o.x + mono_->Width());
+  const int y0 = std::max(0, o.y), y1 = std::min(target.Height(), o.y + mono_->Height());
   for (int ty = y0; ty < y1; ++ty) {
-    const uint8_t* s = mono_->Row(ty - offset_.y) + (x0 - offset_.x);
+    const uint8_t* s = mono_->Row(ty - o.y) + (x0 - o.x);
     uint8_t* t = target.Row(ty) + static_cast<size_t>(x0) * 3;
     for (int i = 0; i < x1 - x0; ++i, t += 3) {
       const uint8_t sr = s[i], tr = t[2];

@@ -10,14 +10,10 @@
 
 #include "common/Bitmap24.h"
 #include "common/Bitmap8.h"
+#include "editor/items/PhotoState.h"
 
 namespace kav {
 
-struct TPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool operator==(const TPoint&) const = default;
-};
 
 // A photo decoded at a work scale, not yet rotated. Made on any thread; an item
 // takes it over on the thread that owns the item.
@@ -44,9 +40,11 @@ class TOverlayRule {
   std::vector<uint8_t> table_;
 };
 
+// A photo's pictures, and a view of its state: the state is the collection's
+// entry for the photo once the item is in one, the item's own before that.
 class TLayerItemObject {
  public:
-  TLayerItemObject() = default;
+  explicit TLayerItemObject(TPhotoState state = {}) : own_(std::move(state)) {}
   TLayerItemObject(const TLayerItemObject&) = delete;
   TLayerItemObject& operator=(const TLayerItemObject&) = delete;
 
@@ -59,8 +57,13 @@ class TLayerItemObject {
   // Grey value c becomes c + 80 below 176 and 255 from there on.
   static void Lighten(Bitmap8& grey);
 
-  const std::string& Name() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
+  const TPhotoState& State() const { return *state_; }
+  // Where the item's state lives from now on: the collection's entry, which
+  // the collection keeps filled; null gives the item its own again.
+  void BindState(TPhotoState* state);
+
+  const std::string& Name() const { return state_->name; }
+  void SetName(const std::string& name) { state_->name = name; }
   int32_t Index() const { return index_; }
   void SetIndex(int32_t index) { index_ = index < 0 ? -1 : index; }
   bool Active() const { return active_; }
@@ -68,8 +71,8 @@ class TLayerItemObject {
   void SetActive(bool active);
   bool MonoTarget() const { return monoTarget_; }
   void SetMonoTarget(bool on) { monoTarget_ = on; }
-  TPoint Offset() const { return offset_; }
-  void SetOffset(TPoint offset) { offset_ = offset; }
+  TPoint Offset() const { return state_->offset; }
+  void SetOffset(TPoint offset) { state_->offset = offset; }
   int32_t Rotation() const { return rotation_; }
   void SetRotation(int32_t angle);
   double WorkScale() const { return workScale_; }
@@ -84,7 +87,7 @@ class TLayerItemObject {
   // Why the photo could not be decoded; empty when it was.
   const std::string& LoadError() const { return loadError_; }
   const Bitmap8* MonoBitmap() const { return mono_.get(); }
-  const std::string& FileName() const { return fileName_; }
+  const std::string& FileName() const { return state_->path; }
 
   void LoadFromFile(const std::filesystem::path& path);
   // The second half of a load whose decoding ran elsewhere (at this item's WorkScale).
@@ -100,16 +103,15 @@ class TLayerItemObject {
  private:
   void RotateBy(int32_t angle);
 
-  std::string name_;
+  TPhotoState own_;
+  TPhotoState* state_ = &own_;
   int32_t index_ = -1;
   bool active_ = false;
   std::unique_ptr<Bitmap24> display_;
   std::unique_ptr<Bitmap8> mono_;
   int measuredWidth_ = 0, measuredHeight_ = 0;
-  std::string fileName_;
   std::string loadError_;
   bool monoTarget_ = true;
-  TPoint offset_;
   int32_t rotation_ = 0;
   double workScale_ = 0.3;
 };

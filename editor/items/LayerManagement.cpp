@@ -33,48 +33,51 @@ TLayerItemObject* TLayerManagement::ActiveItem() const {
   return nullptr;
 }
 
-void TLayerManagement::CreateItem(const std::string& name, int index,
+void TLayerManagement::CreateItem(TPhotoState state, int index,
                                   const std::function<void(TLayerItemObject&)>& load) {
-  auto item = std::make_unique<TLayerItemObject>();
-  item->SetName(name);
-  item->SetIndex(index);
+  auto item = std::make_unique<TLayerItemObject>(std::move(state));
   // The rotation is recorded before the load, so the load turns the new bitmaps.
-  item->SetRotation(rotation_);
+  item->SetRotation(series_.rotation);
   item->SetWorkScale(workScale_);
   load(*item);
+  series_.photos.insert(series_.photos.begin() + index, item->State());
   items_.insert(items_.begin() + index, std::move(item));
+  Bind();
 }
 
 void TLayerManagement::Add(const std::string& name, const std::filesystem::path& path) {
-  CreateItem(name, Count(), [&](TLayerItemObject& item) { item.LoadFromFile(path); });
+  CreateItem({name, {}, {}}, Count(), [&](TLayerItemObject& item) { item.LoadFromFile(path); });
   Changed();
 }
 
 void TLayerManagement::Add(const std::string& name, const std::filesystem::path& path,
                            std::optional<TDecodedPhoto> photo) {
-  CreateItem(name, Count(), [&](TLayerItemObject& item) { item.AcceptDecoded(path, std::move(photo)); });
-  Changed();
+  Insert({name, path.string(), {}}, std::nullopt, std::move(photo));
 }
 
 void TLayerManagement::Insert(const std::string& name, int position, const std::filesystem::path& path) {
   position = std::clamp(position, 0, Count());
-  CreateItem(name, position, [&](TLayerItemObject& item) { item.LoadFromFile(path); });
-  Renumber();
+  CreateItem({name, {}, {}}, position, [&](TLayerItemObject& item) { item.LoadFromFile(path); });
   Changed();
 }
 
 void TLayerManagement::Insert(const std::string& name, int position, const std::filesystem::path& path,
                               std::optional<TDecodedPhoto> photo) {
-  position = std::clamp(position, 0, Count());
-  CreateItem(name, position, [&](TLayerItemObject& item) { item.AcceptDecoded(path, std::move(photo)); });
-  Renumber();
+  Insert({name, path.string(), {}}, position, std::move(photo));
+}
+
+void TLayerManagement::Insert(TPhotoState state, std::optional<int> position, std::optional<TDecodedPhoto> photo) {
+  const std::filesystem::path path = state.path;
+  const int at = position ? std::clamp(*position, 0, Count()) : Count();
+  CreateItem(std::move(state), at, [&](TLayerItemObject& item) { item.AcceptDecoded(path, std::move(photo)); });
   Changed();
 }
 
 void TLayerManagement::Delete(int position) {
   if (!ready_ || !GetItem(position)) return;
   items_.erase(items_.begin() + position);
-  Renumber();
+  series_.photos.erase(series_.photos.begin() + position);
+  Bind();
   if (!items_.empty()) SetActiveIndex(0);
   Changed();
 }
@@ -82,6 +85,7 @@ void TLayerManagement::Delete(int position) {
 void TLayerManagement::Clear() {
   if (!ready_) return;
   items_.clear();
+  series_.photos.clear();
   Changed();
   IKReleaseFreedMemory();  // a whole project's pictures are a lot to keep reserved
 }
@@ -90,31 +94,57 @@ void TLayerManagement::MoveItem(int position, int direction) {
   const int other = direction == 1 ? position + 1 : position - 1;
   if (!GetItem(position) || !GetItem(other)) return;
   std::swap(items_[static_cast<size_t>(position)], items_[static_cast<size_t>(other)]);
-  Renumber();
+  std::swap(series_.photos[static_cast<size_t>(position)], series_.photos[static_cast<size_t>(other)]);
+  Bind();
   Changed();
 }
 
 void TLayerManagement::Reverse() {
   std::reverse(items_.begin(), items_.end());
-  Renumber();
+  std::reverse(series_.photos.begin(), series_.photos.end());
+  Bind();
   Changed();
 }
 
-void TLayerManagement::Reorder(const std::vector<std::string>& names) {
+std::optional<std::vector<size_t>> TLayerManagement::PermutationOf(const std::vector<std::string>& names) const {
   std::vector<size_t> from;
   for (const std::string& name : names) {
     auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& item) { return item->Name() == name; });
-    if (it == items_.end()) break;
+    if (it == items_.end()) return std::nullopt;
     from.push_back(static_cast<size_t>(it - items_.begin()));
   }
   std::vector<size_t> sorted = from;
   std::sort(sorted.begin(), sorted.end());
+  if (from.size() != items_.size() || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    return std::nullopt;
+  return from;
+}
+
+void TLayerManagement::Permute(const std::vector<size_t>& from) {
+  std::vector<std::unique_ptr<TLayerItemObject>> items;
+  std::vector<TPhotoState> photos;
+  for (size_t index : from) {
+    items.push_back(std::move(items_[index]));
+    photos.push_back(std::move(series_.photos[index]));
+  }
+  items_ = std::move(items);
+  series_.photos = std::move(photos);
+  Bind();
+}
+
+void TLayerManagement::Reorder(const std::vector<std::string>& names) {
   // Only a true permutation of the items reorders them.
-  if (from.size() == items_.size() && std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
-    std::vector<std::unique_ptr<TLayerItemObject>> ordered;
-    for (size_t index : from) ordered.push_back(std::move(items_[index]));
-    items_ = std::move(ordered);
-    Renumber();
+  if (auto from = PermutationOf(names)) Permute(*from);
+  Changed();
+}
+
+void TLayerManagement::Restore(const std::vector<TPhotoState>& photos) {
+  std::vector<std::string> names;
+  for (const TPhotoState& photo : photos) names.push_back(photo.name);
+  if (auto from = PermutationOf(names)) {
+    Permute(*from);
+    series_.photos = photos;
+    Bind();
   }
   Changed();
 }
@@ -168,7 +198,7 @@ void TLayerManagement::SetAllMonoTarget(bool on) {
 }
 
 void TLayerManagement::SetRotation(int32_t angle) {
-  rotation_ = angle;
+  series_.rotation = angle;
   if (items_.empty()) return;
   int32_t normalised = angle;
   if (normalised > 36000) normalised -= 36000;
@@ -188,8 +218,11 @@ void TLayerManagement::SetMonoDensity(double density) {
   ComposeMonoOverlay();
 }
 
-void TLayerManagement::Renumber() {
-  for (size_t i = 0; i < items_.size(); ++i) items_[i]->SetIndex(static_cast<int32_t>(i));
+void TLayerManagement::Bind() {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    items_[i]->SetIndex(static_cast<int32_t>(i));
+    items_[i]->BindState(&series_.photos[i]);
+  }
 }
 
 void TLayerManagement::Changed() {

@@ -1,7 +1,8 @@
 #pragma once
-// The ordered list of the project's photos and the renderer of the work-area
-// picture. Belongs to the GUI thread; workers reach it through blocking calls
-// onto that thread.
+// The work area's picture cache and renderer over the project's photo series:
+// an item per photo holds its pictures and reads and writes the photo's entry
+// in the series, which stays in the items' order. Belongs to the GUI thread;
+// workers reach it through blocking calls onto that thread.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "common/Bitmap24.h"
 #include "common/Signal.h"
 #include "editor/items/LayerItemObject.h"
+#include "editor/items/PhotoState.h"
 
 namespace kav {
 
@@ -33,7 +35,9 @@ class TLayerManagement {
  public:
   using TChangeSignal = TSignal<TLayerManagement&>;
 
-  TLayerManagement() = default;
+  // Over a series of its own, or over the project's.
+  TLayerManagement() : series_(ownSeries_) {}
+  explicit TLayerManagement(TPhotoSeries& series) : series_(series) {}
   TLayerManagement(const TLayerManagement&) = delete;
   TLayerManagement& operator=(const TLayerManagement&) = delete;
 
@@ -53,11 +57,16 @@ class TLayerManagement {
   TLayerItemObject* ActiveItem() const;
 
   // Loads the photo itself, or takes one decoded elsewhere at this collection's work scale.
+  const TPhotoSeries& Series() const { return series_; }
+
   void Add(const std::string& name, const std::filesystem::path& path);
   void Add(const std::string& name, const std::filesystem::path& path, std::optional<TDecodedPhoto> photo);
   void Insert(const std::string& name, int position, const std::filesystem::path& path);
   void Insert(const std::string& name, int position, const std::filesystem::path& path,
               std::optional<TDecodedPhoto> photo);
+  // A photo with every value of its state (the path is the one it was decoded
+  // from), decoded elsewhere, at `position` or at the end.
+  void Insert(TPhotoState state, std::optional<int> position, std::optional<TDecodedPhoto> photo);
   void Delete(int position);
   void Clear();
   void MoveItem(int position, int direction);
@@ -65,6 +74,9 @@ class TLayerManagement {
   // Puts the items in the order of `names` (every item's name, once) and tells
   // the subscribers; anything else leaves the order as it is.
   void Reorder(const std::vector<std::string>& names);
+  // Every photo's state as `photos` gives it, in its order, when it names the
+  // same photos; tells the subscribers either way.
+  void Restore(const std::vector<TPhotoState>& photos);
   void SetActiveIndex(int position);
   void SetActiveByName(const std::string& name);
   void ClearActive();
@@ -77,7 +89,7 @@ class TLayerManagement {
   void SetAutoCompose(bool on) { autoCompose_ = on; }
   bool AutoCompose() const { return autoCompose_; }
   void SetRotation(int32_t angle);
-  int32_t GetRotation() const { return rotation_; }
+  int32_t GetRotation() const { return series_.rotation; }
   void SetWorkScale(double scale);
   double GetWorkScale() const { return workScale_; }
   void SetMonoDensity(double density);
@@ -105,14 +117,21 @@ class TLayerManagement {
   const Bitmap8& MonoOverlay() const { return monoOverlay_; }
 
  private:
-  // `load` fills the new item once its name, index, rotation and scale are set.
-  void CreateItem(const std::string& name, int index, const std::function<void(TLayerItemObject&)>& load);
-  void Renumber();
+  // `load` fills the new item once its state, rotation and scale are set.
+  void CreateItem(TPhotoState state, int index, const std::function<void(TLayerItemObject&)>& load);
+  // Numbers the items and points each at its entry of the series, after any
+  // change of the two vectors (which keep the same order).
+  void Bind();
+  // The positions of `names` in the items when they are a permutation of them.
+  std::optional<std::vector<size_t>> PermutationOf(const std::vector<std::string>& names) const;
+  void Permute(const std::vector<size_t>& from);
   void Changed();
   void FitBuffers();
   void RenderCompare(Bitmap24& target);
   void TickNeighbours();
 
+  TPhotoSeries ownSeries_;
+  TPhotoSeries& series_;
   TChangeSignal changes_;
   bool neighboursOnly_ = false;
   bool plainView_ = false;
@@ -125,7 +144,6 @@ class TLayerManagement {
   bool ready_ = false;
   std::vector<std::unique_ptr<TLayerItemObject>> items_;
   int monoMode_ = 0;
-  int32_t rotation_ = 0;
   double workScale_ = 0.3;
   double monoDensity_ = 0.3;
   bool autoCompose_ = true;

@@ -28,14 +28,15 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
       work();
   };
   TPhotoAdded result;
-  result.path = request.path;
+  const std::string& stored = request.photo.path;
+  result.path = stored;
   if (!IsPlainFile(result.path)) {
-    result.path = hooks.resolveMissing ? hooks.resolveMissing(request.path) : std::string();
+    result.path = hooks.resolveMissing ? hooks.resolveMissing(stored) : std::string();
     if (result.path.empty() || !IsPlainFile(result.path)) {
-      result.path = request.path;
-      result.name = ExtractItemName(request.path);
+      result.path = stored;
+      result.name = ExtractItemName(stored);
       std::error_code ec;
-      result.why = std::filesystem::exists(request.path, ec) ? "not a plain file" : "no such file";
+      result.why = std::filesystem::exists(stored, ec) ? "not a plain file" : "no such file";
       return result;  // Missing
     }
   }
@@ -62,12 +63,11 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
       result.outcome = TPhotoOutcome::NotUnique;
       return;
     }
-    if (request.insertAt)
-      layers.Insert(result.name, std::min(*request.insertAt, layers.Count()), result.path, std::move(photo));
-    else
-      layers.Add(result.name, result.path, std::move(photo));
+    TPhotoState state = request.photo;
+    state.name = result.name;
+    state.path = result.path;
+    layers.Insert(std::move(state), request.insertAt, std::move(photo));
     TLayerItemObject* item = layers.FindByName(result.name);
-    if (item) item->SetOffset(request.offset);
     result.outcome = item && item->Readable() ? TPhotoOutcome::Added : TPhotoOutcome::Unreadable;
     if (result.outcome == TPhotoOutcome::Unreadable) result.why = item ? item->LoadError() : "";
   });

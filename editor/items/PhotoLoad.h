@@ -24,8 +24,9 @@ struct TPhotoLoadHooks {
 };
 
 struct TPhotoRequest {
-  std::string path;
-  TPoint offset;
+  // The stored path, the offset and every other value the photo keeps; the
+  // name comes from the path used.
+  TPhotoState photo;
   std::optional<int> insertAt;  // the position to insert at; added at the end without
   // The photo decoded ahead (at the collection's work scale) from the resolved
   // path; decoded here when empty.

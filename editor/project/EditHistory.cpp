@@ -6,43 +6,21 @@
 
 namespace kav {
 
-TEditState TEditState::Of(const TProject& project) {
-  TEditState state;
-  const TLayerManagement& layers = project.Layers();
-  for (int i = 0; i < layers.Count(); ++i) {
-    const TLayerItemObject& item = *layers.GetItem(i);
-    state.items.emplace_back(item.Name(), item.Offset());
-  }
-  state.rotation = project.Rotation();
-  state.guides = project.Guides().All();
-  state.corners = project.Corners();
-  return state;
-}
-
-bool TEditState::SameItems(const TEditState& other) const {
-  if (items.size() != other.items.size()) return false;
-  std::vector<std::string> a, b;
-  for (const auto& [name, offset] : items) a.push_back(name);
-  for (const auto& [name, offset] : other.items) b.push_back(name);
-  std::sort(a.begin(), a.end());
-  std::sort(b.begin(), b.end());
-  return a == b;
-}
-
 void TEditHistory::Reset(const TProject& project) {
   steps_.clear();
   position_ = 0;
-  present_ = TEditState::Of(project);
+  present_ = project.State();
 }
 
-void TEditHistory::Commit(const TProject& project, const std::string& label, bool merge) {
+void TEditHistory::Commit(TProject& project, const std::string& label, bool merge) {
   if (applying_) return;
-  TEditState now = TEditState::Of(project);
-  if (now == present_) return;
-  if (!now.SameItems(present_)) {
+  if (project.State() == present_) return;
+  if (!project.State().SamePhotos(present_)) {
     Reset(project);
+    project.StateChanged();
     return;
   }
+  TProjectState now = project.State();
   steps_.resize(position_);  // a new edit drops what was undone
   if (merge && !steps_.empty() && steps_.back().label == label) {
     steps_.back().after = now;
@@ -52,6 +30,7 @@ void TEditHistory::Commit(const TProject& project, const std::string& label, boo
   }
   position_ = steps_.size();
   present_ = std::move(now);
+  project.StateChanged();
 }
 
 const std::string& TEditHistory::UndoLabel() const {
@@ -77,7 +56,7 @@ std::string StepName(std::string_view label) {
 }
 
 bool TEditHistory::Undo(TProject& project) {
-  if (!CanUndo() || !TEditState::Of(project).SameItems(steps_[position_ - 1].before)) return false;
+  if (!CanUndo() || !project.State().SamePhotos(steps_[position_ - 1].before)) return false;
   --position_;
   present_ = steps_[position_].before;
   Apply(project, present_);
@@ -85,28 +64,19 @@ bool TEditHistory::Undo(TProject& project) {
 }
 
 bool TEditHistory::Redo(TProject& project) {
-  if (!CanRedo() || !TEditState::Of(project).SameItems(steps_[position_].after)) return false;
+  if (!CanRedo() || !project.State().SamePhotos(steps_[position_].after)) return false;
   present_ = steps_[position_].after;
   ++position_;
   Apply(project, present_);
   return true;
 }
 
-void TEditHistory::Apply(TProject& project, const TEditState& state) {
+void TEditHistory::Apply(TProject& project, const TProjectState& state) {
   TEditHistory& history = project.History();
   history.applying_ = true;
-  TLayerManagement& layers = project.Layers();
-  // Offsets first, without a notice each; the order, rotation and the rest tell their subscribers.
-  std::vector<std::string> order;
-  for (const auto& [name, offset] : state.items) {
-    if (TLayerItemObject* item = layers.FindByName(name)) item->SetOffset(offset);
-    order.push_back(name);
-  }
-  if (state.rotation != project.Rotation()) project.SetRotation(state.rotation);
-  if (state.guides != project.Guides().All()) project.Guides().Assign(state.guides);
-  project.SetCorners(state.corners);
-  layers.Reorder(order);  // tells the collection's subscribers once, order changed or not
+  project.Restore(state);
   history.applying_ = false;
+  project.StateChanged();
 }
 
 }  // namespace kav

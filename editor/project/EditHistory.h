@@ -1,6 +1,5 @@
 #pragma once
-// The project's edit history: what an edit may change (the items' order and
-// offsets, the rotation, the guides, the trimming box) as states, and steps
+// The project's edit history: the project's states, stored whole, and steps
 // between them to go back and forth. The history knows the present state; an
 // edit is recorded by committing once it is complete, so a whole drag, or a
 // change of every offset at once, is one step. Changes it cannot take back
@@ -12,25 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "editor/items/LayerItemObject.h"
-#include "editor/workarea/BandGeometry.h"
-#include "editor/workarea/GuideList.h"
+#include "editor/project/ProjectState.h"
 
 namespace kav {
 
 class TProject;
-
-struct TEditState {
-  std::vector<std::pair<std::string, TPoint>> items;  // name and offset, in item order
-  int32_t rotation = 0;
-  std::vector<TGuide> guides;
-  TBandCorners corners;
-  bool operator==(const TEditState&) const = default;
-
-  static TEditState Of(const TProject& project);
-  // The same items, whatever their order.
-  bool SameItems(const TEditState& other) const;
-};
 
 // What a step's label says to a user ("move" is 写真の移動).
 std::string StepName(std::string_view label);
@@ -45,8 +30,8 @@ class TEditHistory {
   // Records what changed since the present as one step named `label`; nothing
   // when nothing changed. A step with the label of the step before it that
   // `merge` allows joins it (a run of arrow-key nudges of one photo). Starts
-  // afresh instead when the items themselves changed.
-  void Commit(const TProject& project, const std::string& label, bool merge = false);
+  // afresh instead when the photos themselves changed.
+  void Commit(TProject& project, const std::string& label, bool merge = false);
 
   bool CanUndo() const { return position_ > 0; }
   bool CanRedo() const { return position_ < steps_.size(); }
@@ -57,20 +42,20 @@ class TEditHistory {
   bool Redo(TProject& project);
 
   // What the project looks like after the history's last commit, undo or redo.
-  const TEditState& Present() const { return present_; }
+  const TProjectState& Present() const { return present_; }
 
  private:
   struct TStep {
     std::string label;
-    TEditState before, after;
+    TProjectState before, after;
   };
-  static void Apply(TProject& project, const TEditState& state);
+  static void Apply(TProject& project, const TProjectState& state);
 
   size_t limit_;
   bool applying_ = false;  // the project's own notices while a step is applied are no edits
   std::vector<TStep> steps_;
   size_t position_ = 0;  // steps before it are done, from it on undone
-  TEditState present_;
+  TProjectState present_;
 };
 
 }  // namespace kav

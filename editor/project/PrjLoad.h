@@ -17,7 +17,7 @@ class TProject;
 // A project turned by other than quarter turns has its pictures decoded either way.
 enum class TPhotoReading { Pictures, SizesOnly };
 
-bool LoadProject(const TProjectRecord& file, TProject& project, std::string& error,
+bool LoadProject(const TProjectState& file, TProject& project, std::string& error,
                  const std::function<void(int done, int total)>& progress = {},
                  TPhotoReading reading = TPhotoReading::Pictures);
 

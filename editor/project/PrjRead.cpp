@@ -9,8 +9,8 @@
 
 namespace kav {
 
-TProjectRecord ProjectFromIni(const TIniFile& ini) {
-  TProjectRecord p;
+TProjectState ProjectFromIni(const TIniFile& ini, int32_t* storedCount) {
+  TProjectState p;
   const int32_t guideCount = ini.ReadInteger("guideLine", "count", -1);
   // Every entry below the count that the file has is read, gaps skipped; a huge
   // count must not keep the load busy with entries that are not there.
@@ -25,12 +25,13 @@ TProjectRecord ProjectFromIni(const TIniFile& ini) {
   p.corners.p1y = ini.ReadFloat("trimBox", "p1y", 0.05);
   p.corners.p2x = ini.ReadFloat("trimBox", "p2x", 0.95);
   p.corners.p2y = ini.ReadFloat("trimBox", "p2y", 0.95);
-  p.itemCount = ini.ReadInteger("project", "itemCount", -1);
-  for (int32_t i = 0; i < std::min(p.itemCount, MaxProjectEntries); ++i) {
+  const int32_t itemCount = ini.ReadInteger("project", "itemCount", -1);
+  if (storedCount) *storedCount = itemCount;
+  for (int32_t i = 0; i < std::min(itemCount, MaxProjectEntries); ++i) {
     const std::string section = "projectItem" + std::to_string(i);
     if (!ini.SectionExists(section)) continue;
-    p.items.push_back({ini.ReadString(section, "name", ""),
-                       {ini.ReadInteger(section, "x", 0), ini.ReadInteger(section, "y", 0)}});
+    p.photos.push_back(TPhotoState::FromPath(ini.ReadString(section, "name", ""),
+                                             {ini.ReadInteger(section, "x", 0), ini.ReadInteger(section, "y", 0)}));
   }
   p.rotation = ini.ReadInteger("project", "itemRotate", 0);
   return p;
@@ -71,8 +72,8 @@ std::string ValueError(const TIniFile& ini) {
 int PhotosFound(const std::string& text) {
   int found = 0;
   std::error_code ec;
-  for (const TProjectRecordItem& item : ProjectFromIni(TIniFile::FromText(text)).items)
-    found += !item.name.empty() && std::filesystem::exists(item.name, ec);
+  for (const TPhotoState& photo : ProjectFromIni(TIniFile::FromText(text)).photos)
+    found += !photo.path.empty() && std::filesystem::exists(photo.path, ec);
   return found;
 }
 
@@ -100,7 +101,8 @@ bool DecodeProjectText(const std::string& bytes, std::string& text) {
 
 }  // namespace
 
-bool ReadProjectFile(const std::filesystem::path& path, TProjectRecord& project, std::string& error) {
+bool ReadProjectFile(const std::filesystem::path& path, TProjectState& project, std::string& error,
+                     int32_t* storedCount) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes, error, MaxProjectFileBytes)) {
     std::error_code ec;
@@ -108,14 +110,14 @@ bool ReadProjectFile(const std::filesystem::path& path, TProjectRecord& project,
       error = path.string() + ": not a project file";
     return false;
   }
-  if (!ReadProjectBytes(bytes, project, error)) {
+  if (!ReadProjectBytes(bytes, project, error, storedCount)) {
     error = path.string() + ": " + error;
     return false;
   }
   return true;
 }
 
-bool ReadProjectBytes(const std::string& bytes, TProjectRecord& project, std::string& error) {
+bool ReadProjectBytes(const std::string& bytes, TProjectState& project, std::string& error, int32_t* storedCount) {
   std::string text;
   if (!DecodeProjectText(bytes, text)) {
     error = "cannot decode the text";
@@ -124,7 +126,7 @@ bool ReadProjectBytes(const std::string& bytes, TProjectRecord& project, std::st
   const TIniFile ini = TIniFile::FromText(text);
   error = ValueError(ini);
   if (!error.empty()) return false;
-  project = ProjectFromIni(ini);
+  project = ProjectFromIni(ini, storedCount);
   return true;
 }
 

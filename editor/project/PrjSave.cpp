@@ -4,15 +4,15 @@
 
 namespace kav {
 
-TIniFile ProjectToIni(const TProjectRecord& p) {
+TIniFile ProjectToIni(const TProjectState& p) {
   TIniFile ini;
-  ini.WriteInteger("project", "itemCount", static_cast<int64_t>(p.items.size()));
+  ini.WriteInteger("project", "itemCount", static_cast<int64_t>(p.photos.size()));
   ini.WriteInteger("project", "itemRotate", p.rotation);
-  for (size_t i = 0; i < p.items.size(); ++i) {
+  for (size_t i = 0; i < p.photos.size(); ++i) {
     const std::string section = "projectItem" + std::to_string(i);
-    ini.WriteString(section, "name", p.items[i].name);
-    ini.WriteFloat(section, "x", p.items[i].offset.x);
-    ini.WriteFloat(section, "y", p.items[i].offset.y);
+    ini.WriteString(section, "name", p.photos[i].path);
+    ini.WriteFloat(section, "x", p.photos[i].offset.x);
+    ini.WriteFloat(section, "y", p.photos[i].offset.y);
   }
   ini.WriteInteger("guideLine", "count", static_cast<int64_t>(p.guides.size()));
   for (size_t i = 0; i < p.guides.size(); ++i) {
@@ -27,7 +27,7 @@ TIniFile ProjectToIni(const TProjectRecord& p) {
   return ini;
 }
 
-bool WriteProjectFile(const std::filesystem::path& path, const TProjectRecord& project, std::string& error) {
+bool WriteProjectFile(const std::filesystem::path& path, const TProjectState& project, std::string& error) {
   if (path.empty()) {
     error = "no file name";
     return false;
@@ -36,7 +36,7 @@ bool WriteProjectFile(const std::filesystem::path& path, const TProjectRecord& p
 }
 
 bool TPrjSave::Save(const std::filesystem::path& path, std::string& error) const {
-  return WriteProjectFile(path, project_.Snapshot(), error);
+  return WriteProjectFile(path, project_.State(), error);
 }
 
 }  // namespace kav

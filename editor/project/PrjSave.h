@@ -1,24 +1,21 @@
 #pragma once
-// The project file (.kvj): the photos by full path with their offsets, the
-// rotation, the guide lines and the trimming box, as INI text.
+// The project file (.kvj): a project's state as INI text: the photos by full
+// path with their offsets, the rotation, the guide lines and the trimming box.
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/IniFile.h"
-#include "editor/project/ProjectRecord.h"
-#include "editor/items/LayerItemObject.h"
-#include "editor/workarea/BandGeometry.h"
-#include "editor/workarea/GuideList.h"
+#include "editor/project/ProjectState.h"
 
 namespace kav {
 
 // The sections and keys in the order the file lists them.
-TIniFile ProjectToIni(const TProjectRecord& project);
+TIniFile ProjectToIni(const TProjectState& project);
 // Replaces the file as a whole: no key of an earlier, larger project survives,
 // and a failed write leaves the earlier file as it was.
-bool WriteProjectFile(const std::filesystem::path& path, const TProjectRecord& project, std::string& error);
+bool WriteProjectFile(const std::filesystem::path& path, const TProjectState& project, std::string& error);
 
 class TProject;
 // The project writer: writes the open project to `path`. The caller decides

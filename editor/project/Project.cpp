@@ -2,10 +2,15 @@
 
 namespace kav {
 
+TProject::TProject() {
+  layersChanged_ = layers_.SubscribeChanges("project", [this](TLayerManagement&) { StateChanged(); });
+}
+
 void TProject::SetCorners(const TBandCorners& corners) {
-  if (corners == corners_) return;
-  corners_ = corners;
-  cornersChanged_.Emit(corners_);
+  if (corners == state_.corners) return;
+  state_.corners = corners;
+  cornersChanged_.Emit(state_.corners);
+  StateChanged();
 }
 
 void TProject::Reset() {
@@ -15,19 +20,14 @@ void TProject::Reset() {
   SetCorners(DefaultCorners);
   path_.clear();
   history_.Reset(*this);
+  StateChanged();
 }
 
-TProjectRecord TProject::Snapshot() const {
-  TProjectRecord data;
-  for (int i = 0; i < layers_.Count(); ++i) {
-    const TLayerItemObject& item = *layers_.GetItem(i);
-    data.items.push_back({item.FileName(), item.Offset()});
-  }
-  data.rotation = layers_.GetRotation();
-  data.guides = guides_.All();
-  data.corners = corners_;
-  data.itemCount = static_cast<int32_t>(data.items.size());
-  return data;
+void TProject::Restore(const TProjectState& state) {
+  if (state.rotation != Rotation()) SetRotation(state.rotation);
+  if (state.guides != guides_.All()) guides_.Assign(state.guides);
+  SetCorners(state.corners);
+  layers_.Restore(state.photos);  // tells the collection's subscribers once, order changed or not
 }
 
 }  // namespace kav

@@ -1,8 +1,9 @@
 #pragma once
-// What a project is: the ordered photos with their rotation, the guide lines,
-// the trimming box, the file it was saved to or loaded from, and whether it
-// has unsaved changes. Windows show and edit it; the project file writer and
-// reader, the exports and the command-line tool work on it without a window.
+// What a project is: its state (the ordered photos with their rotation, the
+// guide lines, the trimming box), the work area's pictures over it, the file
+// it was saved to or loaded from, and whether it has unsaved changes. Windows
+// show and edit it; the project file writer and reader, the exports and the
+// command-line tool work on it without a window.
 #include <filesystem>
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include "editor/items/LayerManagement.h"
 #include "editor/project/EditHistory.h"
 #include "editor/project/PrjSave.h"
+#include "editor/project/ProjectState.h"
 #include "editor/workarea/BandGeometry.h"
 #include "editor/workarea/GuideList.h"
 
@@ -19,9 +21,24 @@ class TProject {
  public:
   static constexpr TBandCorners DefaultCorners{0.05, 0.05, 0.95, 0.95};
 
-  TProject() = default;
+  TProject();
   TProject(const TProject&) = delete;
   TProject& operator=(const TProject&) = delete;
+
+  // The project as one value: what is saved, undone and exported.
+  const TProjectState& State() const { return state_; }
+  // Puts the photos' order and values, the rotation, the guides and the box as
+  // `state` has them; the photos must be the project's own (the edit history's steps).
+  void Restore(const TProjectState& state);
+  // Told after every change of the state or of what can be undone, once the
+  // change is complete: what the commands' enabled states follow.
+  using TStateSignal = TSignal<const TProject&>;
+  [[nodiscard]] TStateSignal::TSubscription SubscribeState(std::string name,
+                                                           std::function<void(const TProject&)> handler) {
+    return stateChanged_.Subscribe(std::move(name), std::move(handler));
+  }
+  // For edits the project does not see happen (a guide dragged, the history stepped).
+  void StateChanged() { stateChanged_.Emit(*this); }
 
   TLayerManagement& Layers() { return layers_; }
   const TLayerManagement& Layers() const { return layers_; }
@@ -32,7 +49,7 @@ class TProject {
   int32_t Rotation() const { return layers_.GetRotation(); }
   void SetRotation(int32_t angle) { layers_.SetRotation(angle); }
 
-  const TBandCorners& Corners() const { return corners_; }
+  const TBandCorners& Corners() const { return state_.corners; }
   // Tells the corners' subscribers when the corners differ from the current ones.
   void SetCorners(const TBandCorners& corners);
   using TCornersSignal = TSignal<const TBandCorners&>;
@@ -55,14 +72,14 @@ class TProject {
 
   // A new, empty project: no guides, rotation 0, no items, the default box, no file.
   void Reset();
-  // The project as its file lists it.
-  TProjectRecord Snapshot() const;
 
  private:
-  TLayerManagement layers_;
-  TGuideList guides_;
-  TBandCorners corners_ = DefaultCorners;
+  TProjectState state_;
+  TLayerManagement layers_{state_};
+  TGuideList guides_{state_.guides};
   TCornersSignal cornersChanged_;
+  TStateSignal stateChanged_;
+  TLayerManagement::TChangeSignal::TSubscription layersChanged_;
   TEditHistory history_;
   std::filesystem::path path_;
   bool saved_ = true;

@@ -17,6 +17,12 @@ struct TGuide {
 
 class TGuideList {
  public:
+  // Over a list of its own, or over the project's.
+  TGuideList() : guides_(own_) {}
+  explicit TGuideList(std::vector<TGuide>& guides) : guides_(guides) {}
+  TGuideList(const TGuideList&) = delete;
+  TGuideList& operator=(const TGuideList&) = delete;
+
   int Count() const { return static_cast<int>(guides_.size()); }
   const TGuide& At(int index) const { return guides_.at(static_cast<size_t>(index)); }
   const std::vector<TGuide>& All() const { return guides_; }
@@ -34,7 +40,8 @@ class TGuideList {
 
  private:
   void ListChanged();
-  std::vector<TGuide> guides_;
+  std::vector<TGuide> own_;
+  std::vector<TGuide>& guides_;
 };
 
 }  // namespace kav

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  kav::TProjectRecord first, second;
+  kav::TProjectState first, second;
   std::string error;
   if (!kav::ReadProjectBytes(bytes, first, error)) return 0;
   const kav::TIniFile written = kav::ProjectToIni(first);

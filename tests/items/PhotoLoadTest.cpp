@@ -38,7 +38,7 @@ TEST(PhotoLoad, EveryOutcomeOfAddingOnePhoto) {
       {(dir / "gone.jpg").string(), TPhotoOutcome::Missing, 2},
   };
   for (const Row& row : rows) {
-    const TPhotoAdded added = AddPhoto(layers, {row.path, {3, 4}, std::nullopt}, hooks);
+    const TPhotoAdded added = AddPhoto(layers, {TPhotoState::FromPath(row.path, {3, 4}), std::nullopt}, hooks);
     EXPECT_EQ(added.outcome, row.outcome) << row.path;
     EXPECT_EQ(layers.Count(), row.count) << row.path;
   }
@@ -51,12 +51,12 @@ TEST(PhotoLoad, EveryOutcomeOfAddingOnePhoto) {
     EXPECT_EQ(stored, (dir / "moved" / "b.jpg").string());
     return (dir / "b.jpg").string();
   };
-  const TPhotoAdded moved = AddPhoto(layers, {(dir / "moved" / "b.jpg").string(), {}, 0}, hooks);
+  const TPhotoAdded moved = AddPhoto(layers, {TPhotoState::FromPath((dir / "moved" / "b.jpg").string()), 0}, hooks);
   EXPECT_EQ(moved.outcome, TPhotoOutcome::Added);
   EXPECT_EQ(moved.path, (dir / "b.jpg").string());
   EXPECT_EQ(layers.GetItem(0)->Name(), "b.jpg");
   hooks.resolveMissing = [](const std::string&) { return std::string(); };  // given up
-  EXPECT_EQ(AddPhoto(layers, {(dir / "gone.jpg").string(), {}, std::nullopt}, hooks).outcome,
+  EXPECT_EQ(AddPhoto(layers, {TPhotoState::FromPath((dir / "gone.jpg").string()), std::nullopt}, hooks).outcome,
             TPhotoOutcome::Missing);
   EXPECT_EQ(layers.Count(), 3);
 }

@@ -31,7 +31,7 @@ struct History : ::testing::Test {
 
 TEST_F(History, EveryKindOfEditGoesBackAndComesAgain) {
   TEditHistory& h = project.History();
-  const TEditState start = TEditState::Of(project);
+  const TProjectState start = project.State();
   // A whole-sequence change: every offset at once is one step.
   Item("a.jpg").SetOffset({3, -1});
   Item("b.jpg").SetOffset({-2, 5});
@@ -44,11 +44,11 @@ TEST_F(History, EveryKindOfEditGoesBackAndComesAgain) {
   project.Layers().Reverse();
   project.SetRotation(9000);
   h.Commit(project, "items");
-  const TEditState end = TEditState::Of(project);
+  const TProjectState end = project.State();
 
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(h.Undo(project)) << i;
   EXPECT_FALSE(h.Undo(project));
-  EXPECT_EQ(TEditState::Of(project), start);
+  EXPECT_EQ(project.State(), start);
   EXPECT_EQ(Order(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
   EXPECT_EQ(project.Corners(), TProject::DefaultCorners);
 
@@ -57,7 +57,7 @@ TEST_F(History, EveryKindOfEditGoesBackAndComesAgain) {
   EXPECT_EQ(project.Corners(), TProject::DefaultCorners);
   while (h.Redo(project)) {
   }
-  EXPECT_EQ(TEditState::Of(project), end);
+  EXPECT_EQ(project.State(), end);
   EXPECT_EQ(h.Present(), end);
 }
 

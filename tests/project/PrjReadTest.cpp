@@ -17,27 +17,21 @@ std::string FileText(const std::filesystem::path& p) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// What a read gives for what was written: the stored count is the number of items.
-TProjectRecord AsRead(TProjectRecord written) {
-  written.itemCount = static_cast<int32_t>(written.items.size());
-  return written;
-}
-
 }  // namespace
 
 // Each row is a project and its exact file text: written, it gives the text;
 // read, the text gives the project.
 TEST(ProjectFileRoundTrip, WrittenAndReadBack) {
   struct Row {
-    TProjectRecord project;
+    TProjectState project;
     std::string text;
   };
-  TProjectRecord twoItems;
-  twoItems.items = {{"/photos/a.jpg", {0, 0}}, {"/photos/b.jpg", {-12, 7}}};
+  TProjectState twoItems;
+  twoItems.photos = {TPhotoState::FromPath("/photos/a.jpg", {0, 0}), TPhotoState::FromPath("/photos/b.jpg", {-12, 7})};
   twoItems.rotation = 9000;
   twoItems.guides = {{GuideHorizontal, 0.5}};
-  TProjectRecord boxAndGuides;
-  boxAndGuides.items = {{"/写真/回転 1.jpg", {3, -4}}};
+  TProjectState boxAndGuides;
+  boxAndGuides.photos = {TPhotoState::FromPath("/写真/回転 1.jpg", {3, -4})};
   boxAndGuides.rotation = -18000;
   boxAndGuides.guides = {{GuideVertical, 0.498168498168498}, {GuideHorizontal, 0.25}};  // 15 digits survive
   boxAndGuides.corners = {0.1, 0.2, 0.75, 0.9};
@@ -54,7 +48,7 @@ TEST(ProjectFileRoundTrip, WrittenAndReadBack) {
        "[guideLine]\r\ncount=2\r\n[guideItem0]\r\ntype=0\r\nscale=0.498168498168498\r\n"
        "[guideItem1]\r\ntype=1\r\nscale=0.25\r\n"
        "[trimBox]\r\np1x=0.1\r\np1y=0.2\r\np2x=0.75\r\np2y=0.9\r\n"},
-      {TProjectRecord{},
+      {TProjectState{},
        "[project]\r\nitemCount=0\r\nitemRotate=0\r\n[guideLine]\r\ncount=0\r\n"
        "[trimBox]\r\np1x=0.05\r\np1y=0.05\r\np2x=0.95\r\np2y=0.95\r\n"},
   };
@@ -64,15 +58,17 @@ TEST(ProjectFileRoundTrip, WrittenAndReadBack) {
     ASSERT_TRUE(WriteProjectFile(dir / "p.kvj", row.project, error)) << error;
     EXPECT_EQ(FileText(dir / "p.kvj"), row.text);
     test::WriteText(dir / "q.kvj", row.text);
-    TProjectRecord back;
-    ASSERT_TRUE(ReadProjectFile(dir / "q.kvj", back, error)) << error;
-    EXPECT_EQ(back, AsRead(row.project)) << row.text;
-    EXPECT_EQ(back.itemCount, static_cast<int32_t>(row.project.items.size()));
+    TProjectState back;
+    int32_t count = -2;
+    ASSERT_TRUE(ReadProjectFile(dir / "q.kvj", back, error, &count)) << error;
+    EXPECT_EQ(back, row.project) << row.text;
+    EXPECT_EQ(count, static_cast<int32_t>(row.project.photos.size()));
   }
 }
 
 TEST(ProjectFileReading, RulesAndDefaults) {
-  const TProjectRecord p = ProjectFromIni(TIniFile::FromText(
+  int32_t count = 0;
+  const TProjectState p = ProjectFromIni(TIniFile::FromText(
       "[PROJECT]\r\nITEMCOUNT = 3 \r\nitemrotate=$2328\r\n"
       "[projectItem0]\r\nName=  /p/a.jpg  \r\nx=12.5\r\ny=0x10\r\n"
       "[projectItem1]\r\nname=\r\nx=1\r\n"
@@ -81,35 +77,35 @@ TEST(ProjectFileReading, RulesAndDefaults) {
       "[guideItem0]\r\ntype=2\r\nscale=0.3\r\n"
       "[guideItem1]\r\ntype=1\r\n"
       "[guideItem2]\r\ntype=1\r\nscale=-1\r\n"
-      "[trimBox]\r\np1x=0.2\r\np2y=oops\r\n"));
-  EXPECT_EQ(p.itemCount, 3);
-  ASSERT_EQ(p.items.size(), 3u);  // the empty entry still counts as a step
-  EXPECT_EQ(p.items[0].name, "/p/a.jpg");
-  EXPECT_EQ(p.items[0].offset, (TPoint{0, 16}));  // 12.5 is no integer; 0x10 is hexadecimal
-  EXPECT_EQ(p.items[1].name, "");
-  EXPECT_EQ(p.items[2].offset, (TPoint{-3, 0}));
+      "[trimBox]\r\np1x=0.2\r\np2y=oops\r\n"), &count);
+  EXPECT_EQ(count, 3);
+  ASSERT_EQ(p.photos.size(), 3u);  // the empty entry still counts as a step
+  EXPECT_EQ(p.photos[0].path, "/p/a.jpg");
+  EXPECT_EQ(p.photos[0].offset, (TPoint{0, 16}));  // 12.5 is no integer; 0x10 is hexadecimal
+  EXPECT_EQ(p.photos[1].path, "");
+  EXPECT_EQ(p.photos[2].offset, (TPoint{-3, 0}));
   EXPECT_EQ(p.rotation, 9000);
   EXPECT_EQ(p.guides, (std::vector<TGuide>{{2, 0.3}}));  // no scale, or a scale of -1: skipped
   EXPECT_EQ(p.corners, (TBandCorners{0.2, 0.05, 0.95, 0.95}));
 
-  const TProjectRecord empty = ProjectFromIni(TIniFile{});
-  EXPECT_EQ(empty.itemCount, -1);
-  EXPECT_TRUE(empty.items.empty() && empty.guides.empty());
+  const TProjectState empty = ProjectFromIni(TIniFile{}, &count);
+  EXPECT_EQ(count, -1);
+  EXPECT_TRUE(empty.photos.empty() && empty.guides.empty());
   EXPECT_EQ(empty.corners, TBandCorners{});
 
   // A count far beyond what the file holds does not make a billion empty entries.
-  const TProjectRecord huge = ProjectFromIni(TIniFile::FromText("[project]\nitemCount=2000000000\n[guideLine]\ncount=2000000000\n"));
-  EXPECT_TRUE(huge.items.empty());
+  const TProjectState huge = ProjectFromIni(TIniFile::FromText("[project]\nitemCount=2000000000\n[guideLine]\ncount=2000000000\n"));
+  EXPECT_TRUE(huge.photos.empty());
   EXPECT_TRUE(huge.guides.empty());
 }
 
 // Entries below the count that the file has are read, however far apart.
 TEST(ProjectFileReading, GapsAreSkippedNotTheEntriesAfterThem) {
-  const TProjectRecord p = ProjectFromIni(TIniFile::FromText(
+  const TProjectState p = ProjectFromIni(TIniFile::FromText(
       "[project]\nitemCount=5\n[projectItem4]\nname=/p/e.jpg\n[projectItem7]\nname=/p/beyond.jpg\n"
       "[guideLine]\ncount=3\n[guideItem2]\ntype=1\nscale=0.5\n"));
-  ASSERT_EQ(p.items.size(), 1u);
-  EXPECT_EQ(p.items[0].name, "/p/e.jpg");  // the entry beyond the count is not one
+  ASSERT_EQ(p.photos.size(), 1u);
+  EXPECT_EQ(p.photos[0].path, "/p/e.jpg");  // the entry beyond the count is not one
   EXPECT_EQ(p.guides, (std::vector<TGuide>{{1, 0.5}}));
 }
 
@@ -118,9 +114,9 @@ TEST(ProjectFileReading, GapsAreSkippedNotTheEntriesAfterThem) {
 TEST(ProjectFileReading, ManySectionsAreReadInOnePass) {
   std::string text = "[project]\nitemCount=200000\n";
   for (int i = 0; i < 200000; ++i) text += "[projectItem" + std::to_string(i) + "]\nname=/p/" + std::to_string(i) + ".jpg\n";
-  const TProjectRecord p = ProjectFromIni(TIniFile::FromText(text));
-  ASSERT_EQ(p.items.size(), 200000u);
-  EXPECT_EQ(p.items.back().name, "/p/199999.jpg");
+  const TProjectState p = ProjectFromIni(TIniFile::FromText(text));
+  ASSERT_EQ(p.photos.size(), 200000u);
+  EXPECT_EQ(p.photos.back().path, "/p/199999.jpg");
 }
 
 // A project written by the Windows program: code page 932, CR LF, Windows paths.
@@ -133,13 +129,13 @@ TEST(ProjectFileReading, WindowsFileWithJapanesePaths) {
       "6E 61 6D 65 3D 43 3A 5C 8E CA 90 5E 5C 89 F1 93 5D 5C 61 2E 6A 70 67 0D 0A "  // name=C:\写真\回転\a.jpg
       "78 3D 2D 35 0D 0A ");                                         // x=-5
   test::WriteBytes(dir / "win.kvj", bytes);
-  TProjectRecord p;
+  TProjectState p;
   std::string error;
   ASSERT_TRUE(ReadProjectFile(dir / "win.kvj", p, error)) << error;
-  ASSERT_EQ(p.items.size(), 1u);
-  EXPECT_EQ(p.items[0].name, "C:\\写真\\回転\\a.jpg");
-  EXPECT_EQ(ExtractItemName(p.items[0].name), "a.jpg");
-  EXPECT_EQ(p.items[0].offset, (TPoint{-5, 0}));
+  ASSERT_EQ(p.photos.size(), 1u);
+  EXPECT_EQ(p.photos[0].path, "C:\\写真\\回転\\a.jpg");
+  EXPECT_EQ(ExtractItemName(p.photos[0].path), "a.jpg");
+  EXPECT_EQ(p.photos[0].offset, (TPoint{-5, 0}));
   EXPECT_FALSE(ReadProjectFile(dir / "missing.kvj", p, error));
   EXPECT_FALSE(error.empty());
 }
@@ -148,18 +144,18 @@ TEST(ProjectFileWriting, PathsSurviveExactlyOrTheSaveIsRefused) {
   test::TempDir dir;
   std::string error;
   // Characters that code page 932 would fold into others: the file becomes UTF-8 with a mark.
-  TProjectRecord folded;
-  folded.items = {{"/写真/¥〜−—‖¬¢£/a.jpg", {1, 1}}};
+  TProjectState folded;
+  folded.photos = {TPhotoState::FromPath("/写真/¥〜−—‖¬¢£/a.jpg", {1, 1})};
   ASSERT_TRUE(WriteProjectFile(dir / "f.kvj", folded, error)) << error;
   EXPECT_TRUE(FileText(dir / "f.kvj").starts_with("\xEF\xBB\xBF[project]"));
-  TProjectRecord back;
+  TProjectState back;
   ASSERT_TRUE(ReadProjectFile(dir / "f.kvj", back, error));
-  EXPECT_EQ(back.items.at(0).name, folded.items[0].name);
+  EXPECT_EQ(back.photos.at(0).path, folded.photos[0].path);
 
   // A line break in a path would let the rest override keys: nothing is written.
   test::WriteText(dir / "p.kvj", "earlier");
-  TProjectRecord broken;
-  broken.items = {{"/p/a\r\n[trimBox]\r\np1x=0.9.jpg", {0, 0}}};
+  TProjectState broken;
+  broken.photos = {TPhotoState::FromPath("/p/a\r\n[trimBox]\r\np1x=0.9.jpg", {0, 0})};
   EXPECT_FALSE(WriteProjectFile(dir / "p.kvj", broken, error));
   EXPECT_NE(error.find("line break"), std::string::npos);
   EXPECT_EQ(FileText(dir / "p.kvj"), "earlier");
@@ -174,8 +170,8 @@ TEST(ProjectLoading, RepeatedEntriesAreDroppedBeforeDecoding) {
   test::TempDir dir;
   test::SaveJpeg(dir / "a.jpg", test::PatternBitmap(64, 48), 90);
   test::SaveJpeg(dir / "b.jpg", test::PatternBitmap(48, 64), 90);
-  TProjectRecord file;
-  for (int i = 0; i < 2000; ++i) file.items.push_back({(dir / (i % 2 ? "b.jpg" : "a.jpg")).string(), {i, 0}});
+  TProjectState file;
+  for (int i = 0; i < 2000; ++i) file.photos.push_back(TPhotoState::FromPath((dir / (i % 2 ? "b.jpg" : "a.jpg")).string(), {i, 0}));
   TProject project;
   Bitmap24 work;
   project.Layers().SetDrawTarget(&work);
@@ -201,9 +197,9 @@ TEST(ProjectLoading, AnExportsLoadMeasuresWhatADecodeWouldGive) {
   test::SaveOrientedJpeg(dir / "b.jpg", test::PatternBitmap(1000, 700), 6);
   test::SaveJpeg(dir / "c.jpg", test::PatternBitmap(640, 900), 90);
   for (int rotation : {0, 9000, 18000, -9000, 27000, 4500}) {
-    TProjectRecord file;
+    TProjectState file;
     file.rotation = rotation;
-    file.items = {{(dir / "a.jpg").string(), {3, -2}}, {(dir / "b.jpg").string(), {0, 5}}, {(dir / "c.jpg").string(), {}}};
+    file.photos = {TPhotoState::FromPath((dir / "a.jpg").string(), {3, -2}), TPhotoState::FromPath((dir / "b.jpg").string(), {0, 5}), TPhotoState::FromPath((dir / "c.jpg").string(), {})};
     TProject decoded, measured;
     Bitmap24 work1, work2;
     decoded.Layers().SetDrawTarget(&work1);

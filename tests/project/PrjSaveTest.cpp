@@ -13,8 +13,8 @@ std::string FileText(const std::filesystem::path& p) {
 }  // namespace
 
 TEST(ProjectFile, WrittenLinesInOrder) {
-  TProjectRecord p;
-  p.items = {{"/photos/a.jpg", {0, 0}}, {"/photos/b.jpg", {-12, 7}}};
+  TProjectState p;
+  p.photos = {TPhotoState::FromPath("/photos/a.jpg", {0, 0}), TPhotoState::FromPath("/photos/b.jpg", {-12, 7})};
   p.rotation = 9000;
   p.guides = {{1, 0.5}};
   test::TempDir dir;
@@ -30,9 +30,9 @@ TEST(ProjectFile, WrittenLinesInOrder) {
 
 TEST(ProjectFile, SmallerProjectLeavesNothingOfALargerOne) {
   test::TempDir dir;
-  TProjectRecord five, three;
-  for (int i = 0; i < 5; ++i) five.items.push_back({"/p/" + std::to_string(i) + ".jpg", {i, i}});
-  three.items.assign(five.items.begin(), five.items.begin() + 3);
+  TProjectState five, three;
+  for (int i = 0; i < 5; ++i) five.photos.push_back(TPhotoState::FromPath("/p/" + std::to_string(i) + ".jpg", {i, i}));
+  three.photos.assign(five.photos.begin(), five.photos.begin() + 3);
   std::string error;
   ASSERT_TRUE(WriteProjectFile(dir / "p.kvj", five, error));
   ASSERT_TRUE(WriteProjectFile(dir / "p.kvj", three, error));
@@ -48,8 +48,8 @@ TEST(ProjectFile, SmallerProjectLeavesNothingOfALargerOne) {
 
 TEST(ProjectFile, JapanesePathsAreWrittenInCodePage932) {
   test::TempDir dir;
-  TProjectRecord p;
-  p.items = {{"/写真/回転.jpg", {1, 2}}};
+  TProjectState p;
+  p.photos = {TPhotoState::FromPath("/写真/回転.jpg", {1, 2})};
   std::string error;
   ASSERT_TRUE(WriteProjectFile(dir / "p.kvj", p, error));
   EXPECT_NE(FileText(dir / "p.kvj").find("\x8E\xCA\x90\x5E"), std::string::npos);  // 写真

@@ -17,11 +17,11 @@ class CliAlign : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto poses = scene::PlantedTurn(8, 200, 230, 8.0, 5.0, 2.0, 3);
-    TProjectRecord project;
+    TProjectState project;
     for (int i = 0; i < 8; ++i) {
       const auto path = dir / ("view " + std::to_string(i) + ".jpg");
       ASSERT_TRUE(IKJpegFileSave(path, IKDibFromBitmap(scene::Render({.width = 400, .height = 300, .grain = 2.0}, poses[size_t(i)], i)), 92));
-      project.items.push_back({path.string(), {0, 0}});
+      project.photos.push_back(TPhotoState::FromPath(path.string(), {0, 0}));
     }
     project.corners = {0.1, 0.1, 0.9, 0.9};
     std::string error;
@@ -39,16 +39,16 @@ class CliAlign : public ::testing::Test {
 TEST_F(CliAlign, WritesTheAlignedProjectAndItsMeasurements) {
   const std::string in = (dir / "turn.kvj").string(), aligned = (dir / "aligned.kvj").string();
   ASSERT_EQ(Run({in, "-o", aligned, "--json"}), 0) << err.str();
-  TProjectRecord before, after;
+  TProjectState before, after;
   std::string error;
   ASSERT_TRUE(ReadProjectFile(in, before, error));
   ASSERT_TRUE(ReadProjectFile(aligned, after, error));
-  ASSERT_EQ(after.items.size(), 8u);
-  EXPECT_EQ(after.items[0].offset, (TPoint{0, 0}));  // the reference stays
+  ASSERT_EQ(after.photos.size(), 8u);
+  EXPECT_EQ(after.photos[0].offset, (TPoint{0, 0}));  // the reference stays
   int moved = 0;
   for (size_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(after.items[i].name, before.items[i].name);
-    moved += !(after.items[i].offset == before.items[i].offset);
+    EXPECT_EQ(after.photos[i].path, before.photos[i].path);
+    moved += !(after.photos[i].offset == before.photos[i].offset);
   }
   EXPECT_GE(moved, 5);
   EXPECT_EQ(after.corners, before.corners);  // only the offsets change
@@ -59,8 +59,8 @@ TEST_F(CliAlign, WritesTheAlignedProjectAndItsMeasurements) {
   // Only x, photo 3 kept, photo 2 the reference.
   ASSERT_EQ(Run({in, "-o", aligned, "--axis", "x", "--keep", "view 3.jpg", "--reference", "view 2.jpg"}), 0) << err.str();
   ASSERT_TRUE(ReadProjectFile(aligned, after, error));
-  EXPECT_EQ(after.items[3].offset, (TPoint{0, 0}));
-  for (const auto& item : after.items) EXPECT_EQ(item.offset.y, 0);
+  EXPECT_EQ(after.photos[3].offset, (TPoint{0, 0}));
+  for (const auto& item : after.photos) EXPECT_EQ(item.offset.y, 0);
   EXPECT_NE(out.str().find("wrote "), std::string::npos);
 }
 
@@ -98,25 +98,25 @@ TEST_F(CliAlign, RefusesBadCommandLines) {
 // Offsets follow their photo: an entry the load skips (a second photo of the
 // same name, from another folder) keeps its own, and the photos after it get theirs.
 TEST_F(CliAlign, OffsetsFollowTheirPhotoNotThePlace) {
-  TProjectRecord project;
+  TProjectState project;
   std::string error;
   ASSERT_TRUE(ReadProjectFile(dir / "turn.kvj", project, error)) << error;
   std::filesystem::create_directory(dir / "other");
   std::filesystem::copy_file(dir / "view 5.jpg", dir / "other" / "view 2.jpg");
-  project.items.insert(project.items.begin() + 3, {(dir / "other" / "view 2.jpg").string(), {77, -55}});
+  project.photos.insert(project.photos.begin() + 3, TPhotoState::FromPath((dir / "other" / "view 2.jpg").string(), {77, -55}));
   ASSERT_TRUE(WriteProjectFile(dir / "twin.kvj", project, error)) << error;
   const std::string in = (dir / "turn.kvj").string(), twin = (dir / "twin.kvj").string();
   ASSERT_EQ(Run({in, "-o", (dir / "plain.kvj").string()}), 0) << err.str();
   ASSERT_EQ(Run({twin, "-o", (dir / "twin-out.kvj").string()}), 0) << err.str();
-  TProjectRecord plain, aligned;
+  TProjectState plain, aligned;
   ASSERT_TRUE(ReadProjectFile(dir / "plain.kvj", plain, error)) << error;
   ASSERT_TRUE(ReadProjectFile(dir / "twin-out.kvj", aligned, error)) << error;
-  ASSERT_EQ(aligned.items.size(), 9u);
-  EXPECT_EQ(aligned.items[3].offset, (TPoint{77, -55}));
+  ASSERT_EQ(aligned.photos.size(), 9u);
+  EXPECT_EQ(aligned.photos[3].offset, (TPoint{77, -55}));
   for (size_t i = 0; i < 8; ++i) {
     const size_t at = i < 3 ? i : i + 1;
-    EXPECT_EQ(aligned.items[at].name, plain.items[i].name);
-    EXPECT_EQ(aligned.items[at].offset, plain.items[i].offset) << plain.items[i].name;
+    EXPECT_EQ(aligned.photos[at].path, plain.photos[i].path);
+    EXPECT_EQ(aligned.photos[at].offset, plain.photos[i].offset) << plain.photos[i].path;
   }
 }
 

@@ -75,7 +75,7 @@ void TPrjItemLoadThread::run() {
     hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
     std::optional<int> at;
     if (insertAfterActive_) at = insertAt;
-    const TPhotoAdded added = AddPhoto(*collection_, {file, {}, at}, hooks);
+    const TPhotoAdded added = AddPhoto(*collection_, {{{}, file, {}}, at}, hooks);
     switch (added.outcome) {
       case TPhotoOutcome::NotUnique: ++rejected_; break;
       case TPhotoOutcome::Unreadable:

@@ -47,15 +47,15 @@ void TPrjLoadThread::OnGuiThread(const std::function<void()>& work) {
 
 void TPrjLoadThread::run() {
   if (!window_ || !project_ || projectFile_.isEmpty()) return;
-  TProjectRecord file;
+  TProjectState file;
   std::string error;
-  if (!ReadProjectFile(projectFile_.toStdString(), file, error)) readError_ = QString::fromStdString(error);
+  int32_t itemCount = -1;
+  if (!ReadProjectFile(projectFile_.toStdString(), file, error, &itemCount)) readError_ = QString::fromStdString(error);
   TLayerManagement& layers = project_->Layers();
   OnGuiThread([&] {
     project_->Guides().Assign(file.guides);
     project_->SetCorners(file.corners);
   });
-  const int32_t itemCount = file.itemCount;
   if (itemCount != -1 && itemCount != 0) {
     OnGuiThread([&] {
       list_->hide();
@@ -64,7 +64,7 @@ void TPrjLoadThread::run() {
     });
   }
   // The entries the file has (a count beyond them is not work to show).
-  const int maximum = static_cast<int>(file.items.size());
+  const int maximum = static_cast<int>(file.photos.size());
   const int minimum = maximum > 1 ? 1 : 0;
   OnGuiThread([&] {
     progress_ = std::make_unique<TExecProgress>(window_);
@@ -84,8 +84,8 @@ void TPrjLoadThread::run() {
     double scale = 0;
     OnGuiThread([&] { scale = layers.Count() > 0 ? layers.GetWorkScale() : 0.0; });
     if (scale <= 0) return;  // the first photo sets the scale
-    for (size_t j = from; j < file.items.size(); ++j) {
-      const std::string& path = file.items[j].name;
+    for (size_t j = from; j < file.photos.size(); ++j) {
+      const std::string& path = file.photos[j].path;
       if (path.empty()) continue;
       std::error_code ec;
       if (!std::filesystem::is_regular_file(path, ec)) return;  // its question comes in its turn
@@ -94,12 +94,12 @@ void TPrjLoadThread::run() {
       return;
     }
   };
-  for (size_t i = 0; i < file.items.size(); ++i) {
-    const TProjectRecordItem& entry = file.items[i];
+  for (size_t i = 0; i < file.photos.size(); ++i) {
+    const TPhotoState& entry = file.photos[i];
     OnGuiThread([&] { progress_->StepIt(); });
-    if (entry.name.empty()) continue;
-    const bool notLastItem = i + 1 != file.items.size();
-    TPhotoRequest request{entry.name, entry.offset, std::nullopt};
+    if (entry.path.empty()) continue;
+    const bool notLastItem = i + 1 != file.photos.size();
+    TPhotoRequest request{entry, std::nullopt};
     std::future<std::optional<TDecodedPhoto>> mine;
     std::string minePath;
     double mineScale = 0;
