@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   const QString saved = out.filePath("session.kvj");
   std::string error;
   if (!WriteProjectFile(saved.toStdString(), w.Project().State(), error)) return 1;
-  w.FormManagement().MarkSaved();
+  w.Project().SetSaved(true);
   QSignalSpy reopened(&w, &TfrmMain::projectLoadDone);
   user->fileAnswers.push_front(saved);
   clock.restart();

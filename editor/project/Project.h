@@ -62,12 +62,22 @@ class TProject {
   void SetPath(const std::filesystem::path& path) { path_ = path; }
 
   bool IsSaved() const { return saved_; }
-  void SetSaved(bool saved) { saved_ = saved; }
+  // Tells the state's subscribers when it changes.
+  void SetSaved(bool saved) {
+    if (saved == saved_) return;
+    saved_ = saved;
+    StateChanged();
+  }
 
   bool HasItems() const { return layers_.Count() > 0; }
 
   // The edits the user can take back and redo.
   TEditHistory& History() { return history_; }
+  // Nothing to take back: the project as it is now is where the history starts.
+  void ForgetHistory() {
+    history_.Reset(*this);
+    StateChanged();
+  }
   const TEditHistory& History() const { return history_; }
 
   // A new, empty project: no guides, rotation 0, no items, the default box, no file.

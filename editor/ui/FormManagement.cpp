@@ -12,6 +12,13 @@
 
 namespace kav {
 
+void TFormManagement::Bind(TfrmMainUi* ui, TProject* project) {
+  if (ui_ || !ui || !project) return;
+  ui_ = ui;
+  project_ = project;
+  following_ = project->SubscribeState("commands", [this](const TProject&) { UpdateControls(); });
+}
+
 void TFormManagement::UpdateControls() {
   if (!ui_) return;
   TfrmMainUi& m = *ui_;
@@ -29,23 +36,9 @@ void TFormManagement::UpdateControls() {
   const bool mono = items && m.btnLayerMono->isChecked();
   m.LM7->setEnabled(mono);
   m.LM8->setEnabled(mono);
+  m.btnSave->setEnabled(!project_->IsSaved());
+  m.FM3->setEnabled(!project_->IsSaved());
 }
 
-void TFormManagement::MarkSaved() {
-  if (!ui_) return;
-  ui_->btnSave->setEnabled(false);
-  ui_->FM3->setEnabled(false);
-  project_->SetSaved(true);
-}
-
-void TFormManagement::MarkModified() {
-  if (!ui_) return;
-  if (ui_->btnSave->isEnabled() && ui_->FM3->isEnabled()) return;
-  ui_->btnSave->setEnabled(true);
-  ui_->FM3->setEnabled(true);
-  project_->SetSaved(false);
-}
-
-bool TFormManagement::IsSaved() const { return project_ ? project_->IsSaved() : true; }
 
 }  // namespace kav

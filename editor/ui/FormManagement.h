@@ -1,29 +1,26 @@
 #pragma once
 // Enables and disables the project-dependent commands by whether the project
-// has items, and keeps the save commands in step with its saved state.
+// has items, and keeps the save commands in step with its saved state: both
+// follow the project's state as it changes, whoever changed it.
 #include <QList>
 #include <functional>
+
+#include "editor/project/Project.h"
 
 class QAction;
 class QWidget;
 
 namespace kav {
 
-class TProject;
 struct TfrmMainUi;
 
 class TFormManagement {
  public:
-  // Set once; every operation does nothing until then.
-  void Bind(TfrmMainUi* ui, TProject* project) {
-    if (ui_ || !ui || !project) return;
-    ui_ = ui;
-    project_ = project;
-  }
+  // Set once; every operation does nothing until then. From then on the
+  // controls follow the project.
+  void Bind(TfrmMainUi* ui, TProject* project);
+  // Also after a control the commands depend on changed (the mono button, the overlays' ticks).
   void UpdateControls();
-  void MarkSaved();
-  void MarkModified();
-  bool IsSaved() const;
 
   // Leaves monochrome mode (the mono button's handler) when the project empties.
   std::function<void()> OnLeaveMono;
@@ -40,6 +37,7 @@ class TFormManagement {
  private:
   TfrmMainUi* ui_ = nullptr;
   TProject* project_ = nullptr;
+  TProject::TStateSignal::TSubscription following_;
   QList<QWidget*> governedWidgets_;
   QList<QAction*> governedActions_;
 };

@@ -77,8 +77,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   formManagement_ = std::make_unique<TFormManagement>();
   // The work bitmap, the guide lines and the trimming box.
   workArea_ = std::make_unique<TWorkAreaController>(
-      this, TWorkAreaView{pnlMain, pboxMain, shpHoGuide, shpVerGuide, timDrag, WM7, WMRedo, sbarMain}, project_,
-      *formManagement_);
+      this, TWorkAreaView{pnlMain, pboxMain, shpHoGuide, shpVerGuide, timDrag, WM7, WMRedo, sbarMain}, project_);
   WireWorkArea();
   align_ = std::make_unique<TAlignCommands>(
       this, TAlignView{WMAutoAlign, WMFitBox, WMSeam, WMDifference, WMFlip, WMReference, WMNeighbours}, project_,
@@ -91,7 +90,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   connect(exports_.get(), &TExportCommands::exportDone, this, &TfrmMain::CloseIfAsked);
   // The item collection renders into the work bitmap and tells the list and the window of every change.
   items_ = std::make_unique<TItemCommands>(
-      this, TItemView{flmLayer, tBarNoudo, LM6, LM7, LM8, btnAllVisible, btnAllUnVisible}, project_, *formManagement_);
+      this, TItemView{flmLayer, tBarNoudo, LM6, LM7, LM8, btnAllVisible, btnAllUnVisible}, project_);
   connect(items_.get(), &TItemCommands::importDone, this, &TfrmMain::ItemImportDone);
   flmLayer->SetCollection(&Layers());
   flmLayer->OnAdd = [this] { btnLayerNewClick(); };
@@ -104,7 +103,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   flmLayer->SetAutoRefresh(true);
   Layers().SetActiveIndex(0);
   // The project commands.
-  projects_ = std::make_unique<TProjectCommands>(this, project_, *formManagement_, *flmLayer);
+  projects_ = std::make_unique<TProjectCommands>(this, project_, *flmLayer);
   connect(projects_.get(), &TProjectCommands::loadStarted, this, &TfrmMain::projectLoadRequested);
   connect(projects_.get(), &TProjectCommands::loadDone, this, &TfrmMain::ProjectLoadDone);
   projects_->OnImportPhotos = [this](const QStringList& files) { items_->ImportSorted(files); };
@@ -129,7 +128,6 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   formManagement_->OnLeaveMono = [this] { btnLayerMonoClick(); };
   formManagement_->OnOverlays = [this](bool box, bool guides) { workArea_->ShowOverlays(box, guides); };
   formManagement_->UpdateControls();
-  formManagement_->MarkSaved();
 
   setMinimumSize(650, 490);
   resize(642 + 8, 436 + menuBar()->sizeHint().height() + tbarMain->sizeHint().height() +
@@ -357,8 +355,7 @@ void TfrmMain::FilesDropped(const QStringList& paths) {
 
 void TfrmMain::ProjectLoadDone() {
   // A project as it was opened: nothing of it to take back.
-  project_.History().Reset(project_);
-  workArea_->UpdateHistoryCommands();
+  project_.ForgetHistory();
   emit projectLoadDone();
   CloseIfAsked();
 }

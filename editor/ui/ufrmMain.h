@@ -44,7 +44,6 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
 
   TProject& Project() { return project_; }
   TLayerManagement& Layers() { return project_.Layers(); }
-  TFormManagement& FormManagement() { return *formManagement_; }
   TProjectCommands& Projects() { return *projects_; }
   TItemCommands& Items() { return *items_; }
   TWorkAreaController& WorkAreaControl() { return *workArea_; }

@@ -74,7 +74,7 @@ class AutoAlignTest : public QObject {
     QCOMPARE(previewed, planned);
     QCOMPARE(Offsets(*w), planned);
     QVERIFY(planned != before);
-    QVERIFY(!w->FormManagement().IsSaved());
+    QVERIFY(!w->Project().IsSaved());
     QVERIFY(w->WM7->isEnabled());
     w->WM7Click();
     QCOMPARE(Offsets(*w), before);
@@ -96,7 +96,7 @@ class AutoAlignTest : public QObject {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
-    w->FormManagement().MarkSaved();
+    w->Project().SetSaved(true);
     const std::vector<TPoint> before = Offsets(*w);
     bool moved = false;
     user->dialogScript = [&](QDialog& d) {
@@ -110,7 +110,7 @@ class AutoAlignTest : public QObject {
     w->btnAutoAlignClick();
     QVERIFY(moved);
     QCOMPARE(Offsets(*w), before);
-    QVERIFY(w->FormManagement().IsSaved());
+    QVERIFY(w->Project().IsSaved());
     QVERIFY(!w->WM7->isEnabled());
   }
 

@@ -132,7 +132,6 @@ class ExportTest : public QObject {
     options.programFolder = KAV_PROGRAM_DIR;  // with the installed designs
     TfrmMain again(options);
     AddBareItem(again, dir_.path(), "x.jpg");
-    again.FormManagement().UpdateControls();
     QCOMPARE(askedFolder(again.FM5), pcDir.path());
     again.Project().SetPath((projectDir.path() + "/p.kvj").toStdString());
     user->dialogScript = [&](QDialog& d) {

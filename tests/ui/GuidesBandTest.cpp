@@ -36,7 +36,7 @@ class GuidesBandTest : public QObject {
     QCOMPARE(w->Guides().Count(), 1);
     QCOMPARE(g->x(), 25);
     QCOMPARE(g->width(), w->pnlMain->width() - 25 - 5);
-    QVERIFY(!w->FormManagement().IsSaved());
+    QVERIFY(!w->Project().IsSaved());
 
     // A guide moved with its own pointer events, then dropped on the ruler.
     QTest::mousePress(g, Qt::LeftButton, {}, QPoint(10, 0));
@@ -54,7 +54,7 @@ class GuidesBandTest : public QObject {
     QCOMPARE(w->Guides().GetGuide(0)->x(), 2 + 10);
     QTest::mouseRelease(w->shpVerGuide, Qt::LeftButton, {}, QPoint(10, 100));
     QCOMPARE(w->Guides().Count(), 0);
-    QVERIFY(!w->FormManagement().IsSaved());
+    QVERIFY(!w->Project().IsSaved());
   }
 
   void removingTheFirstOfThreeMovesTheLastIntoItsSlot() {
@@ -89,7 +89,7 @@ class GuidesBandTest : public QObject {
     QTest::mouseRelease(g, Qt::LeftButton, {}, QPoint(5, -y + 10));
     QCOMPARE(g->y(), y);
     QCOMPARE(w->Guides().Count(), 1);
-    QVERIFY(w->FormManagement().IsSaved());
+    QVERIFY(w->Project().IsSaved());
   }
 
   void deleteAllAsksOnlyWhenThereAreGuides() {
@@ -106,7 +106,7 @@ class GuidesBandTest : public QObject {
     w->WM6Click();
     QCOMPARE(w->Guides().Count(), 0);
     QCOMPARE(user->messages[0].text, QStringLiteral("全てのガイドラインを削除します。復旧はできません。よろしいですか？"));
-    QVERIFY(w->FormManagement().IsSaved());
+    QVERIFY(w->Project().IsSaved());
   }
 
   void guidesFollowThePaintedAreaWhenItChanges() {
@@ -133,7 +133,7 @@ class GuidesBandTest : public QObject {
 
     QTest::mousePress(c0, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseRelease(c0, Qt::LeftButton, {}, QPoint(4, 4));
-    QVERIFY(!w->FormManagement().IsSaved());  // a release without a move still counts
+    QVERIFY(!w->Project().IsSaved());  // a release without a move still counts
     QCOMPARE(w->Band().GetPixelRect(), before);
 
     QTest::mousePress(c0, Qt::LeftButton, {}, QPoint(4, 4));
@@ -165,7 +165,7 @@ class GuidesBandTest : public QObject {
     KAV_TRY_COMPARE(w->Band().GetPixelRect().left, 28 + 5);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(-400, 5));
     QCOMPARE(w->Band().GetPixelRect().right - w->Band().GetPixelRect().left, before.right - before.left);
-    QVERIFY(!w->FormManagement().IsSaved());
+    QVERIFY(!w->Project().IsSaved());
   }
 
   void showButtonsAndEmptyProjectHideTheBoxAndGuides() {
@@ -181,7 +181,6 @@ class GuidesBandTest : public QObject {
     w->WM4Click();
     QVERIFY(w->Band().Corner(0)->isVisible() && g->isVisible());
     w->Layers().Clear();
-    w->FormManagement().UpdateControls();
     QVERIFY(!w->Band().Corner(0)->isVisible());
     QVERIFY(!g->isVisible());
   }

@@ -36,7 +36,7 @@ class ItemImportTest : public QObject {
     QCOMPARE(user->fileRequests.back().title, QStringLiteral("プロジェクトに追加する画像ファイルを選択してください"));
     QCOMPARE(ItemNames(w), (QStringList{"A.jpg", "b.jpg", "c.jpg"}));
     QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("A.jpg"));
-    QVERIFY(!w.FormManagement().IsSaved());
+    QVERIFY(!w.Project().IsSaved());
     QVERIFY(w.btnNewProject->isEnabled());
     QVERIFY(w.isEnabled());  // the progress window gave the window back
   }

@@ -31,7 +31,6 @@ class ItemListTest : public QObject {
                      TDecodedPhoto{Bitmap24(60, 40, 90), Bitmap24(60, 40, 200)});
     }
     if (!w.Layers().ActiveItem()) w.Layers().SetActiveIndex(0);
-    w.FormManagement().UpdateControls();
   }
 
  private slots:
@@ -78,7 +77,7 @@ class ItemListTest : public QObject {
     QVERIFY(!w.Layers().GetItem(2)->MonoTarget());
     QVERIFY(!w.Layers().GetItem(2)->Active());
     QVERIFY(!w.flmLayer->Row(2)->RowChecked());
-    QVERIFY(w.FormManagement().IsSaved());
+    QVERIFY(w.Project().IsSaved());
     w.btnAllVisibleClick();
     QVERIFY(w.Layers().GetItem(2)->MonoTarget());
   }
@@ -95,7 +94,7 @@ class ItemListTest : public QObject {
     w.flmLayer->Row(1)->N2->trigger();
     QCOMPARE(user->messages.back().text, QStringLiteral("アクティブアイテムを削除します。よろしいですか？"));
     QCOMPARE(ItemNames(w), (QStringList{"i0.png", "i2.png"}));
-    QVERIFY(!w.FormManagement().IsSaved());
+    QVERIFY(!w.Project().IsSaved());
   }
 
   void itemCommandsMarkTheProjectAsThePartsSay() {
@@ -104,7 +103,7 @@ class ItemListTest : public QObject {
     AddItems(w, 2);
     w.btnLayerUpClick();  // the first item cannot go up, yet the project counts as changed
     QCOMPARE(ItemNames(w), (QStringList{"i0.png", "i1.png"}));
-    QVERIFY(!w.FormManagement().IsSaved());
+    QVERIFY(!w.Project().IsSaved());
     w.btnLayerDownClick();
     QCOMPARE(ItemNames(w), (QStringList{"i1.png", "i0.png"}));
     w.btnLayerRotate1Click();
@@ -118,16 +117,16 @@ class ItemListTest : public QObject {
     QCOMPARE(w.Layers().Count(), 2);
     w.btnLayerTrashAllClick();
     QCOMPARE(w.Layers().Count(), 0);
-    QVERIFY(w.FormManagement().IsSaved());
+    QVERIFY(w.Project().IsSaved());
     QVERIFY(!w.btnLayerTrash->isEnabled());
     QCOMPARE(user->messages[1].text,
              QStringLiteral("プロジェクトアイテムを全て削除します。よろしいですか？\n（取り消しは出来ません。再度確認して下さい）"));
 
     AddItems(w, 1);
-    w.FormManagement().MarkModified();
+    w.Project().SetSaved(false);
     user->answers = {QMessageBox::Ok};
     w.btnLayerTrashClick();  // the last item: saved again, commands off
-    QVERIFY(w.FormManagement().IsSaved());
+    QVERIFY(w.Project().IsSaved());
     QVERIFY(!w.btnNewProject->isEnabled());
   }
 

@@ -68,7 +68,6 @@ class MainWindowTest : public QObject {
     for (bool withItems : {false, true}) {
       if (withItems) {
         AddBareItem(w, dir.path(), "a.jpg");
-        w.FormManagement().UpdateControls();
       }
       for (const QString& name : ItemDependentCommands()) {
         bool found = false;
@@ -106,7 +105,6 @@ class MainWindowTest : public QObject {
     QTemporaryDir dir;
     TfrmMain w(QuietOptions());
     AddBareItem(w, dir.path(), "a.jpg");
-    w.FormManagement().UpdateControls();
     // Which menu item and pop-up item go with which button.
     const QMap<QString, QString> pairs{
         {"FM1", "btnNewProject"},     {"FM2", "btnProjectOpen"},  {"FM3", "btnSave"},
@@ -179,7 +177,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す(&Z)"));
     AddBareItem(w, dir.path(), "a.jpg");
     AddBareItem(w, dir.path(), "b.jpg");
-    w.FormManagement().UpdateControls();
     w.btnLayerReverseClick();
     QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す（並べ替え・回転）(&Z)"));
     w.WM7->trigger();
@@ -192,7 +189,6 @@ class MainWindowTest : public QObject {
     QTemporaryDir dir;
     TfrmMain w(QuietOptions());
     AddBareItem(w, dir.path(), "a.jpg");
-    w.FormManagement().UpdateControls();
     QVERIFY(!w.LM7->isEnabled());
 
     w.LM6Click();  // monochrome on through the menu
@@ -203,7 +199,6 @@ class MainWindowTest : public QObject {
     QVERIFY(!w.tBarNoudo->isHidden());
 
     w.Layers().Clear();
-    w.FormManagement().UpdateControls();  // emptied: monochrome mode is left before the button goes grey
     QVERIFY(!w.btnLayerMono->isChecked());
     QCOMPARE(w.Layers().GetMonoMode(), 0);
     QVERIFY(!w.LM7->isEnabled());
@@ -214,19 +209,13 @@ class MainWindowTest : public QObject {
   void modifiedAndSavedStates() {
     TScriptedUser user;
     TfrmMain w(QuietOptions());
-    TFormManagement& fm = w.FormManagement();
-    QVERIFY(fm.IsSaved());
-    fm.MarkModified();
-    QVERIFY(!fm.IsSaved());
-    QVERIFY(w.btnSave->isEnabled() && w.FM3->isEnabled());
-    fm.MarkSaved();
-    QVERIFY(fm.IsSaved());
+    // The save commands follow the project's saved state, whoever changes it.
+    QVERIFY(w.Project().IsSaved());
     QVERIFY(!w.btnSave->isEnabled() && !w.FM3->isEnabled());
-    // Both already enabled: MarkModified leaves the flag alone.
-    w.btnSave->setEnabled(true);
-    w.FM3->setEnabled(true);
-    fm.MarkModified();
-    QVERIFY(fm.IsSaved());
+    w.Project().SetSaved(false);
+    QVERIFY(w.btnSave->isEnabled() && w.FM3->isEnabled());
+    w.Project().SetSaved(true);
+    QVERIFY(!w.btnSave->isEnabled() && !w.FM3->isEnabled());
   }
 
   void closeRequestAnswers() {
@@ -244,7 +233,7 @@ class MainWindowTest : public QObject {
       TScriptedUser user;
       TfrmMain w(QuietOptions());
       AddBareItem(w, dir.path(), "a.jpg");
-      w.FormManagement().MarkModified();
+      w.Project().SetSaved(false);
       QStringList written;
       w.Projects().ProjectWriter = [&](const QString& p) {
         written << p;
@@ -356,7 +345,7 @@ class MainWindowTest : public QObject {
     QVERIFY(imports.wait(kav::test::kEventCapMs));
     QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "x.jpg", "Y.bmp", "B.jpg", "c.png"}));
     QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
-    QVERIFY(!w.FormManagement().IsSaved());
+    QVERIFY(!w.Project().IsSaved());
     // The files are empty: each import names them as unreadable, and notes.txt as no photo.
     QCOMPARE(int(user->messages.size()), 3);
     QVERIFY(user->messages[1].text.endsWith(QStringLiteral("\n\nnotes.txt")));
@@ -416,28 +405,27 @@ class MainWindowTest : public QObject {
     TScriptedUser user;
     TfrmMain w(QuietOptions());
     AddBareItem(w, dir.path(), "a.jpg");
-    w.FormManagement().UpdateControls();
-    w.FormManagement().MarkModified();
+    w.Project().SetSaved(false);
 
     w.btnSaveClick();  // no path yet: the dialog; cancelled, nothing changes
     QCOMPARE(int(user->fileRequests.size()), 1);
-    QVERIFY(!w.FormManagement().IsSaved());
+    QVERIFY(!w.Project().IsSaved());
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
 
     const QString path = dir.path() + "/p.kvj";
     user->fileAnswers = {path};
     w.btnSaveAsClick();
     QVERIFY(QFileInfo::exists(path));
-    QVERIFY(w.FormManagement().IsSaved());
+    QVERIFY(w.Project().IsSaved());
     QVERIFY(!w.btnSave->isEnabled());
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin (%1)").arg(path));
 
     w.Project().SetCorners({0.2, 0.2, 0.8, 0.8});
     QCOMPARE(w.Band().GetCorners(), (TBandCorners{0.2, 0.2, 0.8, 0.8}));
-    w.FormManagement().MarkModified();
+    w.Project().SetSaved(false);
     w.btnSaveClick();  // the file exists: written without a dialog
     QCOMPARE(int(user->fileRequests.size()), 2);
-    QVERIFY(w.FormManagement().IsSaved());
+    QVERIFY(w.Project().IsSaved());
 
     user->answers = {QMessageBox::Cancel, QMessageBox::Ok};
     w.btnNewProjectClick();  // asked although saved
@@ -455,13 +443,13 @@ class MainWindowTest : public QObject {
     TScriptedUser user;
     TfrmMain w(QuietOptions());
     AddBareItem(w, dir.path(), "a.jpg");
-    w.FormManagement().MarkModified();
+    w.Project().SetSaved(false);
     const QString path = dir.path() + "/no-folder/p.kvj";
     user->fileAnswers = {path};
     w.btnSaveAsClick();
     QCOMPARE(user->messages.back().text, QStringLiteral("%1 に書き込めません").arg(path));
     QCOMPARE(user->messages.back().icon, QMessageBox::Critical);
-    QVERIFY(!w.FormManagement().IsSaved());
+    QVERIFY(!w.Project().IsSaved());
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
   }
 
@@ -503,7 +491,7 @@ class MainWindowTest : public QObject {
       placedLeft = w.frameGeometry().x();
       placedTop = w.frameGeometry().y();
       AddBareItem(w, dir.path(), "a.jpg");
-      w.FormManagement().MarkModified();
+      w.Project().SetSaved(false);
       user->answers = {QMessageBox::Cancel};
       QVERIFY(!w.close());  // refused, yet the place is stored
       const QRect frame = w.frameGeometry();
@@ -515,14 +503,14 @@ class MainWindowTest : public QObject {
       QCOMPARE(ini.ReadInteger("main", "Bottom", -1), frame.y() + frame.height());
       QCOMPARE(ini.ReadInteger("main", "FrameHeight", -1), frame.height() - w.geometry().height());
       QCOMPARE(ini.ReadInteger("template", "SelectItem", 0), -1);  // the dialog's keys, with their defaults
-      w.FormManagement().MarkSaved();
+      w.Project().SetSaved(true);
     }
     TfrmMain again(QuietOptions());
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again, kav::test::kEventCapMs));
     QCOMPARE(again.frameGeometry().topLeft(), QPoint(placedLeft, placedTop));
     QCOMPARE(again.size(), QSize(700, 520));
-    again.FormManagement().MarkSaved();
+    again.Project().SetSaved(true);
   }
 };
 

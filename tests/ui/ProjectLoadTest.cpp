@@ -64,7 +64,7 @@ class ProjectLoadTest : public QObject {
       w.btnLayerRotate1Click();
       user->fileAnswers = {project};
       w.btnSaveAsClick();
-      QVERIFY(w.FormManagement().IsSaved());
+      QVERIFY(w.Project().IsSaved());
     }
     const QByteArray saved = Bytes(project);
     QVERIFY(saved.contains("itemRotate=9000"));
@@ -78,10 +78,10 @@ class ProjectLoadTest : public QObject {
     QCOMPARE(w.Guides().Count(), 1);
     QCOMPARE(w.Band().GetCorners(), (TBandCorners{0.1, 0.2, 0.7, 0.9}));
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin (%1)").arg(project));
-    QVERIFY(w.FormManagement().IsSaved());
+    QVERIFY(w.Project().IsSaved());
     QVERIFY(w.isEnabled());
 
-    w.FormManagement().MarkModified();
+    w.Project().SetSaved(false);
     w.btnSaveClick();  // straight over the opened file
     QCOMPARE(Bytes(project), saved);
     QVERIFY(user->messages.empty());
@@ -114,7 +114,7 @@ class ProjectLoadTest : public QObject {
     QCOMPARE(int(user->messages.size()), 1);
     QCOMPARE(user->messages[0].text, QStringLiteral("以後の画像ファイルも同じフォルダから検索しますか？"));
     QCOMPARE(user->messages[0].icon, QMessageBox::NoIcon);
-    QVERIFY(!w.FormManagement().IsSaved());  // the paths now differ from the file
+    QVERIFY(!w.Project().IsSaved());  // the paths now differ from the file
   }
 
   void answeringNoAsksForEveryMissingPhotoButNotAboutTheLast() {
@@ -133,7 +133,7 @@ class ProjectLoadTest : public QObject {
     QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(w.Layers().Count(), 2);
     QCOMPARE(int(user->messages.size()), 1);  // asked once: the last photo asks nothing
-    QVERIFY(!w.FormManagement().IsSaved());   // the last pick set the search folder
+    QVERIFY(!w.Project().IsSaved());   // the last pick set the search folder
   }
 
   void givingUpOnAMissingPhotoLeavesANewProject() {
@@ -148,7 +148,7 @@ class ProjectLoadTest : public QObject {
     QCOMPARE(w.Layers().Count(), 0);
     QCOMPARE(w.Guides().Count(), 0);
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
-    QVERIFY(w.FormManagement().IsSaved());
+    QVERIFY(w.Project().IsSaved());
     QVERIFY(w.Projects().ProjectPath().isEmpty());
     QVERIFY(w.isEnabled());
   }

@@ -81,7 +81,7 @@ std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QSt
     QTest::qFail("the photos were not imported", __FILE__, __LINE__);
     return nullptr;
   }
-  w->FormManagement().MarkSaved();
+  w->Project().SetSaved(true);
   return w;
 }
 

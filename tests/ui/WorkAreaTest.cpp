@@ -44,7 +44,7 @@ class WorkAreaTest : public QObject {
     KAV_TRY_COMPARE(a->Offset().x, static_cast<int>(std::nearbyint(30 / scale)));  // applied by the 40 ms tick
     QTest::mouseRelease(w->pboxDrag, Qt::LeftButton, {}, QPoint(80, 50));
     QVERIFY(w->WM7->isEnabled());
-    QVERIFY(!w->FormManagement().IsSaved());
+    QVERIFY(!w->Project().IsSaved());
 
     const TPoint dragged = a->Offset();
     w->WM7Click();
@@ -81,7 +81,7 @@ class WorkAreaTest : public QObject {
     QCOMPARE(a->Offset(), moved);
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(b->Offset(), (TPoint{3, 0}));
-    QVERIFY(!w->FormManagement().IsSaved());
+    QVERIFY(!w->Project().IsSaved());
   }
 
   void arrowKeysNudgeOnlyUnlocked() {
@@ -98,7 +98,7 @@ class WorkAreaTest : public QObject {
     QTest::keyClick(w.get(), Qt::Key_Down);
     QTest::keyClick(w.get(), Qt::Key_Down);
     QCOMPARE(a->Offset(), (TPoint{1, 2}));
-    QVERIFY(!w->FormManagement().IsSaved());
+    QVERIFY(!w->Project().IsSaved());
 
     // A control that takes no text does not keep the arrows: they move the photo.
     w->cmbFrameRate->setFocus();

@@ -11,7 +11,6 @@
 #include "editor/items/ui/uPrjItemLoadThread.h"
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
-#include "editor/ui/FormManagement.h"
 
 namespace kav {
 
@@ -28,8 +27,8 @@ QStringList SortedForImport(QStringList paths, bool hadItems) {
 
 }  // namespace
 
-TItemCommands::TItemCommands(QWidget* window, const TItemView& view, TProject& project, TFormManagement& forms)
-    : window_(window), ui_(view), project_(project), forms_(forms) {}
+TItemCommands::TItemCommands(QWidget* window, const TItemView& view, TProject& project)
+    : window_(window), ui_(view), project_(project) {}
 
 TItemCommands::~TItemCommands() { StopImport(); }
 
@@ -48,11 +47,10 @@ void TItemCommands::DeleteActive() {
   const TLayerItemObject* active = layers.ActiveItem();
   if (!active) return;
   layers.Delete(active->Index());
-  forms_.UpdateControls();
   if (layers.Count() == 0)
-    forms_.MarkSaved();
+    project_.SetSaved(true);
   else
-    forms_.MarkModified();
+    project_.SetSaved(false);
 }
 
 void TItemCommands::DeleteAll() {
@@ -60,39 +58,38 @@ void TItemCommands::DeleteAll() {
   if (!AskOkCancel(window_, QStringLiteral("プロジェクトアイテムを全て削除します。よろしいですか？\n（取り消しは出来ません。再度確認して下さい）")))
     return;
   project_.Layers().Clear();
-  forms_.UpdateControls();
-  forms_.MarkSaved();
+  project_.SetSaved(true);
 }
 
 void TItemCommands::MoveActiveUp() {
   const TLayerItemObject* active = project_.Layers().ActiveItem();
   if (!active) return;
   project_.Layers().MoveItem(active->Index(), 0);
-  forms_.MarkModified();
+  project_.SetSaved(false);
 }
 
 void TItemCommands::MoveActiveDown() {
   const TLayerItemObject* active = project_.Layers().ActiveItem();
   if (!active) return;
   project_.Layers().MoveItem(active->Index(), 1);
-  forms_.MarkModified();
+  project_.SetSaved(false);
 }
 
 void TItemCommands::Reverse() {
   project_.Layers().Reverse();
-  forms_.MarkModified();
+  project_.SetSaved(false);
 }
 
 void TItemCommands::RotateLeft() {
   if (!project_.HasItems()) return;
   project_.SetRotation(project_.Rotation() + 9000);
-  forms_.MarkModified();
+  project_.SetSaved(false);
 }
 
 void TItemCommands::RotateRight() {
   if (!project_.HasItems()) return;
   project_.SetRotation(project_.Rotation() - 9000);
-  forms_.MarkModified();
+  project_.SetSaved(false);
 }
 
 void TItemCommands::AllMonoTargets() {
@@ -163,8 +160,7 @@ void TItemCommands::ImportDone() {
   if (!layers.ActiveItem()) layers.SetActiveIndex(0);
   ui_.list->SetAutoRefresh(true);
   ui_.list->show();
-  forms_.UpdateControls();
-  forms_.MarkModified();
+  project_.SetSaved(false);
   emit importDone();
 }
 

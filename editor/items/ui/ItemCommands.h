@@ -11,7 +11,6 @@ class QWidget;
 
 namespace kav {
 
-class TFormManagement;
 class TPrjItemLoadThread;
 class TProject;
 class TflmLayerList;
@@ -31,7 +30,7 @@ struct TItemView {
 class TItemCommands : public QObject {
   Q_OBJECT
  public:
-  TItemCommands(QWidget* window, const TItemView& view, TProject& project, TFormManagement& forms);
+  TItemCommands(QWidget* window, const TItemView& view, TProject& project);
   // A running import is stopped and has ended before the commands go.
   ~TItemCommands() override;
 
@@ -69,7 +68,6 @@ class TItemCommands : public QObject {
   QWidget* window_;
   TItemView ui_;
   TProject& project_;
-  TFormManagement& forms_;
   TPrjItemLoadThread* Worker() const;
   TWorkerGate import_;
 };

@@ -9,12 +9,11 @@
 #include "editor/items/ui/uflmLayerList.h"
 #include "editor/project/Project.h"
 #include "editor/project/ui/uPrjLoadThread.h"
-#include "editor/ui/FormManagement.h"
 
 namespace kav {
 
-TProjectCommands::TProjectCommands(QWidget* window, TProject& project, TFormManagement& forms, TflmLayerList& list)
-    : window_(window), project_(project), forms_(forms), list_(list) {
+TProjectCommands::TProjectCommands(QWidget* window, TProject& project, TflmLayerList& list)
+    : window_(window), project_(project), list_(list) {
   ProjectWriter = [this](const QString& path) { return WriteProject(path); };
 }
 
@@ -50,8 +49,7 @@ void TProjectCommands::ProjectLoadDone(TPrjLoadThread& worker) {
     // save asks where to write.
     ResetProject();
     list_.SetAutoRefresh(true);
-    forms_.UpdateControls();
-    forms_.MarkSaved();
+    project_.SetSaved(true);
     SetCaption(QString());
     if (!readError.isEmpty()) {
       UserInteraction().Beep();
@@ -61,11 +59,10 @@ void TProjectCommands::ProjectLoadDone(TPrjLoadThread& worker) {
                                 QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
     }
   } else {
-    forms_.UpdateControls();
     if (!worker.GetSearchFolder().isEmpty())
-      forms_.MarkModified();  // some photo paths now differ from the file
+      project_.SetSaved(false);  // some photo paths now differ from the file
     else
-      forms_.MarkSaved();
+      project_.SetSaved(true);
     window_->activateWindow();
     window_->setFocus();
     ReportUnreadablePhotos(window_, worker.UnreadablePhotos());
@@ -93,8 +90,7 @@ void TProjectCommands::NewProject() {
   if (!AskOkCancel(window_, QStringLiteral("現在のデータを破棄し、プロジェクトを新規作成します。よろしいですか？")))
     return;
   ResetProject();
-  forms_.UpdateControls();
-  forms_.MarkSaved();
+  project_.SetSaved(true);
   SetCaption(QString());
 }
 
@@ -115,13 +111,12 @@ void TProjectCommands::OpenSampleProject() {
 }
 
 bool TProjectCommands::MayDiscardForLoad() {
-  if (!project_.HasItems() || forms_.IsSaved()) return true;
+  if (!project_.HasItems() || project_.IsSaved()) return true;
   return AskOkCancel(window_, QStringLiteral("現在のデータを破棄し、別プロジェクトをロードします。よろしいですか？"));
 }
 
 void TProjectCommands::OpenProjectFile(const QString& path) {
   ResetProject();
-  forms_.UpdateControls();
   StartLoad(path);
   project_.SetPath(path.toStdString());
   StartupProjectPath.clear();
@@ -178,20 +173,20 @@ void TProjectCommands::SaveUnderNewName() {
 
 void TProjectCommands::SaveTo(const QString& path) {
   if (ProjectWriter && ProjectWriter(path)) {
-    forms_.MarkSaved();
+    project_.SetSaved(true);
     SetCaption(path);
   }
 }
 
 bool TProjectCommands::CloseQuery() {
-  if (forms_.IsSaved()) return true;
+  if (project_.IsSaved()) return true;
   UserInteraction().Beep();
   const auto answer = UserInteraction().Message(
       window_, QStringLiteral("プロジェクトデータが保存されていません。保存しますか？"), QStringLiteral("確認"),
       QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) {
     Save();
-    return forms_.IsSaved();
+    return project_.IsSaved();
   }
   return answer == QMessageBox::No;
 }

@@ -13,7 +13,6 @@ class QWidget;
 
 namespace kav {
 
-class TFormManagement;
 class TPrjLoadThread;
 class TProject;
 class TflmLayerList;
@@ -21,7 +20,7 @@ class TflmLayerList;
 class TProjectCommands : public QObject {
   Q_OBJECT
  public:
-  TProjectCommands(QWidget* window, TProject& project, TFormManagement& forms, TflmLayerList& list);
+  TProjectCommands(QWidget* window, TProject& project, TflmLayerList& list);
   // A running load is stopped and has ended before the commands go.
   ~TProjectCommands() override;
 
@@ -74,7 +73,6 @@ class TProjectCommands : public QObject {
 
   QWidget* window_;
   TProject& project_;
-  TFormManagement& forms_;
   TPrjLoadThread* Loader() const;
 
   TflmLayerList& list_;

@@ -11,7 +11,6 @@
 #include "desktop/ui/UserInteraction.h"
 #include "editor/MenuCommands.h"
 #include "editor/project/Project.h"
-#include "editor/ui/FormManagement.h"
 #include "editor/workarea/ui/BandManagement.h"
 #include "editor/workarea/ui/GuideManagement.h"
 #include "editor/workarea/ui/GuideShape.h"
@@ -19,9 +18,8 @@
 
 namespace kav {
 
-TWorkAreaController::TWorkAreaController(QWidget* window, const TWorkAreaView& view, TProject& project,
-                                         TFormManagement& forms)
-    : WorkBitmap(100, 100), window_(window), ui_(view), project_(project), forms_(forms) {
+TWorkAreaController::TWorkAreaController(QWidget* window, const TWorkAreaView& view, TProject& project)
+    : WorkBitmap(100, 100), window_(window), ui_(view), project_(project) {
   // The guide lines, measured from the view's top-left.
   guides_ = std::make_unique<TGuideManagement>(project_.Guides());
   guides_->SetParentControl(ui_.panel);
@@ -36,6 +34,7 @@ TWorkAreaController::TWorkAreaController(QWidget* window, const TWorkAreaView& v
   band_->OnChange = [this] { BandChanged(); };
   project_.Layers().SetDrawTarget(&WorkBitmap);
   model_.SetImageLocked(true);
+  historyShown_ = project_.SubscribeState("history commands", [this](const TProject&) { UpdateHistoryCommands(); });
 }
 
 TWorkAreaController::~TWorkAreaController() {
@@ -106,8 +105,7 @@ void TWorkAreaController::DragTick() {
 
 void TWorkAreaController::Edited(const std::string& label, bool merge) {
   project_.History().Commit(project_, label, merge);
-  forms_.MarkModified();
-  UpdateHistoryCommands();
+  project_.SetSaved(false);
 }
 
 void TWorkAreaController::UpdateHistoryCommands() {
@@ -127,15 +125,13 @@ void TWorkAreaController::UpdateHistoryCommands() {
 void TWorkAreaController::Undo() {
   if (!EditingAllowed() || model_.Dragging() || !project_.History().Undo(project_)) return;
   RenderAndRepaint();
-  forms_.MarkModified();
-  UpdateHistoryCommands();
+  project_.SetSaved(false);
 }
 
 void TWorkAreaController::Redo() {
   if (!EditingAllowed() || model_.Dragging() || !project_.History().Redo(project_)) return;
   RenderAndRepaint();
-  forms_.MarkModified();
-  UpdateHistoryCommands();
+  project_.SetSaved(false);
 }
 
 void TWorkAreaController::RenderAndRepaint() {
@@ -184,7 +180,6 @@ void TWorkAreaController::PanelResized(QSize size) {
 void TWorkAreaController::LayerChanged() {
   // Order and rotation are edits; items added or removed start the history afresh.
   project_.History().Commit(project_, "items");
-  UpdateHistoryCommands();
   project_.Layers().Render();
   ui_.picture->update();
 }

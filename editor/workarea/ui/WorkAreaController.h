@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/Bitmap24.h"
+#include "editor/project/Project.h"
 #include "editor/workarea/WorkAreaModel.h"
 
 class QAction;
@@ -22,7 +23,6 @@ namespace kav {
 
 class TAnchorPanel;
 class TBandManagement;
-class TFormManagement;
 class TGuideManagement;
 class TGuideShape;
 class TPaintBox;
@@ -45,7 +45,7 @@ struct TWorkAreaView {
 
 class TWorkAreaController {
  public:
-  TWorkAreaController(QWidget* window, const TWorkAreaView& view, TProject& project, TFormManagement& forms);
+  TWorkAreaController(QWidget* window, const TWorkAreaView& view, TProject& project);
   ~TWorkAreaController();
 
   Bitmap24 WorkBitmap;
@@ -67,6 +67,7 @@ class TWorkAreaController {
   void Undo();
   void Redo();
   // The undo and redo commands follow the history.
+  // The undo and redo commands as the history allows (they follow the project).
   void UpdateHistoryCommands();
   // The overlay's density in percent.
   void DensityChanged(int percent);
@@ -97,6 +98,7 @@ class TWorkAreaController {
   void RenderAndRepaint();
 
  private:
+  TProject::TStateSignal::TSubscription historyShown_;
   // A guide being dragged out of a ruler.
   struct TRulerDrag {
     bool active = false;
@@ -108,7 +110,6 @@ class TWorkAreaController {
   QWidget* window_;
   TWorkAreaView ui_;
   TProject& project_;
-  TFormManagement& forms_;
   TWorkAreaModel model_;
   std::unique_ptr<TGuideManagement> guides_;
   std::unique_ptr<TBandManagement> band_;
