@@ -1,10 +1,11 @@
 #include "batch/ui/PixlotteThread.h"
 
-#include <QMetaObject>
+#include <QThread>
 #include <QWidget>
 
 #include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/JobRunner.h"
 #include "desktop/ui/UserInteraction.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 
@@ -27,17 +28,14 @@ void TProgBarCtl::SetPosition(int position) { progress_->SetPosition(position); 
 
 void TProgBarCtl::Close() { progress_->Finish(); }
 
-TPixlotteThread::TPixlotteThread(QWidget* owner, QObject* gateway, QStringList files, TBatchOptions options)
-    : owner_(owner), gateway_(gateway), files_(std::move(files)), options_(std::move(options)) {}
+TPixlotteThread::TPixlotteThread(QWidget* owner, QStringList files, TBatchOptions options)
+    : owner_(owner), files_(std::move(files)), options_(std::move(options)) {}
 
-TPixlotteThread::~TPixlotteThread() { wait(); }
+TPixlotteThread::~TPixlotteThread() = default;
 
-void TPixlotteThread::OnGuiThread(const std::function<void()>& work) {
-  QMetaObject::invokeMethod(gateway_, work, Qt::BlockingQueuedConnection);
-}
-
-void TPixlotteThread::run() {
+void TPixlotteThread::Run(TJobContext& context) {
   if (options_.outputFolder.empty() || files_.isEmpty()) return;
+  auto OnGuiThread = [&context](const std::function<void()>& work) { context.OnGuiThread(work); };
   OnGuiThread([&] {
     progress_ = std::make_unique<TProgBarCtl>(owner_);
     progress_->Init(QStringLiteral("処理中です　しばらくお待ちください"), QStringLiteral("画像処理中..."), 0,
@@ -50,7 +48,7 @@ void TPixlotteThread::run() {
   for (const QString& file : files_) sources.push_back(file.toStdString());
   for (const TBatchItem& item : PlanBatch(sources, options_)) {
     OnGuiThread([&] { progress_->SetPosition(++done_); });
-    msleep(PauseMs);
+    QThread::msleep(PauseMs);
     // Read once per file, after the pause: the file being converted finishes first.
     if (cancelRequested_) {
       completed_ = false;

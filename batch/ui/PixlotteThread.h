@@ -1,9 +1,8 @@
 #pragma once
-// Pixlotte's conversion worker: converts the list one file after the other
+// Pixlotte's conversion work: converts the list one file after the other
 // behind a progress window with a cancel button, and counts the files that
-// failed or were skipped.
+// failed or were skipped. It runs on the job runner's thread.
 #include <QStringList>
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@ class QWidget;
 namespace kav {
 
 class TExecProgress;
+class TJobContext;
 
 // The progress window of a run: caption, message, bar and cancel button.
 class TProgBarCtl {
@@ -31,27 +31,21 @@ class TProgBarCtl {
   std::unique_ptr<TExecProgress> progress_;
 };
 
-class TPixlotteThread : public QThread {
-  Q_OBJECT
+class TPixlotteThread {
  public:
   static constexpr int PauseMs = 30;
 
-  // `gateway` (on the GUI thread) runs the worker's calls there.
-  TPixlotteThread(QWidget* owner, QObject* gateway, QStringList files, TBatchOptions options);
-  ~TPixlotteThread() override;
+  TPixlotteThread(QWidget* owner, QStringList files, TBatchOptions options);
+  ~TPixlotteThread();
+  // The conversion; on the runner's thread.
+  void Run(TJobContext& context);
 
   void RequestCancel() { cancelRequested_ = true; }
   bool Completed() const { return completed_; }
   int FailCount() const { return failCount_; }
 
- protected:
-  void run() override;
-
  private:
-  void OnGuiThread(const std::function<void()>& work);
-
   QWidget* owner_;
-  QObject* gateway_;
   QStringList files_;
   TBatchOptions options_;
   std::atomic<bool> cancelRequested_{false};

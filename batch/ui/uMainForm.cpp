@@ -75,7 +75,6 @@ TfrmMainPixlotte::TfrmMainPixlotte(QWidget* parent) : QMainWindow(parent) {
 TfrmMainPixlotte::~TfrmMainPixlotte() {
   if (TPixlotteThread* worker = Worker()) {
     worker->RequestCancel();
-    disconnect(worker, nullptr, this, nullptr);
     conversion_.Drain();
   }
   const auto path = PixlotteSettingsPath();
@@ -355,8 +354,6 @@ void TfrmMainPixlotte::seditChangeValueKeyDown() {
   btnGoClick();
 }
 
-TPixlotteThread* TfrmMainPixlotte::Worker() const { return static_cast<TPixlotteThread*>(conversion_.Worker()); }
-
 void TfrmMainPixlotte::btnGoClick() {
   if (conversion_.Running()) return;
   if (lboxSelectFile->count() == 0) {
@@ -388,10 +385,9 @@ void TfrmMainPixlotte::btnGoClick() {
   options.outputFolder = edtSaveFolder->text().toStdString();
   if (options.overwrite && !ConsentToReplaceOriginals(files, options)) return;
   hide();
-  auto* worker = new TPixlotteThread(this, conversion_.Gateway(), files, options);
-  connect(worker, &QThread::finished, this, &TfrmMainPixlotte::imgRsizeThreadDone);
-  conversion_.Track(worker);
-  worker->start();
+  worker_ = std::make_unique<TPixlotteThread>(this, files, options);
+  conversion_.Start([worker = worker_.get()](TJobContext& context) { worker->Run(context); },
+                    [this] { imgRsizeThreadDone(); });
 }
 
 bool TfrmMainPixlotte::ConsentToReplaceOriginals(const QStringList& files, TBatchOptions& options) {
@@ -417,9 +413,8 @@ bool TfrmMainPixlotte::ConsentToReplaceOriginals(const QStringList& files, TBatc
 }
 
 void TfrmMainPixlotte::imgRsizeThreadDone() {
-  TPixlotteThread* worker = Worker();
+  const std::unique_ptr<TPixlotteThread> worker = std::move(worker_);
   if (!worker) return;
-  worker->wait();  // it deletes itself once this has run
   if (worker->Completed()) {
     UserInteraction().Beep();
     if (worker->FailCount() > 0)

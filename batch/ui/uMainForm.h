@@ -4,7 +4,9 @@
 #include <QMainWindow>
 #include "batch/PixlotteModel.h"
 #include "batch/PixlotteRun.h"
-#include "desktop/ui/WorkerGate.h"
+#include <memory>
+
+#include "desktop/ui/JobRunner.h"
 
 class QAction;
 class QCheckBox;
@@ -70,8 +72,9 @@ class TfrmMainPixlotte : public QMainWindow {
   void ApplySettings(const TPixlotteSettings& s);
   void ClearPreview();
 
-  TPixlotteThread* Worker() const;
-  TWorkerGate conversion_;
+  TPixlotteThread* Worker() const { return worker_.get(); }
+  std::unique_ptr<TPixlotteThread> worker_;
+  TJobRunner conversion_;  // after the work it runs: stopped before the work goes
   QString lastOutputFolder_;  // where the folder dialog opens
 };
 

@@ -1,10 +1,10 @@
 #include "editor/items/PhotoLoad.h"
 
 #include <atomic>
+#include <deque>
 #include <filesystem>
-#include <mutex>
+#include <future>
 
-#include "common/Parallel.h"
 #include "common/appUtil.h"
 #include "editor/items/LayerManagement.h"
 
@@ -74,19 +74,91 @@ TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, con
   return result;
 }
 
-std::vector<std::optional<TDecodedPhoto>> DecodePhotos(const std::vector<std::string>& paths, double scale,
-                                                       int threads, const std::function<void(int done)>& done,
-                                                       TPhotoReader read) {
-  std::vector<std::optional<TDecodedPhoto>> photos(paths.size());
-  std::atomic<int> finished{0};
-  std::mutex telling;
-  ForEachOnThreads(paths.size(), threads, [&](size_t i) {
-    photos[i] = read(paths[i], scale);
-    std::lock_guard lock(telling);
-    if (done) done(++finished);
-    return true;
-  });
-  return photos;
+namespace {
+
+// The photos decoding ahead of the one being added, in request order.
+class TDecodeAhead {
+ public:
+  TDecodeAhead(const std::vector<TPhotoRequest>& requests, const TPhotoSequence& sequence)
+      : requests_(requests), sequence_(sequence) {}
+  ~TDecodeAhead() {
+    for (TAhead& a : ahead_) a.photo.wait();
+  }
+
+  // Starts the next ones from `from` on, up to the sequence's count, at `scale`.
+  void Fill(size_t from, double scale) {
+    if (scale <= 0) return;  // the first photo sets the scale
+    next_ = std::max(next_, from);
+    while (static_cast<int>(ahead_.size()) < sequence_.ahead && next_ < requests_.size()) {
+      const std::string& path = requests_[next_].photo.path;
+      if (!path.empty() && !IsPlainFile(path)) return;  // looked for in its turn
+      if (!path.empty()) ahead_.push_back({next_, path, scale, std::async(std::launch::async, sequence_.read, path, scale)});
+      ++next_;
+    }
+  }
+
+  // The decode for request `index` as AddPhoto asks it: the one made ahead
+  // when it is of the same file and scale, else one made now.
+  std::function<std::optional<TDecodedPhoto>(const std::string&, double)> For(size_t index) {
+    while (!ahead_.empty() && ahead_.front().index < index) {
+      ahead_.front().photo.wait();
+      ahead_.pop_front();
+    }
+    auto mine = std::make_shared<TAhead>();
+    if (!ahead_.empty() && ahead_.front().index == index) {
+      *mine = std::move(ahead_.front());
+      ahead_.pop_front();
+    }
+    TPhotoReader read = sequence_.read;
+    return [mine, read](const std::string& path, double scale) {
+      if (mine->photo.valid() && path == mine->path && scale == mine->scale) return mine->photo.get();
+      if (mine->photo.valid()) mine->photo.wait();  // not taken: the photo was resolved elsewhere
+      return read(path, scale);
+    };
+  }
+
+ private:
+  struct TAhead {
+    size_t index = 0;
+    std::string path;
+    double scale = 0;
+    std::future<std::optional<TDecodedPhoto>> photo;
+  };
+  const std::vector<TPhotoRequest>& requests_;
+  const TPhotoSequence& sequence_;
+  std::deque<TAhead> ahead_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+std::vector<TPhotoAdded> LoadPhotos(TLayerManagement& layers, const std::vector<TPhotoRequest>& requests,
+                                    const TPhotoLoadHooks& hooks, const TPhotoSequence& sequence) {
+  auto owner = [&](const std::function<void()>& work) {
+    if (hooks.onOwnerThread)
+      hooks.onOwnerThread(work);
+    else
+      work();
+  };
+  auto scale = [&] {
+    double s = 0;
+    owner([&] { s = layers.Count() > 0 ? layers.GetWorkScale() : 0.0; });
+    return s;
+  };
+  std::vector<TPhotoAdded> outcomes;
+  TDecodeAhead ahead(requests, sequence);
+  for (size_t i = 0; i < requests.size(); ++i) {
+    if (sequence.cancelled && sequence.cancelled()) break;
+    if (sequence.before) sequence.before(i);
+    if (requests[i].photo.path.empty()) continue;
+    TPhotoRequest request = requests[i];
+    if (!request.decoded) request.decoded = ahead.For(i);
+    ahead.Fill(i + 1, scale());
+    outcomes.push_back(AddPhoto(layers, request, hooks));
+    ahead.Fill(i + 1, scale());  // the first photo has just set the scale
+    if (sequence.after && !sequence.after(i, outcomes.back())) break;
+  }
+  return outcomes;
 }
 
 }  // namespace kav

@@ -4,6 +4,7 @@
 // path resolved, a fit scale taken from the first photo, a unique name, the
 // decode off the owner thread, and the unreadable mark. The collection is only
 // touched on its owner thread, through the hook.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,13 +34,8 @@ struct TPhotoRequest {
   std::function<std::optional<TDecodedPhoto>(const std::string& path, double scale)> decoded{};
 };
 
-// The photos at `paths` decoded at `scale`, `threads` at a time, in order;
-// `done` is told each finished count from the decoding threads, one call at a time.
-// `read` is the decode (TLayerItemObject::DecodePhoto) or the measure alone.
+// What a load reads of a photo at a scale: TLayerItemObject::DecodePhoto, or MeasurePhoto alone.
 using TPhotoReader = std::optional<TDecodedPhoto> (*)(const std::filesystem::path& path, double scale);
-std::vector<std::optional<TDecodedPhoto>> DecodePhotos(const std::vector<std::string>& paths, double scale,
-                                                       int threads, const std::function<void(int done)>& done = {},
-                                                       TPhotoReader read = &TLayerItemObject::DecodePhoto);
 
 enum class TPhotoOutcome {
   Added,       // in the collection, decoded
@@ -59,5 +55,27 @@ struct TPhotoAdded {
 };
 
 TPhotoAdded AddPhoto(TLayerManagement& layers, const TPhotoRequest& request, const TPhotoLoadHooks& hooks);
+
+// How a sequence of photos joins the collection, besides the hooks of each one.
+struct TPhotoSequence {
+  // Before each request, in order (a pause, a progress step).
+  std::function<void(size_t index)> before;
+  // Each request's outcome; false ends the sequence after it.
+  std::function<bool(size_t index, const TPhotoAdded& added)> after;
+  // Asked before each request; true ends the sequence.
+  std::function<bool()> cancelled;
+  // What is read of each photo (its picture, or its size alone).
+  TPhotoReader read = &TLayerItemObject::DecodePhoto;
+  // Photos decoded beside the one being added, on threads of their own.
+  int ahead = 1;
+};
+
+// The one way photos join the collection: `requests` in order, each through
+// AddPhoto (an entry without a path is passed over). While one is added, the
+// next ones whose file is where the request says decode beside it, at the
+// collection's scale once the first photo has set it; a photo that must be
+// looked for decodes in its turn. Returns the outcome of each request taken.
+std::vector<TPhotoAdded> LoadPhotos(TLayerManagement& layers, const std::vector<TPhotoRequest>& requests,
+                                    const TPhotoLoadHooks& hooks, const TPhotoSequence& sequence = {});
 
 }  // namespace kav

@@ -61,4 +61,63 @@ TEST(PhotoLoad, EveryOutcomeOfAddingOnePhoto) {
   EXPECT_EQ(layers.Count(), 3);
 }
 
+// A sequence keeps the requests' order and every value of their state; the
+// next photos decode beside the one being added, but a photo that must be
+// looked for is decoded in its turn from the path it was found at; an outcome
+// the caller refuses ends the sequence there, and so does a cancel.
+TEST(PhotoLoad, ASequenceKeepsItsOrderDecodesAheadAndStopsWhenTold) {
+  test::TempDir dir;
+  std::vector<TPhotoRequest> requests;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "p" + std::to_string(i) + ".jpg";
+    test::SaveJpeg(dir / name, test::PatternBitmap(120 + 10 * i, 90), 90);
+    requests.push_back({TPhotoState::FromPath((dir / name).string(), {i, -i}), std::nullopt});
+  }
+  std::filesystem::create_directory(dir / "moved");
+  std::filesystem::rename(dir / "p3.jpg", dir / "moved" / "p3.jpg");
+  requests.insert(requests.begin() + 2, TPhotoRequest{});  // an entry without a path: passed over
+
+  TLayerManagement layers;
+  Bitmap24 work;
+  layers.SetDrawTarget(&work);
+  TPhotoLoadHooks hooks;
+  std::vector<std::string> asked;
+  hooks.resolveMissing = [&](const std::string& stored) {
+    asked.push_back(stored);
+    return (dir / "moved" / "p3.jpg").string();
+  };
+  std::vector<size_t> before;
+  TPhotoSequence sequence;
+  sequence.ahead = 2;
+  sequence.before = [&](size_t i) { before.push_back(i); };
+  const std::vector<TPhotoAdded> all = LoadPhotos(layers, requests, hooks, sequence);
+  ASSERT_EQ(all.size(), 6u);
+  EXPECT_EQ(before.size(), 7u);
+  EXPECT_EQ(asked, (std::vector<std::string>{(dir / "p3.jpg").string()}));
+  ASSERT_EQ(layers.Count(), 6);
+  for (int i = 0; i < 6; ++i) {
+    const TLayerItemObject& item = *layers.GetItem(i);
+    EXPECT_EQ(item.Name(), "p" + std::to_string(i) + ".jpg");
+    EXPECT_EQ(item.Offset(), (TPoint{i, -i}));
+    EXPECT_TRUE(item.Readable()) << i;
+    // Each picture is its own file's, at the collection's scale, ahead or not.
+    const auto own = TLayerItemObject::DecodePhoto(item.FileName(), layers.GetWorkScale());
+    EXPECT_EQ(item.PictureWidth(), own->display.Width()) << i;
+  }
+  EXPECT_EQ(layers.GetItem(3)->FileName(), (dir / "moved" / "p3.jpg").string());
+
+  TLayerManagement second;
+  second.SetDrawTarget(&work);
+  sequence.after = [](size_t, const TPhotoAdded& added) { return added.name != "p1.jpg"; };
+  EXPECT_EQ(LoadPhotos(second, requests, hooks, sequence).size(), 2u);
+  EXPECT_EQ(second.Count(), 2);
+
+  TLayerManagement third;
+  third.SetDrawTarget(&work);
+  sequence.after = {};
+  sequence.cancelled = [&] { return third.Count() == 4; };
+  EXPECT_EQ(LoadPhotos(third, requests, hooks, sequence).size(), 4u);
+  EXPECT_EQ(third.Count(), 4);
+}
+
 }  // namespace kav

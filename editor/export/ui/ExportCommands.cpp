@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QThread>
 #include <QWidget>
 
 #include "common/appUtil.h"
@@ -57,14 +56,12 @@ TExportCommands::TExportCommands(QWidget* window, TProject& project, bool embedd
       programFolder_(programFolder) {}
 
 TExportCommands::~TExportCommands() {
-  if (!worker_) return;
-  // The worker never waits on this thread: stopping and joining it is enough.
+  if (!runner_.Running()) return;
   job_->Cancel();
-  worker_->wait();
-  delete worker_;
+  runner_.Drain();
 }
 
-bool TExportCommands::ExportRunning() const { return worker_ != nullptr; }
+bool TExportCommands::ExportRunning() const { return runner_.Running(); }
 
 void TExportCommands::CancelExport() {
   if (job_) job_->Cancel();
@@ -313,26 +310,22 @@ void TExportCommands::StartExport(TExportRequest request,
   progress_->Start();
   auto outcome = std::make_shared<TExportFailure>();
   auto written = std::make_shared<bool>(false);
-  worker_ = QThread::create([this, outcome, written] {
-    TProgressRelay relay([this](int done) {
-      QMetaObject::invokeMethod(this, [this, done] {
+  runner_.Start(
+      [this, outcome, written](TJobContext& context) {
+        TProgressRelay relay([&context, steps = job_->Steps()](int done) { context.Progress(done, steps); });
+        *written = job_->Run(&relay, *outcome);
+      },
+      [this, done, outcome, written, preview] {
+        job_.reset();
+        IKReleaseFreedMemory();  // a whole export's pictures are a lot to keep reserved
+        progress_->Finish();
+        progress_.reset();
+        done(*written, *outcome);
+        if (!preview) emit exportDone(*written);
+      },
+      [this](int done, int) {
         if (progress_) progress_->SetPosition(done);
-      }, Qt::QueuedConnection);
-    });
-    *written = job_->Run(&relay, *outcome);
-  });
-  connect(worker_, &QThread::finished, this, [this, done, outcome, written, preview] {
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
-    job_.reset();
-    IKReleaseFreedMemory();  // a whole export's pictures are a lot to keep reserved
-    progress_->Finish();
-    progress_.reset();
-    done(*written, *outcome);
-    if (!preview) emit exportDone(*written);
-  });
-  worker_->start();
+      });
 }
 
 void TExportCommands::ReportFailure(const TExportFailure& failure, TExportKind kind) {

@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
+#include "desktop/ui/JobRunner.h"
 #include "editor/export/ExportJob.h"
 #include "editor/export/FrameCache.h"
 #include "common/JobFolder.h"
 
-class QThread;
 class QWidget;
 
 namespace kav {
@@ -108,7 +108,7 @@ class TExportCommands : public QObject {
   TFrameCache frames_;  // declared before the job, so it outlives every job
   std::unique_ptr<TExportJob> job_;
   std::unique_ptr<TExecProgress> progress_;
-  QThread* worker_ = nullptr;
+  TJobRunner runner_;  // after the job and the frames: it is stopped before they go
   QString programFolder_;
 };
 

@@ -130,16 +130,12 @@ void TItemCommands::StartImport(const QStringList& files, bool insertAfterActive
   if (ImportRunning()) return;  // the window is disabled while one runs
   ui_.list->hide();
   ui_.list->SetAutoRefresh(false);
-  auto* worker = new TPrjItemLoadThread();
-  worker->SetInsertAfterActive(insertAfterActive);
-  worker->SetMainWindow(window_, &project_.Layers(), import_.Gateway());
-  worker->SetPaths(files);
-  connect(worker, &QThread::finished, this, &TItemCommands::ImportDone);
-  import_.Track(worker);
-  worker->start();
+  importer_ = std::make_unique<TPrjItemLoadThread>();
+  importer_->SetInsertAfterActive(insertAfterActive);
+  importer_->SetMainWindow(window_, &project_.Layers());
+  importer_->SetPaths(files);
+  import_.Start([worker = importer_.get()](TJobContext& context) { worker->Run(context); }, [this] { ImportDone(); });
 }
-
-TPrjItemLoadThread* TItemCommands::Worker() const { return static_cast<TPrjItemLoadThread*>(import_.Worker()); }
 
 bool TItemCommands::ImportRunning() const { return import_.Running(); }
 
@@ -151,11 +147,12 @@ void TItemCommands::StopImport() {
   TPrjItemLoadThread* worker = Worker();
   if (!worker) return;
   worker->Abandon();
-  disconnect(worker, nullptr, this, nullptr);
   import_.Drain();
+  importer_.reset();
 }
 
 void TItemCommands::ImportDone() {
+  importer_.reset();
   TLayerManagement& layers = project_.Layers();
   if (!layers.ActiveItem()) layers.SetActiveIndex(0);
   ui_.list->SetAutoRefresh(true);

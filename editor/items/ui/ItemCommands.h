@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QStringList>
 
-#include "desktop/ui/WorkerGate.h"
+#include <memory>
+
+#include "desktop/ui/JobRunner.h"
 
 class QAction;
 class QWidget;
@@ -68,8 +70,9 @@ class TItemCommands : public QObject {
   QWidget* window_;
   TItemView ui_;
   TProject& project_;
-  TPrjItemLoadThread* Worker() const;
-  TWorkerGate import_;
+  TPrjItemLoadThread* Worker() const { return importer_.get(); }
+  std::unique_ptr<TPrjItemLoadThread> importer_;
+  TJobRunner import_;  // after the import it runs: stopped before the import goes
 };
 
 }  // namespace kav

@@ -1,11 +1,12 @@
 #include "editor/items/ui/uPrjItemLoadThread.h"
 
-#include <QMetaObject>
+#include <QThread>
 #include <QWidget>
 #include <optional>
 
 #include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/JobRunner.h"
 #include "desktop/ui/UserInteraction.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/items/LayerManagement.h"
@@ -25,20 +26,18 @@ QString PhotoFormatList() {
 
 TPrjItemLoadThread::TPrjItemLoadThread() = default;
 
-TPrjItemLoadThread::~TPrjItemLoadThread() { wait(); }
+TPrjItemLoadThread::~TPrjItemLoadThread() = default;
 
-void TPrjItemLoadThread::SetMainWindow(QWidget* window, TLayerManagement* collection, QObject* gateway) {
+void TPrjItemLoadThread::SetMainWindow(QWidget* window, TLayerManagement* collection) {
   if (!window || !collection) return;
   window_ = window;
   collection_ = collection;
-  gateway_ = gateway ? gateway : window;
 }
 
-void TPrjItemLoadThread::OnGuiThread(const std::function<void()>& work) {
-  QMetaObject::invokeMethod(gateway_, work, Qt::BlockingQueuedConnection);
-}
+void TPrjItemLoadThread::OnGuiThread(const std::function<void()>& work) { context_->OnGuiThread(work); }
 
-void TPrjItemLoadThread::run() {
+void TPrjItemLoadThread::Run(TJobContext& context) {
+  context_ = &context;
   // The flag starts false at creation; a cancel that comes before the thread runs still counts.
   if (!window_ || !collection_) return;
   const int maximum = static_cast<int>(paths_.size());
@@ -55,35 +54,39 @@ void TPrjItemLoadThread::run() {
   });
   rejected_ = 0;
   QStringList unreadable, lineBreaks, otherFormats;
+  // A path that cannot be a photo stays in the list without one: it takes its
+  // step and its pause like the others.
+  std::vector<TPhotoRequest> requests;
   for (const QString& path : paths_) {
-    if (cancelled_) break;
-    OnGuiThread([&] { progress_->StepIt(); });
-    msleep(PauseMs);
-    // A line break in a path could never be written to the project file.
-    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) {
-      lineBreaks << path;
-      if (cancelled_) break;
-      continue;
-    }
-    const std::string file = path.toStdString();
-    if (!IsImageFile(file)) {
-      otherFormats << QString::fromStdString(ExtractItemName(file));
-      if (cancelled_) break;
-      continue;
-    }
-    TPhotoLoadHooks hooks;
-    hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
     std::optional<int> at;
     if (insertAfterActive_) at = insertAt;
-    const TPhotoAdded added = AddPhoto(*collection_, {{{}, file, {}}, at}, hooks);
+    const std::string file = path.toStdString();
+    // A line break in a path could never be written to the project file.
+    const bool lineBreak = path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'));
+    if (lineBreak)
+      lineBreaks << path;
+    else if (!IsImageFile(file))
+      otherFormats << QString::fromStdString(ExtractItemName(file));
+    requests.push_back({TPhotoState::FromPath(lineBreak || !IsImageFile(file) ? std::string() : file), at});
+  }
+  TPhotoLoadHooks hooks;
+  hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
+  TPhotoSequence sequence;
+  sequence.before = [this](size_t) {
+    OnGuiThread([&] { progress_->StepIt(); });
+    QThread::msleep(PauseMs);
+  };
+  sequence.cancelled = [this] { return cancelled_.load(); };
+  sequence.after = [&](size_t, const TPhotoAdded& added) {
     switch (added.outcome) {
       case TPhotoOutcome::NotUnique: ++rejected_; break;
       case TPhotoOutcome::Unreadable:
       case TPhotoOutcome::Missing: unreadable << QString::fromStdString(added.Named()); break;
       case TPhotoOutcome::Added: break;
     }
-    if (cancelled_) break;
-  }
+    return true;
+  };
+  LoadPhotos(*collection_, requests, hooks, sequence);
   OnGuiThread([&] {
     progress_->Finish();
     progress_.reset();

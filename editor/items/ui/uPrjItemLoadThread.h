@@ -1,9 +1,8 @@
 #pragma once
-// Adds a list of photo files to the project on a thread of its own. Decoding
-// runs on the worker; every change to the collection and every window call
-// runs on the GUI thread while the worker waits.
+// Adds a list of photo files to the project on the job runner's thread.
+// Decoding runs on the worker; every change to the collection and every
+// window call runs on the GUI thread while the worker waits.
 #include <QStringList>
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -13,21 +12,21 @@ class QWidget;
 namespace kav {
 
 class TExecProgress;
+class TJobContext;
 class TLayerManagement;
 
-class TPrjItemLoadThread : public QThread {
-  Q_OBJECT
+class TPrjItemLoadThread {
  public:
   static constexpr int PauseMs = 100;
 
   TPrjItemLoadThread();
-  ~TPrjItemLoadThread() override;
+  ~TPrjItemLoadThread();
 
   void SetInsertAfterActive(bool on) { insertAfterActive_ = on; }
-  // The window that owns the progress, the collection that receives the items,
-  // and the object on the GUI thread that runs the worker's calls there (the
-  // window when none is given).
-  void SetMainWindow(QWidget* window, TLayerManagement* collection, QObject* gateway = nullptr);
+  // The window that owns the progress and the collection that receives the items.
+  void SetMainWindow(QWidget* window, TLayerManagement* collection);
+  // The import; on the runner's thread.
+  void Run(TJobContext& context);
   void SetPaths(const QStringList& paths) { paths_ = paths; }
   void Cancel() { cancelled_ = true; }
   // Cancels for a window that is going away: the end asks the user nothing.
@@ -37,14 +36,11 @@ class TPrjItemLoadThread : public QThread {
   }
   int RejectedCount() const { return rejected_; }
 
- protected:
-  void run() override;
-
  private:
   void OnGuiThread(const std::function<void()>& work);
 
   QWidget* window_ = nullptr;
-  QObject* gateway_ = nullptr;
+  TJobContext* context_ = nullptr;  // while it runs
   TLayerManagement* collection_ = nullptr;
   QStringList paths_;
   bool insertAfterActive_ = false;

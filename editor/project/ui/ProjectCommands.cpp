@@ -20,12 +20,9 @@ TProjectCommands::TProjectCommands(QWidget* window, TProject& project, TflmLayer
 TProjectCommands::~TProjectCommands() {
   if (TPrjLoadThread* worker = Loader()) {
     worker->Abandon();
-    disconnect(worker, nullptr, this, nullptr);
     load_.Drain();
   }
 }
-
-TPrjLoadThread* TProjectCommands::Loader() const { return static_cast<TPrjLoadThread*>(load_.Worker()); }
 
 void TProjectCommands::CancelLoad() {
   if (TPrjLoadThread* worker = Loader()) worker->Cancel();
@@ -33,16 +30,16 @@ void TProjectCommands::CancelLoad() {
 
 void TProjectCommands::StartLoad(const QString& path) {
   if (LoadRunning()) return;  // the window is disabled while one runs
-  auto* worker = new TPrjLoadThread();
-  worker->SetMainWindow(window_, &project_, &list_, load_.Gateway());
-  worker->SetProjectPath(path);
-  connect(worker, &QThread::finished, this, [this, worker] { ProjectLoadDone(*worker); });
-  load_.Track(worker);
-  worker->start();
+  loader_ = std::make_unique<TPrjLoadThread>();
+  loader_->SetMainWindow(window_, &project_, &list_);
+  loader_->SetProjectPath(path);
+  load_.Start([worker = loader_.get()](TJobContext& context) { worker->Run(context); }, [this] { ProjectLoadDone(); });
   emit loadStarted(path);
 }
 
-void TProjectCommands::ProjectLoadDone(TPrjLoadThread& worker) {
+void TProjectCommands::ProjectLoadDone() {
+  const std::unique_ptr<TPrjLoadThread> done = std::move(loader_);
+  TPrjLoadThread& worker = *done;
   const QString readError = worker.ReadError();
   if (worker.IsCancelled() || !readError.isEmpty()) {
     // Nothing of a failed or cancelled load stays, not even its name: a later

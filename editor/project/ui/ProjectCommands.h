@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <functional>
 
-#include "desktop/ui/WorkerGate.h"
+#include <memory>
+
+#include "desktop/ui/JobRunner.h"
 
 class QWidget;
 
@@ -44,7 +46,7 @@ class TProjectCommands : public QObject {
   void CancelLoad();
   // After the load worker has ended: keeps what it built, or leaves a new, empty
   // project when it was cancelled or the file could not be read.
-  void ProjectLoadDone(TPrjLoadThread& worker);
+  void ProjectLoadDone();
 
   QString ProjectPath() const;
   void SetCaption(const QString& projectPath);
@@ -73,11 +75,12 @@ class TProjectCommands : public QObject {
 
   QWidget* window_;
   TProject& project_;
-  TPrjLoadThread* Loader() const;
+  TPrjLoadThread* Loader() const { return loader_.get(); }
 
   TflmLayerList& list_;
   QString sampleFolder_;  // where the next open dialog starts, once
-  TWorkerGate load_;
+  std::unique_ptr<TPrjLoadThread> loader_;
+  TJobRunner load_;  // after the load it runs: stopped before the load goes
 };
 
 }  // namespace kav

@@ -1,19 +1,19 @@
 #include "editor/project/ui/uPrjLoadThread.h"
 
 #include <filesystem>
-#include <future>
 
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QWidget>
 
 #include "common/appUtil.h"
 #include "desktop/ui/ExecProgress.h"
+#include "desktop/ui/JobRunner.h"
 #include "desktop/ui/UserInteraction.h"
 #include "desktop/ui/appUtilGui.h"
 #include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/items/PhotoLoad.h"
 #include "editor/items/ui/uflmLayerList.h"
+#include "editor/project/PrjLoad.h"
 #include "editor/project/PrjRead.h"
 #include "editor/project/Project.h"
 
@@ -31,31 +31,24 @@ bool FileExists(const QString& path) { return QFileInfo(path).isFile(); }
 
 TPrjLoadThread::TPrjLoadThread() = default;
 
-TPrjLoadThread::~TPrjLoadThread() { wait(); }
+TPrjLoadThread::~TPrjLoadThread() = default;
 
-void TPrjLoadThread::SetMainWindow(QWidget* window, TProject* project, TflmLayerList* list, QObject* gateway) {
+void TPrjLoadThread::SetMainWindow(QWidget* window, TProject* project, TflmLayerList* list) {
   if (!window || !project || !list) return;
   window_ = window;
   project_ = project;
   list_ = list;
-  gateway_ = gateway ? gateway : window;
 }
 
-void TPrjLoadThread::OnGuiThread(const std::function<void()>& work) {
-  QMetaObject::invokeMethod(gateway_, work, Qt::BlockingQueuedConnection);
-}
+void TPrjLoadThread::OnGuiThread(const std::function<void()>& work) { context_->OnGuiThread(work); }
 
-void TPrjLoadThread::run() {
+void TPrjLoadThread::Run(TJobContext& context) {
+  context_ = &context;
   if (!window_ || !project_ || projectFile_.isEmpty()) return;
   TProjectState file;
   std::string error;
   int32_t itemCount = -1;
   if (!ReadProjectFile(projectFile_.toStdString(), file, error, &itemCount)) readError_ = QString::fromStdString(error);
-  TLayerManagement& layers = project_->Layers();
-  OnGuiThread([&] {
-    project_->Guides().Assign(file.guides);
-    project_->SetCorners(file.corners);
-  });
   if (itemCount != -1 && itemCount != 0) {
     OnGuiThread([&] {
       list_->hide();
@@ -72,73 +65,43 @@ void TPrjLoadThread::run() {
     progress_->Setup(QStringLiteral("しばらくお待ちください"), QStringLiteral("データ読み込み中..."), maximum, minimum);
     progress_->Start();
   });
-  // While one photo is added, the next one that is where the file says decodes
-  // beside it: two at a time, joining the collection in the file's order.
-  struct TAhead {
-    size_t index = 0;
-    std::string path;
-    double scale = 0;
-    std::future<std::optional<TDecodedPhoto>> photo;
-  } ahead;
-  auto startAhead = [&](size_t from) {
-    double scale = 0;
-    OnGuiThread([&] { scale = layers.Count() > 0 ? layers.GetWorkScale() : 0.0; });
-    if (scale <= 0) return;  // the first photo sets the scale
-    for (size_t j = from; j < file.photos.size(); ++j) {
-      const std::string& path = file.photos[j].path;
-      if (path.empty()) continue;
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(path, ec)) return;  // its question comes in its turn
-      ahead.index = j, ahead.path = path, ahead.scale = scale;
-      ahead.photo = std::async(std::launch::async, [path, scale] { return TLayerItemObject::DecodePhoto(path, scale); });
-      return;
-    }
+  TPhotoLoadHooks hooks;
+  hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
+  size_t current = 0;
+  hooks.resolveMissing = [&](const std::string& stored) {
+    QString resolved;
+    const bool notLastItem = current + 1 != file.photos.size();
+    OnGuiThread([&] { resolved = ResolvePath(QString::fromStdString(stored), notLastItem); });
+    return resolved.toStdString();
   };
-  for (size_t i = 0; i < file.photos.size(); ++i) {
-    const TPhotoState& entry = file.photos[i];
+  TPhotoSequence sequence;
+  sequence.before = [&](size_t index) {
+    current = index;
     OnGuiThread([&] { progress_->StepIt(); });
-    if (entry.path.empty()) continue;
-    const bool notLastItem = i + 1 != file.photos.size();
-    TPhotoRequest request{entry, std::nullopt};
-    std::future<std::optional<TDecodedPhoto>> mine;
-    std::string minePath;
-    double mineScale = 0;
-    if (ahead.photo.valid() && ahead.index == i) mine = std::move(ahead.photo), minePath = ahead.path, mineScale = ahead.scale;
-    request.decoded = [&](const std::string& path, double scale) {
-      if (mine.valid() && path == minePath && scale == mineScale) return mine.get();
-      if (mine.valid()) mine.wait();
-      return TLayerItemObject::DecodePhoto(path, scale);
-    };
-    if (!ahead.photo.valid()) startAhead(i + 1);
-    TPhotoLoadHooks hooks;
-    hooks.onOwnerThread = [this](const std::function<void()>& work) { OnGuiThread(work); };
-    hooks.resolveMissing = [&](const std::string& stored) {
-      QString resolved;
-      OnGuiThread([&] { resolved = ResolvePath(QString::fromStdString(stored), notLastItem); });
-      return resolved.toStdString();
-    };
-    const TPhotoAdded added = AddPhoto(layers, request, hooks);
+  };
+  sequence.cancelled = [this] { return cancelled_.load(); };
+  bool givenUp = false;
+  sequence.after = [&](size_t, const TPhotoAdded& added) {
     if (added.outcome == TPhotoOutcome::Missing) {
-      // Given up in the file dialog: the load ends here and leaves nothing.
-      OnGuiThread([&] {
-        progress_->Finish();
-        progress_.reset();
-      });
-      return;
+      givenUp = true;
+      return false;
     }
     if (added.outcome == TPhotoOutcome::Unreadable) unreadable_ << QString::fromStdString(added.Named());
-    if (mine.valid()) mine.wait();  // not taken: the photo was resolved elsewhere or is a duplicate
-    if (cancelled_) break;
-  }
+    return true;
+  };
+  TRebuildSteps steps;
+  steps.onOwnerThread = hooks.onOwnerThread;
+  steps.photos = [&](const std::vector<TPhotoRequest>& requests) {
+    LoadPhotos(project_->Layers(), requests, hooks, sequence);
+    OnGuiThread([&] {
+      progress_->Finish();
+      progress_.reset();
+    });
+    // Given up in the file dialog: the load ends here and leaves nothing.
+    return !givenUp && !abandoned_;
+  };
+  if (!RebuildProject(*project_, file, steps)) return;
   OnGuiThread([&] {
-    progress_->Finish();
-    progress_.reset();
-  });
-  if (abandoned_) return;
-  OnGuiThread([&] {
-    window_->repaint();
-    layers.SetActiveIndex(0);
-    project_->SetRotation(file.rotation);
     list_->SetAutoRefresh(true);
     list_->show();
     window_->setWindowTitle(QStringLiteral("Kavelin (%1)").arg(projectFile_));

@@ -1,11 +1,10 @@
 #pragma once
-// Reads a project file on a thread of its own and rebuilds the project: guides,
-// trimming box, the photos with their offsets, the rotation. Reading the file
-// and decoding photos run on the worker; every change of the project, every
-// window and question runs on the GUI thread while the worker waits.
+// Reads a project file on the job runner's thread and rebuilds the project:
+// guides, trimming box, the photos with their offsets, the rotation. Reading
+// the file and decoding photos run on the worker; every change of the
+// project, every window and question runs on the GUI thread while the worker waits.
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -15,18 +14,19 @@ class QWidget;
 namespace kav {
 
 class TExecProgress;
+class TJobContext;
 class TProject;
 class TflmLayerList;
 
-class TPrjLoadThread : public QThread {
-  Q_OBJECT
+class TPrjLoadThread {
  public:
   TPrjLoadThread();
-  ~TPrjLoadThread() override;
+  ~TPrjLoadThread();
 
-  // The window that owns the progress and the questions, the project to fill,
-  // its item list, and the object on the GUI thread that runs the worker's calls.
-  void SetMainWindow(QWidget* window, TProject* project, TflmLayerList* list, QObject* gateway);
+  // The window that owns the progress and the questions, the project to fill, its item list.
+  void SetMainWindow(QWidget* window, TProject* project, TflmLayerList* list);
+  // The load; on the runner's thread.
+  void Run(TJobContext& context);
   void SetProjectPath(const QString& path) {
     if (!path.isEmpty()) projectFile_ = path;
   }
@@ -44,9 +44,6 @@ class TPrjLoadThread : public QThread {
   // Photos that became items but could not be decoded.
   const QStringList& UnreadablePhotos() const { return unreadable_; }
 
- protected:
-  void run() override;
-
  private:
   void OnGuiThread(const std::function<void()>& work);
   // On the GUI thread: the photo file to load for a stored path, asking the
@@ -57,7 +54,7 @@ class TPrjLoadThread : public QThread {
   QWidget* window_ = nullptr;
   TProject* project_ = nullptr;
   TflmLayerList* list_ = nullptr;
-  QObject* gateway_ = nullptr;
+  TJobContext* context_ = nullptr;  // while it runs
   QString projectFile_;
   QString searchFolder_;  // ends with a separator; empty until a folder is chosen
   QString readError_;

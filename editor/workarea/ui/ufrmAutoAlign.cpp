@@ -97,13 +97,6 @@ void TDriftCurve::PaintAxis(QPainter& p, const QRect& area, bool horizontal) con
   }
 }
 
-void TAlignWorker::run() {
-  TAlignControl control;
-  control.progress = [this](int done, int total) { emit progressed(done, total); };
-  control.cancel = &cancel_;
-  result_ = AlignPhotos(photos_, options_, control);
-}
-
 TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<void()> repaint)
     : QDialog(parent), project_(project), repaint_(std::move(repaint)) {
   setObjectName("frmAutoAlign");
@@ -161,7 +154,7 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
   connect(cmbAxis, &QComboBox::currentIndexChanged, this, &TfrmAutoAlign::Run);
   connect(lstKeep, &QListWidget::itemChanged, this, &TfrmAutoAlign::Run);
   connect(btnStop, &QPushButton::clicked, this, [this] {
-    if (worker_) worker_->Cancel();
+    runner_.Cancel();
   });
   connect(buttons, &QDialogButtonBox::accepted, this, &TfrmAutoAlign::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TfrmAutoAlign::reject);
@@ -180,12 +173,8 @@ TAlignOptions TfrmAutoAlign::Options() const {
 }
 
 void TfrmAutoAlign::StopWorker() {
-  if (!worker_) return;
-  worker_->disconnect(this);
-  worker_->Cancel();
-  worker_->wait();
-  delete worker_;
-  worker_ = nullptr;
+  runner_.Cancel();
+  runner_.Drain();
 }
 
 void TfrmAutoAlign::Run() {
@@ -198,25 +187,23 @@ void TfrmAutoAlign::Run() {
   pbAlign->setRange(0, static_cast<int>(series_.photos.size()));
   pbAlign->setValue(0);
   lblSummary->setText(QStringLiteral("解析しています…"));
-  worker_ = new TAlignWorker(series_.photos, Options(), nullptr);
-  connect(worker_, &TAlignWorker::progressed, this, [this](int done, int total) {
-    pbAlign->setRange(0, total);
-    pbAlign->setValue(done);
-  });
-  // A run replaced by a newer one is never taken for it.
-  const int run = ++runs_;
-  connect(worker_, &QThread::finished, this, [this, run] {
-    if (run == runs_) Finished();
-  });
-  worker_->start();
+  auto result = std::make_shared<TAlignResult>();
+  runner_.Start(
+      [photos = series_.photos, options = Options(), result](TJobContext& context) {
+        TAlignControl control;
+        control.progress = [&context](int done, int total) { context.Progress(done, total); };
+        control.cancel = context.CancelFlag();
+        *result = AlignPhotos(photos, options, control);
+      },
+      [this, result] { Finished(*result); },
+      [this](int done, int total) {
+        pbAlign->setRange(0, total);
+        pbAlign->setValue(done);
+      });
 }
 
-void TfrmAutoAlign::Finished() {
-  if (!worker_) return;
-  worker_->wait();
-  result_ = worker_->Result();
-  delete worker_;
-  worker_ = nullptr;
+void TfrmAutoAlign::Finished(const TAlignResult& result) {
+  result_ = result;
   btnStop->setEnabled(false);
   crvDrift->SetResult(result_.Ok() ? &result_ : nullptr);
   ShowOffsets(result_.Ok());

@@ -4,13 +4,13 @@
 // preview on the work area, Apply (one step of the history) and Cancel
 // (nothing changed). The engine runs on a worker thread with progress and cancel.
 #include <QDialog>
-#include <QThread>
 #include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "desktop/ui/JobRunner.h"
 #include "editor/workarea/AutoAlign.h"
 
 class QComboBox;
@@ -41,27 +41,6 @@ class TDriftCurve : public QWidget {
   const TAlignResult* result_ = nullptr;
 };
 
-class TAlignWorker : public QThread {
-  Q_OBJECT
- public:
-  TAlignWorker(const std::vector<TAlignPhoto>& photos, TAlignOptions options, QObject* parent)
-      : QThread(parent), photos_(photos), options_(options) {}
-  void Cancel() { cancel_ = true; }
-  TAlignResult Result() const { return result_; }
-
- signals:
-  void progressed(int done, int total);
-
- protected:
-  void run() override;
-
- private:
-  std::vector<TAlignPhoto> photos_;
-  TAlignOptions options_;
-  std::atomic<bool> cancel_{false};
-  TAlignResult result_;
-};
-
 class TfrmAutoAlign : public QDialog {
   Q_OBJECT
  public:
@@ -71,7 +50,7 @@ class TfrmAutoAlign : public QDialog {
 
   // The result the dialog shows, once a run has finished.
   const TAlignResult& Result() const { return result_; }
-  bool Running() const { return worker_ != nullptr; }
+  bool Running() const { return runner_.Running(); }
 
   void accept() override;
   void reject() override;
@@ -81,7 +60,7 @@ class TfrmAutoAlign : public QDialog {
 
  private:
   void Run();
-  void Finished();
+  void Finished(const TAlignResult& result);
   void StopWorker();
   void ShowOffsets(bool after);
   void ShowSummary();
@@ -92,8 +71,7 @@ class TfrmAutoAlign : public QDialog {
   TAlignSeries series_;
   std::vector<TPoint> before_;
   TAlignResult result_;
-  TAlignWorker* worker_ = nullptr;
-  int runs_ = 0;
+  TJobRunner runner_;
   QComboBox* cmbMethod;
   QComboBox* cmbAxis;
   QListWidget* lstKeep;
