@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "common/Rounding.h"
 #include "swf/SWFTools.h"
@@ -40,37 +41,32 @@ TFlashImage::TFlashImage(TFlashMovie* owner, const std::filesystem::path& path) 
 }
 
 void TFlashImage::WriteRecord(TBitsEngine& be) {
-  TSWFDefineBitsJPEG2 record;
-  record.CharacterId = GetCharacterId();
-  record.OnDataWrite = [this](TBitsEngine& body) {
-    std::ifstream in(path_, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 0) throw ESWFError("Cannot read file " + path_.string());
-    in.seekg(0);
-    if (!body.PutStream(in, static_cast<size_t>(size))) throw ESWFError("Cannot read file " + path_.string());
-  };
-  record.WriteRecord(be);
+  SwfDefineBits record;
+  record.characterId = GetCharacterId();
+  std::ifstream in(path_, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0) throw ESWFError("Cannot read file " + path_.string());
+  in.seekg(0);
+  record.data.resize(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(record.data.data()), size)) throw ESWFError("Cannot read file " + path_.string());
+  record.Tag().Write(be);
 }
 
-std::vector<std::unique_ptr<TSWFShapeRecord>>& TFlashEdges::Records() { return shape_.Record.ShapeRecords; }
+std::vector<SwfShapeRecord>& TFlashEdges::Records() { return shape_.Record.records; }
 
 int TFlashEdges::Factor() const { return owner_ ? owner_->UnitFactor() : 1; }
 
 void TFlashEdges::MoveTo(int32_t x, int32_t y) {
   auto& records = Records();
   if (x == 0 && y == 0 && records.size() == 1 && penX_ == 0 && penY_ == 0) return;
-  TSWFStyleChangeRecord* style = nullptr;
-  if (!records.empty() && records.back()->Kind == TShapeRecordKind::StyleChange) {
-    style = static_cast<TSWFStyleChangeRecord*>(records.back().get());
-  } else {
-    records.push_back(std::make_unique<TSWFStyleChangeRecord>());
-    style = static_cast<TSWFStyleChangeRecord*>(records.back().get());
-  }
-  style->DeltaX = x * Factor();
-  style->DeltaY = y * Factor();
-  style->StateMoveTo = true;
-  penX_ = style->DeltaX;
-  penY_ = style->DeltaY;
+  if (records.empty() || records.back().kind != SwfShapeRecord::Kind::StyleChange)
+    records.push_back(SwfShapeRecord::Move(0, 0));
+  SwfShapeRecord& style = records.back();
+  style.moveX = x * Factor();
+  style.moveY = y * Factor();
+  style.moveTo = true;
+  penX_ = style.moveX;
+  penY_ = style.moveY;
 }
 
 void TFlashEdges::LineBy(int32_t dx, int32_t dy) {
@@ -80,11 +76,9 @@ void TFlashEdges::LineBy(int32_t dx, int32_t dy) {
   // One edge record holds at most 65535 twips per axis.
   const int32_t n = std::max(CeilDiv65535(tx), CeilDiv65535(ty));
   for (int32_t j = 1; j <= n; ++j) {
-    auto edge = std::make_unique<TSWFStraightEdgeRecord>();
     const long double sx = static_cast<long double>(tx) / n, sy = static_cast<long double>(ty) / n;
-    edge->DeltaX = RoundHalfEven<int32_t>(sx * j) - RoundHalfEven<int32_t>(sx * (j - 1));
-    edge->DeltaY = RoundHalfEven<int32_t>(sy * j) - RoundHalfEven<int32_t>(sy * (j - 1));
-    Records().push_back(std::move(edge));
+    Records().push_back(SwfShapeRecord::Line(RoundHalfEven<int32_t>(sx * j) - RoundHalfEven<int32_t>(sx * (j - 1)),
+                                             RoundHalfEven<int32_t>(sy * j) - RoundHalfEven<int32_t>(sy * (j - 1))));
   }
   penX_ += static_cast<int32_t>(tx);
   penY_ += static_cast<int32_t>(ty);
@@ -97,67 +91,69 @@ void TFlashEdges::AddRectangleEdges(int32_t width, int32_t height) {
   LineBy(0, -height);
 }
 
-void TFlashEdges::EndEdges() { Records().push_back(std::make_unique<TSWFEndShapeRecord>()); }
+void TFlashEdges::EndEdges() {
+  SwfShapeRecord end;
+  end.kind = SwfShapeRecord::Kind::End;
+  Records().push_back(end);
+}
 
 TFlashShape::TFlashShape(TFlashMovie* owner) : TFlashVisualObject(owner), Edges(*this, owner) {
-  auto first = std::make_unique<TSWFStyleChangeRecord>();
-  first->StateFillStyle1 = true;
-  Record.ShapeRecords.push_back(std::move(first));
+  SwfShapeRecord first;
+  first.kind = SwfShapeRecord::Kind::StyleChange;
+  first.fill1 = 0;  // the picture's fill, once there is one
+  Record.records.push_back(first);
 }
 
 void TFlashShape::SetCharacterId(uint16_t id) {
   TFlashVisualObject::SetCharacterId(id);
-  Record.ShapeId = id;
+  Record.shapeId = id;
 }
 
 void TFlashShape::SetBounds(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax) {
   const int f = UnitFactor();
-  Bounds.Set(xMin * f, yMin * f, xMax * f, yMax * f);
+  Bounds = SwfRect::Of(xMin * f, yMin * f, xMax * f, yMax * f);
 }
 
-TSWFImageFill& TFlashShape::FillWithImage(TFlashImage& image) {
+SwfFillStyle& TFlashShape::FillWithImage(TFlashImage& image) {
   if (image.Width() <= 0 || image.Height() <= 0) throw ESWFError("picture without a size cannot fill a shape");
-  auto fill = std::make_unique<TSWFImageFill>();
-  fill->BitmapId = image.GetCharacterId();
+  SwfFillStyle fill;
+  fill.type = SwfFillStyle::ClippedBitmap;
+  fill.bitmapId = image.GetCharacterId();
   const int f = UnitFactor();
-  const int32_t widthTwips = (Bounds.Xmax / f - Bounds.Xmin / f) * f;
-  const int32_t heightTwips = (Bounds.Ymax / f - Bounds.Ymin / f) * f;
+  const int32_t widthTwips = (Bounds.xMax / f - Bounds.xMin / f) * f;
+  const int32_t heightTwips = (Bounds.yMax / f - Bounds.yMin / f) * f;
   // The scale is kept in single precision, then taken as 16.16 fixed point.
   auto scale = [](int32_t twips, int pixels) {
     const float factor = static_cast<float>(static_cast<long double>(twips) / pixels + 15.0L / 4096.0L);
     return static_cast<int32_t>(std::trunc(static_cast<long double>(factor) * 65536.0L));
   };
-  fill->Matrix.HasScale = true;
-  fill->Matrix.ScaleX = scale(widthTwips, image.Width());
-  fill->Matrix.ScaleY = scale(heightTwips, image.Height());
-  fill->Matrix.TranslateX = Bounds.Xmin - 5;
-  fill->Matrix.TranslateY = Bounds.Ymin - 5;
+  fill.matrix.hasScale = true;
+  fill.matrix.scaleX = scale(widthTwips, image.Width());
+  fill.matrix.scaleY = scale(heightTwips, image.Height());
+  fill.matrix.translateX = Bounds.xMin - 5;
+  fill.matrix.translateY = Bounds.yMin - 5;
 
-  TSWFImageFill& result = *fill;
-  Record.FillStyles.push_back(std::move(fill));
-  for (auto& record : Record.ShapeRecords) {
-    if (record->Kind != TShapeRecordKind::StyleChange) continue;
-    auto& style = static_cast<TSWFStyleChangeRecord&>(*record);
-    style.FillStyle1 = static_cast<uint32_t>(Record.FillStyles.size());
-    style.StateFillStyle1 = true;
+  Record.fills.push_back(fill);
+  for (SwfShapeRecord& record : Record.records) {
+    if (record.kind != SwfShapeRecord::Kind::StyleChange) continue;
+    record.fill1 = static_cast<uint32_t>(Record.fills.size());
     break;
   }
   if (Owner) Owner->MoveBefore(image, *this);
-  return result;
+  return Record.fills.back();
 }
 
 void TFlashShape::WriteRecord(TBitsEngine& be) {
-  Record.TagCode = Alpha ? 32 : 22;
-  Record.Alpha = Alpha;
-  Record.ShapeBounds = Bounds;  // no line styles, so nothing to widen
-  Record.WriteRecord(be);
+  Record.code = Alpha ? SwfDefineShape3 : SwfDefineShape2;
+  Record.bounds = Bounds;  // no line styles, so nothing to widen
+  Record.Tag().Write(be);
 }
 
 TFlashPlaceObject::TFlashPlaceObject(TFlashMovie* owner, TFlashIDObject* placed, uint16_t depth)
     : TFlashObject(owner), Placed(placed) {
-  Record.Depth = depth;
-  Record.CharacterId = placed->GetCharacterId();
-  Record.PlaceFlagHasCharacter = true;
+  Record.depth = depth;
+  Record.characterId = placed->GetCharacterId();
+  Record.flags = SwfPlaceObject2::HasCharacter;
 }
 
 TFlashMovie::TFlashMovie(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax, double frameRate, bool pixelUnits)
@@ -200,7 +196,8 @@ TFlashPlaceObject& TFlashMovie::PlaceObject(TFlashIDObject& object, uint16_t dep
 }
 
 void TFlashMovie::ShowFrame(uint16_t count) {
-  for (int i = 0; i < std::max<int>(1, count); ++i) objects_.push_back(std::make_unique<TSWFShowFrame>());
+  for (int i = 0; i < std::max<int>(1, count); ++i)
+    objects_.push_back(std::make_unique<TFlashTag>(SwfTag::Of(SwfShowFrame)));
 }
 
 void TFlashMovie::MoveBefore(TBasedSWFObject& image, TBasedSWFObject& before) {
@@ -225,14 +222,16 @@ void TFlashMovie::BuildBody() {
   frameCount_ = 0;
   int version = Version();
   TBitsEngine be(body_);
+  auto tagOf = [](const TBasedSWFObject* object) {
+    const auto* tag = dynamic_cast<const TFlashTag*>(object);
+    return tag ? std::optional<uint16_t>(tag->Tag.code) : std::nullopt;
+  };
   for (auto& object : objects_) {
     version = std::max(version, object->RequiredVersion());
-    if (auto* place = dynamic_cast<TFlashPlaceObject*>(object.get()))
-      place->Record.SWFVersion = static_cast<uint8_t>(version);
-    if (dynamic_cast<TSWFShowFrame*>(object.get())) ++frameCount_;
+    if (tagOf(object.get()) == SwfShowFrame) ++frameCount_;
     object->WriteRecord(be);
   }
-  if (objects_.empty() || !dynamic_cast<TSWFEnd*>(objects_.back().get())) be.PutWord(0);
+  if (objects_.empty() || tagOf(objects_.back().get()) != SwfEnd) be.PutWord(0);
   if (version > Version()) SetVersion(static_cast<uint8_t>(version));
 }
 

@@ -7,17 +7,32 @@
 #include <string>
 #include <vector>
 
-#include "swf/SWFObjects.h"
 #include "swf/SWFStreams.h"
+#include "swf/SwfRecords.h"
 
 namespace kav {
 
 class TFlashMovie;
 
+// Anything the builder puts in the movie's body, in order.
+class TBasedSWFObject {
+ public:
+  virtual ~TBasedSWFObject() = default;
+  virtual int RequiredVersion() const { return 1; }
+  virtual void WriteRecord(TBitsEngine& be) = 0;
+};
+
+// A record the builder writes as it is (a frame end, the end).
+class TFlashTag : public TBasedSWFObject {
+ public:
+  explicit TFlashTag(SwfTag tag) : Tag(std::move(tag)) {}
+  void WriteRecord(TBitsEngine& be) override { Tag.Write(be); }
+  SwfTag Tag;
+};
+
 class TFlashObject : public TBasedSWFObject {
  public:
   explicit TFlashObject(TFlashMovie* owner) : Owner(owner) {}
-  int ObjectLevel() const override { return 1; }
   virtual void ChangeOwner(TFlashMovie* owner) { Owner = owner; }
   int UnitFactor() const;
 
@@ -72,7 +87,7 @@ class TFlashEdges {
   int32_t PenY() const { return penY_; }
 
  private:
-  std::vector<std::unique_ptr<TSWFShapeRecord>>& Records();
+  std::vector<SwfShapeRecord>& Records();
   int Factor() const;
 
   TFlashShape& shape_;
@@ -88,11 +103,11 @@ class TFlashShape : public TFlashVisualObject {
   void SetCharacterId(uint16_t id) override;
 
   void SetBounds(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax);
-  TSWFImageFill& FillWithImage(TFlashImage& image);
+  SwfFillStyle& FillWithImage(TFlashImage& image);
 
-  TSWFRect Bounds;
+  SwfRect Bounds;
   TFlashEdges Edges;
-  TSWFDefineShape3 Record;
+  SwfDefineShape Record;
   bool Alpha = false;
 };
 
@@ -100,11 +115,13 @@ class TFlashPlaceObject : public TFlashObject {
  public:
   TFlashPlaceObject(TFlashMovie* owner, TFlashIDObject* placed, uint16_t depth);
   int RequiredVersion() const override { return 3; }
-  void WriteRecord(TBitsEngine& be) override { Record.WriteRecord(be); }
-  void SetMoveFlag(bool on) { Record.PlaceFlagMove = on; }
+  void WriteRecord(TBitsEngine& be) override { Record.Tag().Write(be); }
+  void SetMoveFlag(bool on) {
+    Record.flags = static_cast<uint8_t>(on ? Record.flags | SwfPlaceObject2::Move : Record.flags & ~SwfPlaceObject2::Move);
+  }
 
   TFlashIDObject* Placed;
-  TSWFPlaceObject2 Record;
+  SwfPlaceObject2 Record;
 };
 
 class TFlashMovie : public TBasedSWFStream {

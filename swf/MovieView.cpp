@@ -10,8 +10,6 @@ namespace kav {
 
 namespace {
 
-constexpr uint16_t ShowFrameTag = 1, PlaceObject2Tag = 26, RemoveObject2Tag = 28, DefineSpriteTag = 39,
-                   DefineBitsJpeg2Tag = 21, SetBackgroundColorTag = 9;
 constexpr int MaxNesting = 4;  // a template places a sprite that plays the movie's sprite
 constexpr int PlacementBudget = 1 << 20;  // placements looked at in all, whatever a file nests
 
@@ -33,19 +31,11 @@ TAffine AffineOf(const SwfMatrix& m) {
   return t;
 }
 
-// A PlaceObject2 record with its matrix, when it has one.
-bool ParsePlacement(const SwfTag& tag, SwfPlaceObject2& place, std::optional<SwfMatrix>& matrix) {
-  if (!ParsePlaceObject2(tag, place)) return false;
-  matrix.reset();
-  if (!(place.flags & 0x04)) return true;
-  TBitReader r(tag.body.data(), tag.body.size());
-  uint8_t flags;
-  uint16_t skip;
-  if (!r.GetU8(flags) || !r.GetU16(skip) || ((flags & 0x02) && !r.GetU16(skip))) return false;
-  SwfMatrix m;
-  if (!ReadMatrix(r, m)) return false;
-  matrix = m;
-  return true;
+bool IsShapeTag(uint16_t code) { return code == SwfDefineShape1 || code == SwfDefineShape2 || code == SwfDefineShape3; }
+
+// A placement that puts a character at a depth, with its matrix (identity without one).
+bool PlacesCharacter(const SwfTag& tag, SwfPlaceObject2& place) {
+  return tag.code == SwfPlaceObject2Code && ParsePlaceObject2(tag, place) && place.Has(SwfPlaceObject2::HasCharacter);
 }
 
 struct TDefinitions {
@@ -55,16 +45,17 @@ struct TDefinitions {
 
   void Take(const std::vector<SwfTag>& tags, std::string& error) {
     for (const SwfTag& tag : tags) {
-      if (tag.code == DefineBitsJpeg2Tag && tag.body.size() > 2) {
-        auto jpeg = std::vector<uint8_t>(tag.body.begin() + 2, tag.body.end());
+      SwfDefineBits bits;
+      if (tag.body.size() > 2 && ParseDefineBits(tag, bits)) {
+        std::vector<uint8_t>& jpeg = bits.data;
         // Old writers put an empty JPEG before the picture.
         if (jpeg.size() > 4 && jpeg[0] == 0xFF && jpeg[1] == 0xD9 && jpeg[2] == 0xFF && jpeg[3] == 0xD8)
           jpeg.erase(jpeg.begin(), jpeg.begin() + 4);
-        pictures[static_cast<uint16_t>(tag.body[0] | tag.body[1] << 8)] = std::move(jpeg);
-      } else if (tag.code == 2 || tag.code == 22 || tag.code == 32) {
+        pictures[bits.characterId] = std::move(jpeg);
+      } else if (IsShapeTag(tag.code)) {
         SwfDefineShape shape;
-        if (ParseDefineShape(tag, shape) && !shape.fills.empty()) shapes[shape.shapeId] = shape;
-      } else if (tag.code == DefineSpriteTag) {
+        if (ParseDefineShape(tag, shape) && shape.FirstBitmapFill()) shapes[shape.shapeId] = shape;
+      } else if (tag.code == SwfDefineSprite) {
         SwfSprite sprite;
         if (ParseDefineSprite(tag, sprite, error)) sprites[sprite.spriteId] = std::move(sprite);
       }
@@ -74,8 +65,8 @@ struct TDefinitions {
   std::optional<uint16_t> PictureOf(uint16_t id) const {
     if (pictures.count(id)) return id;
     const auto shape = shapes.find(id);
-    if (shape != shapes.end() && pictures.count(shape->second.fills.front().bitmapId))
-      return shape->second.fills.front().bitmapId;
+    if (shape != shapes.end() && pictures.count(shape->second.FirstBitmapFill()->bitmapId))
+      return shape->second.FirstBitmapFill()->bitmapId;
     return std::nullopt;
   }
 };
@@ -90,12 +81,12 @@ TTimeline PicturesOf(const std::vector<SwfTag>& tags, const TDefinitions& defs) 
   TTimeline line;
   std::map<uint16_t, uint16_t> depths;  // depth → character
   for (const SwfTag& tag : tags) {
-    if (tag.code == PlaceObject2Tag) {
-      SwfPlaceObject2 place;
-      if (ParsePlaceObject2(tag, place) && (place.flags & 0x02)) depths[place.depth] = place.characterId;
-    } else if (tag.code == RemoveObject2Tag && tag.body.size() >= 2) {
+    SwfPlaceObject2 place;
+    if (PlacesCharacter(tag, place)) {
+      depths[place.depth] = place.characterId;
+    } else if (tag.code == SwfRemoveObject2 && tag.body.size() >= 2) {
       depths.erase(static_cast<uint16_t>(tag.body[0] | tag.body[1] << 8));
-    } else if (tag.code == ShowFrameTag) {
+    } else if (tag.code == SwfShowFrame) {
       for (auto it = depths.rbegin(); it != depths.rend(); ++it)
         if (const auto picture = defs.PictureOf(it->second)) {
           line.frames.push_back(*picture);
@@ -115,9 +106,8 @@ std::optional<TAffine> PlacementOf(uint16_t sprite, const std::vector<SwfTag>& t
   for (const SwfTag& tag : tags) {
     if (--budget < 0) return std::nullopt;  // sprites placing sprites by the thousand: no movie of ours
     SwfPlaceObject2 place;
-    std::optional<SwfMatrix> matrix;
-    if (tag.code != PlaceObject2Tag || !ParsePlacement(tag, place, matrix) || !(place.flags & 0x02)) continue;
-    const TAffine here = matrix ? AffineOf(*matrix) : TAffine{};
+    if (!PlacesCharacter(tag, place)) continue;
+    const TAffine here = AffineOf(place.matrix);
     if (place.characterId == sprite) return here;
     const auto inner = defs.sprites.find(place.characterId);
     if (inner == defs.sprites.end()) continue;
@@ -129,111 +119,34 @@ std::optional<TAffine> PlacementOf(uint16_t sprite, const std::vector<SwfTag>& t
 // The outlines of a shape of solid fills and lines, in twips before placement;
 // nothing for a shape this cannot read (a picture's fill is shown as the picture).
 std::vector<TOutline> OutlinesOf(const SwfTag& tag) {
-  const bool rgba = tag.code == 32;
-  TBitReader r(tag.body.data(), tag.body.size());
-  uint16_t id;
-  SwfRect bounds;
-  if (!r.GetU16(id) || !ReadRect(r, bounds)) return {};
-  struct TStyle {
-    bool solid = false;
-    uint32_t colour = 0;
-    uint16_t width = 0;
-  };
-  std::vector<TStyle> fills, lines;
-  auto colour = [&](uint32_t& out) {
-    uint8_t c[4] = {0, 0, 0, 255};
-    for (int i = 0; i < (rgba ? 4 : 3); ++i)
-      if (!r.GetU8(c[i])) return false;
-    out = uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
-    return true;
-  };
-  auto count = [&](uint16_t& n) {
-    uint8_t small;
-    if (!r.GetU8(small)) return false;
-    n = small;
-    return small != 0xFF || tag.code == 2 || r.GetU16(n);
-  };
-  auto readStyles = [&]() {
-    uint16_t n;
-    fills.assign(1, {});  // index 0: none
-    lines.assign(1, {});
-    if (!count(n)) return false;
-    for (int i = 0; i < n; ++i) {
-      uint8_t type;
-      TStyle style;
-      if (!r.GetU8(type)) return false;
-      if (type == 0x00) {
-        style.solid = true;
-        if (!colour(style.colour)) return false;
-      } else if (type >= 0x40 && type <= 0x43) {
-        uint16_t bitmap;
-        SwfMatrix m;
-        if (!r.GetU16(bitmap) || !ReadMatrix(r, m)) return false;
-      } else {
-        return false;  // gradients: none of ours
-      }
-      fills.push_back(style);
-    }
-    if (!count(n)) return false;
-    for (int i = 0; i < n; ++i) {
-      TStyle style;
-      if (!r.GetU16(style.width) || !colour(style.colour)) return false;
-      lines.push_back(style);
-    }
-    return true;
-  };
-  if (!readStyles()) return {};
-  uint32_t fillBits, lineBits;
-  if (!r.GetBits(4, fillBits) || !r.GetBits(4, lineBits)) return {};
+  SwfDefineShape shape;
+  if (!ParseDefineShape(tag, shape)) return {};
+  std::vector<SwfFillStyle> fills = shape.fills;
+  std::vector<SwfLineStyle> lines = shape.lines;
   std::vector<TOutline> outlines;
   int32_t x = 0, y = 0;
   uint32_t fill0 = 0, fill1 = 0, line = 0;
   auto start = [&] {
     TOutline o;
-    const uint32_t f = fill1 ? fill1 : fill0;
-    if (f < fills.size() && fills[f].solid) o.filled = true, o.fill = fills[f].colour;
-    if (line > 0 && line < lines.size()) o.lineWidth = lines[line].width / 20.0, o.line = lines[line].colour;
+    const uint32_t f = fill1 ? fill1 : fill0;  // styles count from 1; 0 is none
+    if (f > 0 && f <= fills.size() && !fills[f - 1].IsBitmap()) o.filled = true, o.fill = fills[f - 1].color.Rgb();
+    if (line > 0 && line <= lines.size()) o.lineWidth = lines[line - 1].width / 20.0, o.line = lines[line - 1].color.Rgb();
     o.points.emplace_back(x, y);
     outlines.push_back(std::move(o));
   };
-  for (size_t records = 0; records < 100000; ++records) {
-    uint32_t edge;
-    if (!r.GetBits(1, edge)) return {};
-    if (!edge) {
-      uint32_t flags;
-      if (!r.GetBits(5, flags)) return {};
-      if (flags == 0) break;  // the end of the shape
-      if (flags & 0x01) {
-        uint32_t n;
-        if (!r.GetBits(5, n) || !r.GetSBits(static_cast<int>(n), x) || !r.GetSBits(static_cast<int>(n), y)) return {};
-      }
-      if ((flags & 0x02) && !r.GetBits(static_cast<int>(fillBits), fill0)) return {};
-      if ((flags & 0x04) && !r.GetBits(static_cast<int>(fillBits), fill1)) return {};
-      if ((flags & 0x08) && !r.GetBits(static_cast<int>(lineBits), line)) return {};
-      if (flags & 0x10) {
-        r.Align();
-        if (!readStyles() || !r.GetBits(4, fillBits) || !r.GetBits(4, lineBits)) return {};
-      }
+  for (const SwfShapeRecord& r : shape.records) {
+    if (r.kind == SwfShapeRecord::Kind::StyleChange) {
+      if (r.moveTo) x = r.moveX, y = r.moveY;
+      if (r.fill0) fill0 = *r.fill0;
+      if (r.fill1) fill1 = *r.fill1;
+      if (r.line) line = *r.line;
+      if (r.newStyles) fills = r.fills, lines = r.lines;
       start();
       continue;
     }
-    uint32_t straight, nBits;
-    if (!r.GetBits(1, straight) || !r.GetBits(4, nBits)) return {};
-    const int n = static_cast<int>(nBits) + 2;
-    int32_t dx = 0, dy = 0;
-    if (straight) {
-      uint32_t general, vertical = 0;
-      if (!r.GetBits(1, general)) return {};
-      if (!general && !r.GetBits(1, vertical)) return {};
-      if ((general || !vertical) && !r.GetSBits(n, dx)) return {};
-      if ((general || vertical) && !r.GetSBits(n, dy)) return {};
-    } else {
-      int32_t cx, cy, ax, ay;
-      if (!r.GetSBits(n, cx) || !r.GetSBits(n, cy) || !r.GetSBits(n, ax) || !r.GetSBits(n, ay)) return {};
-      dx = cx + ax, dy = cy + ay;
-    }
     if (outlines.empty()) start();
-    x += dx, y += dy;
+    // A curve comes as its end point.
+    x += r.dx + r.anchorDx, y += r.dy + r.anchorDy;
     outlines.back().points.emplace_back(x, y);
   }
   std::erase_if(outlines, [](const TOutline& o) { return o.points.size() < 2 || (!o.filled && o.lineWidth <= 0); });
@@ -246,15 +159,13 @@ std::vector<TOutline> OutlinesOf(const SwfTag& tag) {
 void StageShapes(const SwfFile& file, const TDefinitions& defs, uint16_t timeline, TMovieView& out, int& budget) {
   std::map<uint16_t, std::pair<uint16_t, TAffine>> shown;  // depth → character and placement
   for (const SwfTag& tag : file.tags) {
-    if (tag.code == ShowFrameTag) break;
+    if (tag.code == SwfShowFrame) break;
     SwfPlaceObject2 place;
-    std::optional<SwfMatrix> matrix;
-    if (tag.code == PlaceObject2Tag && ParsePlacement(tag, place, matrix) && (place.flags & 0x02))
-      shown[place.depth] = {place.characterId, matrix ? AffineOf(*matrix) : TAffine{}};
+    if (PlacesCharacter(tag, place)) shown[place.depth] = {place.characterId, AffineOf(place.matrix)};
   }
   std::map<uint16_t, const SwfTag*> shapeTags;
   for (const SwfTag& tag : file.tags)
-    if ((tag.code == 2 || tag.code == 22 || tag.code == 32) && tag.body.size() >= 2)
+    if (IsShapeTag(tag.code) && tag.body.size() >= 2)
       shapeTags[static_cast<uint16_t>(tag.body[0] | tag.body[1] << 8)] = &tag;
   for (const auto& [depth, placed] : shown) {
     const auto& [character, m] = placed;
@@ -294,7 +205,7 @@ bool ReadMovieView(const std::vector<uint8_t>& bytes, TMovieView& out, std::stri
   TDefinitions defs;
   defs.Take(file.tags, error);
   for (const SwfTag& tag : file.tags)
-    if (tag.code == SetBackgroundColorTag && tag.body.size() >= 3)
+    if (tag.code == SwfSetBackgroundColor && tag.body.size() >= 3)
       out.background = uint32_t{tag.body[0]} << 16 | uint32_t{tag.body[1]} << 8 | tag.body[2];
   // The timeline with the most pictures: the main one, or a sprite's.
   int budget = PlacementBudget;

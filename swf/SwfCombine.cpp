@@ -7,8 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "swf/SWFObjects.h"
-#include "swf/SWFStreams.h"
+#include "swf/SwfRecords.h"
 
 namespace kav {
 
@@ -74,66 +73,16 @@ void SetU16At(std::vector<uint8_t>& body, size_t at, uint16_t v) {
   body[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-bool ReadString(TBitReader& r, std::string& s) {
-  s.clear();
-  for (uint8_t c; r.GetU8(c);) {
-    if (c == 0) return true;
-    s.push_back(static_cast<char>(c));
-  }
-  return false;
-}
-
-bool SkipColorTransformWithAlpha(TBitReader& r) {
-  uint32_t hasAdd, hasMult, n;
-  if (!r.GetBits(1, hasAdd) || !r.GetBits(1, hasMult) || !r.GetBits(4, n)) return false;
-  int32_t v;
-  for (uint32_t i = 0; i < 4 * (hasAdd + hasMult); ++i)
-    if (!r.GetSBits(static_cast<int>(n), v)) return false;
-  r.Align();
-  return true;
-}
-
-struct TPlacement {
-  bool hasCharacter = false;
-  uint16_t characterId = 0;
-  size_t characterOffset = 0;  // within the body
-  SwfMatrix matrix;
-  bool hasMatrix = false;
-  std::string name;
-};
-
-bool ParsePlacement(const SwfTag& tag, TPlacement& p) {
-  TBitReader r(tag.body.data(), tag.body.size());
-  uint8_t flags = 0, flags2 = 0;
-  uint16_t depth;
-  if (!r.GetU8(flags)) return false;
-  if (tag.code == PlaceObject3 && !r.GetU8(flags2)) return false;
-  if (!r.GetU16(depth)) return false;
-  p.hasCharacter = flags & 0x02;
-  std::string className;
-  const bool hasClassName = (flags2 & 0x08) || ((flags2 & 0x10) && p.hasCharacter);
-  if (tag.code == PlaceObject3 && hasClassName && !ReadString(r, className)) return false;
-  p.characterOffset = r.Position();
-  if (p.hasCharacter && !r.GetU16(p.characterId)) return false;
-  p.hasMatrix = flags & 0x04;
-  if (p.hasMatrix && !ReadMatrix(r, p.matrix)) return false;
-  if ((flags & 0x08) && !SkipColorTransformWithAlpha(r)) return false;
-  uint16_t ratio;
-  if ((flags & 0x10) && !r.GetU16(ratio)) return false;
-  if ((flags & 0x20) && !ReadString(r, p.name)) return false;
-  return true;
-}
-
-bool ParseAnyPlacement(const SwfTag& tag, TPlacement& p) {
-  if (tag.code == PlaceObject2 || tag.code == PlaceObject3) return ParsePlacement(tag, p);
+// Any placement record: PlaceObject (which always has its character and a
+// matrix), PlaceObject2 or PlaceObject3.
+bool ParseAnyPlacement(const SwfTag& tag, SwfPlaceObject2& p) {
+  if (tag.code == PlaceObject2 || tag.code == PlaceObject3) return ParsePlaceObject2(tag, p);
   if (tag.code != PlaceObject) return false;
+  p = SwfPlaceObject2{};
   TBitReader r(tag.body.data(), tag.body.size());
-  uint16_t depth;
-  p.hasCharacter = true;
+  p.flags = SwfPlaceObject2::HasCharacter | SwfPlaceObject2::HasMatrix;
   p.characterOffset = 0;
-  if (!r.GetU16(p.characterId) || !r.GetU16(depth)) return false;
-  p.hasMatrix = ReadMatrix(r, p.matrix);
-  return p.hasMatrix;
+  return r.GetU16(p.characterId) && r.GetU16(p.depth) && ReadMatrix(r, p.matrix);
 }
 
 // --- Bitmap references inside shape definitions -------------------------------
@@ -313,8 +262,8 @@ class TTemplateIndex {
     TBox all;
     for (const SwfTag& t : sprite.tags) {
       if (t.code == ShowFrame) break;
-      TPlacement p;
-      if (!ParseAnyPlacement(t, p) || !p.hasCharacter) continue;
+      SwfPlaceObject2 p;
+      if (!ParseAnyPlacement(t, p) || !p.Has(SwfPlaceObject2::HasCharacter)) continue;
       const TBox inner = Transformed(Bounds(p.characterId, depth + 1), p.matrix);
       if (!inner.Empty()) all.Add(inner.xMin, inner.yMin), all.Add(inner.xMax, inner.yMax);
     }
@@ -324,9 +273,9 @@ class TTemplateIndex {
   // The character the named instance shows, searched in sprites as well.
   bool FindInstance(const std::vector<SwfTag>& tags, const std::string& name, uint16_t& id, int depth = 0) const {
     for (const SwfTag& t : tags) {
-      TPlacement p;
-      if ((t.code == PlaceObject2 || t.code == PlaceObject3) && ParsePlacement(t, p) && p.name == name &&
-          p.hasCharacter) {
+      SwfPlaceObject2 p;
+      if ((t.code == PlaceObject2 || t.code == PlaceObject3) && ParsePlaceObject2(t, p) && p.name == name &&
+          p.Has(SwfPlaceObject2::HasCharacter)) {
         id = p.characterId;
         return true;
       }
@@ -382,15 +331,7 @@ class TMovieMover {
   }
 
   static SwfTag SpriteOf(uint16_t id, uint16_t frames, std::vector<SwfTag> tags) {
-    SwfTag sprite;
-    sprite.code = DefineSprite;
-    TBitsEngine be(sprite.body);
-    be.PutWord(id);
-    be.PutWord(frames);
-    tags.push_back(SwfTag{});  // End
-    for (const SwfTag& t : tags) WriteTagRecord(be, t.code, t.body);
-    sprite.length = static_cast<uint32_t>(sprite.body.size());
-    return sprite;
+    return SwfSprite{id, frames, std::move(tags)}.Tag();
   }
 
   uint16_t NextId() const { return nextId_; }
@@ -464,13 +405,13 @@ class TMovieMover {
 
   bool MoveControl(SwfTag& t, std::string& error) {
     if (t.code == PlaceObject || t.code == PlaceObject2 || t.code == PlaceObject3) {
-      TPlacement p;
+      SwfPlaceObject2 p;
       if (!ParseAnyPlacement(t, p)) {
         error = "the movie holds a damaged placement";
         return false;
       }
       uint16_t id;
-      if (p.hasCharacter) {
+      if (p.Has(SwfPlaceObject2::HasCharacter)) {
         if (!Renumbered(p.characterId, id, error)) return false;
         SetU16At(t.body, p.characterOffset, id);
       }
@@ -508,20 +449,16 @@ SwfTag FittedPlacement(const SwfFile& movie, const TBox& box, uint16_t id) {
     tx = box.xMin + ((box.xMax - box.xMin) - w * scale) / 2 - movie.frameSize.xMin * scale;
     ty = box.yMin + ((box.yMax - box.yMin) - h * scale) / 2 - movie.frameSize.yMin * scale;
   }
-  TSWFPlaceObject2 record;
-  record.Depth = 1;
-  record.CharacterId = id;
-  record.PlaceFlagHasCharacter = record.PlaceFlagHasMatrix = true;
+  SwfPlaceObject2 record;
+  record.depth = 1;
+  record.characterId = id;
+  record.flags = SwfPlaceObject2::HasCharacter | SwfPlaceObject2::HasMatrix;
   const auto fixed = static_cast<int32_t>(std::lround(scale * 65536.0));
-  record.Matrix.HasScale = fixed != 65536;
-  record.Matrix.ScaleX = record.Matrix.ScaleY = fixed;
-  record.Matrix.TranslateX = static_cast<int32_t>(std::lround(tx));
-  record.Matrix.TranslateY = static_cast<int32_t>(std::lround(ty));
-  SwfTag place;
-  place.code = PlaceObject2;
-  TBitsEngine be(place.body);
-  record.WriteBody(be);
-  return place;
+  record.matrix.hasScale = fixed != 65536;
+  record.matrix.scaleX = record.matrix.scaleY = fixed;
+  record.matrix.translateX = static_cast<int32_t>(std::lround(tx));
+  record.matrix.translateY = static_cast<int32_t>(std::lround(ty));
+  return record.Tag();
 }
 
 bool ReadBoth(const std::vector<uint8_t>& templ, const std::vector<uint8_t>& movie, SwfFile& t, SwfFile& m,
@@ -545,28 +482,10 @@ bool ReadBoth(const std::vector<uint8_t>& templ, const std::vector<uint8_t>& mov
 }  // namespace
 
 bool PlacedInstance(const SwfTag& tag, std::string& name, uint16_t& characterId, bool& hasCharacter) {
-  TPlacement p;
-  if ((tag.code != PlaceObject2 && tag.code != PlaceObject3) || !ParsePlacement(tag, p)) return false;
-  name = p.name, characterId = p.characterId, hasCharacter = p.hasCharacter;
+  SwfPlaceObject2 p;
+  if ((tag.code != PlaceObject2 && tag.code != PlaceObject3) || !ParsePlaceObject2(tag, p)) return false;
+  name = p.name, characterId = p.characterId, hasCharacter = p.Has(SwfPlaceObject2::HasCharacter);
   return true;
-}
-
-std::vector<uint8_t> WriteSwfBytes(const SwfFile& file) {
-  std::vector<uint8_t> out = {'F', 'W', 'S', file.version, 0, 0, 0, 0};
-  TBitsEngine be(out);
-  be.PutRect(file.frameSize.xMin, file.frameSize.yMin, file.frameSize.xMax, file.frameSize.yMax);
-  be.PutWord(file.frameRate);
-  be.PutWord(file.frameCount);
-  bool ended = false;
-  for (const SwfTag& t : file.tags) {
-    WriteTagRecord(be, t.code, t.body, t.longHeader);
-    ended = t.code == End;
-    if (ended) break;
-  }
-  if (!ended) be.PutWord(0);
-  const auto length = static_cast<uint32_t>(out.size());
-  for (int i = 0; i < 4; ++i) out[4 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
-  return out;
 }
 
 bool CombineSwf(const std::vector<uint8_t>& templ, const std::string& instance, const std::vector<uint8_t>& movie,
@@ -607,9 +526,7 @@ bool CombineSwf(const std::vector<uint8_t>& templ, const std::string& instance, 
   if (mover.JpegTablesTag()) replacement.push_back(*mover.JpegTablesTag());
   for (const SwfTag& d : mover.Definitions()) replacement.push_back(d);
   replacement.push_back(mover.TimelineSprite(timelineId));
-  SwfTag show;
-  show.code = ShowFrame;
-  replacement.push_back(TMovieMover::SpriteOf(target, 1, {FittedPlacement(m, area, timelineId), show}));
+  replacement.push_back(TMovieMover::SpriteOf(target, 1, {FittedPlacement(m, area, timelineId), SwfTag::Of(ShowFrame)}));
 
   SwfFile result = t;
   result.signature = "FWS";
@@ -621,7 +538,7 @@ bool CombineSwf(const std::vector<uint8_t>& templ, const std::string& instance, 
     else
       result.tags.push_back(t.tags[i]);
   }
-  out = WriteSwfBytes(result);
+  out = result.Bytes();
   return true;
 }
 

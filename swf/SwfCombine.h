@@ -16,9 +16,6 @@ namespace kav {
 bool CombineSwf(const std::vector<uint8_t>& templ, const std::string& instance, const std::vector<uint8_t>& movie,
                 std::vector<uint8_t>& out, std::string& error);
 
-// An uncompressed file of the header fields and tags; the length is computed.
-std::vector<uint8_t> WriteSwfBytes(const SwfFile& file);
-
 // The name given by a PlaceObject2 or PlaceObject3 record, empty when it has none.
 bool PlacedInstance(const SwfTag& tag, std::string& name, uint16_t& characterId, bool& hasCharacter);
 

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "swf/SWFObjects.h"
-#include "swf/SWFStreams.h"
-#include "swf/SwfCombine.h"
+#include "swf/SwfRecords.h"
 
 namespace kav {
 
@@ -42,10 +40,9 @@ class TShapeBuilder {
   }
 
   SwfTag Tag(uint16_t id) const {
-    SwfTag tag;
-    tag.code = 2;
-    TBitsEngine be(tag.body);
-    be.PutWord(id);
+    SwfDefineShape shape;
+    shape.code = SwfDefineShape1;
+    shape.shapeId = id;
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool first = true;
     for (const auto& p : polygons_)
@@ -54,73 +51,41 @@ class TShapeBuilder {
         y0 = first ? y : std::min(y0, y), y1 = first ? y : std::max(y1, y);
         first = false;
       }
-    be.PutRect(x0, y0, x1, y1);
-    be.PutByte(static_cast<uint8_t>(fills_.size()));
-    for (TRgb c : fills_) be.PutByte(0), be.PutByte(c.r), be.PutByte(c.g), be.PutByte(c.b);
-    be.PutByte(static_cast<uint8_t>(lines_.size()));
-    for (const auto& [w, c] : lines_) be.PutWord(w), be.PutByte(c.r), be.PutByte(c.g), be.PutByte(c.b);
-    const int fillBits = UnsignedBitCount(static_cast<uint32_t>(fills_.size()));
-    const int lineBits = UnsignedBitCount(static_cast<uint32_t>(lines_.size()));
-    be.PutBits(fillBits, 4);
-    be.PutBits(lineBits, 4);
-    int32_t penX = 0, penY = 0;
+    shape.bounds = SwfRect::Of(x0, y0, x1, y1);
+    for (TRgb c : fills_) shape.fills.push_back({SwfFillStyle::Solid, {c.r, c.g, c.b, 255}, 0, {}});
+    for (const auto& [w, c] : lines_) shape.lines.push_back({w, {c.r, c.g, c.b, 255}});
     for (const auto& p : polygons_) {
-      // Style change: move, fill 1 and line style.
-      be.PutBits(0, 1);
-      be.PutBits(0x01 | 0x04 | 0x08, 5);
-      const auto [mx, my] = p.points.front();
-      const int n = std::max(SignedBitCount(mx), SignedBitCount(my));
-      be.PutBits(n, 5), be.PutBits(mx, n), be.PutBits(my, n);
-      be.PutBits(p.fill, fillBits);
-      be.PutBits(p.line, lineBits);
-      penX = mx, penY = my;
+      // Each polygon: a move to its first point with its fill and line, then its edges around.
+      auto [penX, penY] = p.points.front();
+      SwfShapeRecord start = SwfShapeRecord::Move(penX, penY);
+      start.fill1 = static_cast<uint32_t>(p.fill);
+      start.line = static_cast<uint32_t>(p.line);
+      shape.records.push_back(start);
       for (size_t i = 1; i <= p.points.size(); ++i) {
         const auto [x, y] = p.points[i % p.points.size()];
-        Edge(be, x - penX, y - penY);
+        shape.records.push_back(SwfShapeRecord::Line(x - penX, y - penY));
         penX = x, penY = y;
       }
     }
-    be.PutBits(0, 6);  // end of shape
-    be.FlushBits();
-    tag.length = static_cast<uint32_t>(tag.body.size());
-    return tag;
+    return shape.Tag();
   }
 
  private:
-  static void Edge(TBitsEngine& be, int32_t dx, int32_t dy) {
-    const int n = std::max({SignedBitCount(dx), SignedBitCount(dy), 2});
-    be.PutBits(1, 1), be.PutBits(1, 1);  // straight edge
-    be.PutBits(n - 2, 4);
-    be.PutBits(1, 1);  // general line
-    be.PutBits(dx, n), be.PutBits(dy, n);
-  }
-
   std::vector<TRgb> fills_;
   std::vector<std::pair<uint16_t, TRgb>> lines_;
   std::vector<TPolygon> polygons_;
 };
 
 SwfTag Place(uint16_t depth, uint16_t id, int x, int y, const std::string& name = {}) {
-  TSWFPlaceObject2 record;
-  record.Depth = depth;
-  record.CharacterId = id;
-  record.PlaceFlagHasCharacter = record.PlaceFlagHasMatrix = true;
-  record.Matrix.TranslateX = x * Twips;
-  record.Matrix.TranslateY = y * Twips;
-  record.Name = name;
-  record.PlaceFlagHasName = !name.empty();
-  SwfTag tag;
-  tag.code = 26;
-  TBitsEngine be(tag.body);
-  record.WriteBody(be);
-  return tag;
-}
-
-SwfTag Simple(uint16_t code, std::vector<uint8_t> body = {}) {
-  SwfTag tag;
-  tag.code = code;
-  tag.body = std::move(body);
-  return tag;
+  SwfPlaceObject2 record;
+  record.depth = depth;
+  record.characterId = id;
+  record.flags = SwfPlaceObject2::HasCharacter | SwfPlaceObject2::HasMatrix;
+  record.matrix.translateX = x * Twips;
+  record.matrix.translateY = y * Twips;
+  record.name = name;
+  if (!name.empty()) record.flags |= SwfPlaceObject2::HasName;
+  return record.Tag();
 }
 
 // A ring of points around (cx, cy), in twips.
@@ -177,23 +142,17 @@ std::vector<uint8_t> MakeMobileTemplate() {
   file.frameSize.yMax = H * Twips;
   file.frameRate = 12 << 8;
   file.frameCount = 1;
-  file.tags.push_back(Simple(9, {band.r, band.g, band.b}));
+  file.tags.push_back(SwfSetBackground{{band.r, band.g, band.b, 255}}.Tag());
   file.tags.push_back(screen.Tag(1));
   file.tags.push_back(holder.Tag(2));
-  SwfTag sprite = Simple(39, {3, 0, 1, 0});
-  TBitsEngine be(sprite.body);
-  const SwfTag inner = Place(1, 2, 0, 0);
-  WriteTagRecord(be, inner.code, inner.body);
-  WriteTagRecord(be, 1, {});
-  WriteTagRecord(be, 0, {});
-  file.tags.push_back(sprite);
+  // 3: the instance the turntable goes into: a sprite showing the placeholder.
+  file.tags.push_back(SwfSprite{3, 1, {Place(1, 2, 0, 0), SwfTag::Of(SwfShowFrame)}}.Tag());
   file.tags.push_back(marks.Tag(4));
   file.tags.push_back(Place(1, 1, 0, 0));
   file.tags.push_back(Place(2, 3, A.x, A.y, MobileInstanceName));
   file.tags.push_back(Place(3, 4, 0, 0));
-  file.tags.push_back(Simple(1));
-  file.tags.push_back(Simple(0));
-  return WriteSwfBytes(file);
+  file.tags.push_back(SwfTag::Of(SwfShowFrame));
+  return file.Bytes();
 }
 
 }  // namespace kav

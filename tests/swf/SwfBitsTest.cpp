@@ -130,8 +130,8 @@ TEST(SwfBits, PlacementFrameAndEndRecords) {
   }
   TByteStream out;
   TBitsEngine be(out);
-  TSWFShowFrame().WriteRecord(be);
-  TSWFEnd().WriteRecord(be);
+  SwfTag::Of(SwfShowFrame).Write(be);
+  SwfTag::Of(SwfEnd).Write(be);
   EXPECT_EQ(out, Hex("40 00 00 00"));
 }
 
@@ -150,25 +150,25 @@ TEST(SwfBits, StraightEdgesOfLongSidesAreSplit) {
     TFlashMovie movie(0, 0, 10, 10, 1.0, true);
     TFlashShape& shape = movie.AddShape();
     shape.Edges.LineBy(c.pixels, 0);
-    auto& records = shape.Record.ShapeRecords;
+    auto& records = shape.Record.records;
     ASSERT_EQ(records.size(), 1 + c.twips.size()) << c.pixels;
     int32_t sum = 0;
     for (size_t i = 0; i < c.twips.size(); ++i) {
-      auto& edge = static_cast<TSWFStraightEdgeRecord&>(*records[i + 1]);
-      EXPECT_EQ(edge.DeltaX, c.twips[i]) << c.pixels << " piece " << i;
-      sum += edge.DeltaX;
+      const SwfShapeRecord& edge = records[i + 1];
+      EXPECT_EQ(edge.dx, c.twips[i]) << c.pixels << " piece " << i;
+      sum += edge.dx;
     }
     EXPECT_EQ(sum, c.pixels * 20);
     EXPECT_EQ(shape.Edges.PenX(), c.pixels * 20);
   }
-  // 50000 twips fit NumBits 17: 1 1 (17 - 2 = 1111) 0 0 then the value.
-  TByteStream out;
-  TBitsEngine be(out);
-  TSWFStraightEdgeRecord edge;
-  edge.DeltaX = 50000;
-  edge.WriteBody(be);
-  be.FlushBits();
-  EXPECT_EQ(out[0], 0xFC);  // 11 1111 00
+  // 50000 twips fit NumBits 17: 1 1 (17 - 2 = 1111) 0 0 then the value, after
+  // the shape's head (id 1, an empty box, no styles, no style bits).
+  SwfDefineShape shape;
+  shape.shapeId = 1;
+  shape.records = {SwfShapeRecord::Line(50000, 0)};
+  const SwfTag tag = shape.Tag();
+  ASSERT_GE(tag.body.size(), 7u);
+  EXPECT_EQ(tag.body[6], 0xFC);  // 11 1111 00
 }
 
 }  // namespace kav

@@ -85,7 +85,7 @@ std::vector<uint8_t> WithTag(const std::vector<uint8_t>& movie, uint16_t code, s
   extra.code = code;
   extra.body = std::move(body);
   f.tags.insert(f.tags.begin(), extra);
-  return WriteSwfBytes(f);
+  return f.Bytes();
 }
 
 }  // namespace

@@ -40,11 +40,11 @@ TEST_F(SwfMovie, RectangleShapeFilledWithAPictureIsTheKnown40Bytes) {
   TFlashMovie movie(0, 0, 500, 375, 1.0, true);
   TFlashImage& image = movie.AddImage(dir / "500x375.jpg");
   TFlashShape& shape = movie.AddRectangle(0, 0, 500, 375);
-  TSWFImageFill& fill = shape.FillWithImage(image);
-  EXPECT_EQ(fill.Matrix.ScaleX, 1310960);
-  EXPECT_EQ(fill.Matrix.ScaleY, 1310960);
-  EXPECT_EQ(fill.Matrix.TranslateX, -5);
-  EXPECT_EQ(fill.Matrix.TranslateY, -5);
+  const SwfFillStyle& fill = shape.FillWithImage(image);
+  EXPECT_EQ(fill.matrix.scaleX, 1310960);
+  EXPECT_EQ(fill.matrix.scaleY, 1310960);
+  EXPECT_EQ(fill.matrix.translateX, -5);
+  EXPECT_EQ(fill.matrix.translateY, -5);
   EXPECT_EQ(Written(shape), Hex("A6 05 02 00 78 00 04 E2 00 00 0E A6 00 01 41 01 00 D9 40 0F 05 00 3C 04 BB 00 10 13 "
                                 "E8 9C 43 C5 D4 CF 4B 1E 1E 31 5A 00"));
 }
@@ -52,9 +52,9 @@ TEST_F(SwfMovie, RectangleShapeFilledWithAPictureIsTheKnown40Bytes) {
 TEST_F(SwfMovie, NarrowerPictureIsStretchedToTheShape) {
   TFlashMovie movie(0, 0, 500, 375, 1.0, true);
   TFlashImage& image = movie.AddImage(dir / "400x375.jpg");
-  TSWFImageFill& fill = movie.AddRectangle(0, 0, 500, 375).FillWithImage(image);
-  EXPECT_EQ(fill.Matrix.ScaleX, 1638640);
-  EXPECT_EQ(fill.Matrix.ScaleY, 1310960);
+  const SwfFillStyle& fill = movie.AddRectangle(0, 0, 500, 375).FillWithImage(image);
+  EXPECT_EQ(fill.matrix.scaleX, 1638640);
+  EXPECT_EQ(fill.matrix.scaleY, 1310960);
 }
 
 TEST_F(SwfMovie, PictureIsMovedBeforeAShapeDefinedEarlier) {
@@ -130,11 +130,12 @@ TEST_F(SwfMovie, PcMoviesReadBackFrameByFrame) {
       EXPECT_EQ(shape.shapeId, 2 * i + 2);
       ASSERT_EQ(shape.fills.size(), 1u);
       EXPECT_EQ(shape.fills[0].bitmapId, 2 * i + 1);
-      EXPECT_EQ(shape.fillStyle1, 1u);
+      ASSERT_NE(shape.FirstStyleChange(), nullptr);
+      EXPECT_EQ(shape.FirstStyleChange()->fill1, 1u);
       EXPECT_TRUE(shape.ended);
-      ASSERT_EQ(shape.edges.size(), 4u);
-      EXPECT_EQ(shape.edges[0].dx, 10000);
-      EXPECT_EQ(shape.edges[1].dy, 7500);
+      ASSERT_EQ(shape.Edges().size(), 4u);
+      EXPECT_EQ(shape.Edges()[0].first, 10000);
+      EXPECT_EQ(shape.Edges()[1].second, 7500);
 
       const SwfTag& placeTag = swf.tags[static_cast<size_t>(2 * frames + 2 * i)];
       SwfPlaceObject2 place;

@@ -187,6 +187,8 @@
   MovieParser.prototype.finish = function () {
     if (this.state === "head") throw new ViewerError("notMovie");
     if (this.state !== "end" && this.end > this.start) throw new ViewerError("broken");
+    // A plain file shorter than its header says lost its end, though what is left may read.
+    if (!this.compressed && this.state !== "end" && this.taken < this.stated) throw new ViewerError("broken");
     if (!this.frames) throw new ViewerError(this.frameCount || this.state === "movie" ? "broken" : "noFrames");
   };
 
