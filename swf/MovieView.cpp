@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "swf/MovieDescription.h"
 #include "swf/SwfReader.h"
 
 namespace kav {
@@ -237,6 +238,7 @@ bool ReadMovieView(const std::vector<uint8_t>& bytes, TMovieView& out, std::stri
   out.width = std::abs(x1 - x0) / 20.0;
   out.height = std::abs(y1 - y0) / 20.0;
   out.frames = std::move(best.frames);
+  out.rows = TMovieDescription::RowsFor(TMovieDescription::Of(file.tags), static_cast<int>(out.frames.size()));
   StageShapes(file, defs, timeline, out, budget);
   for (auto& [id, jpeg] : defs.pictures) out.pictures.emplace_back(id, std::move(jpeg));
   error.clear();  // a sprite the movie never shows may have been unreadable

@@ -33,6 +33,7 @@ struct TMovieView {
   bool inSprite = false;                // the pictures play inside a placed sprite
   double left = 0, top = 0, width = 0, height = 0;  // where the pictures lie on the stage, pixels
   std::vector<uint16_t> frames;         // the picture each frame shows, in order
+  int rows = 1;                         // the rows the frames turn in, as the file describes them
   // The stage's own shapes of solid colour (a template's screen and marks) as
   // the first frame places them, and the depth the pictures play at among them.
   std::vector<TStageShape> shapes;

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/appUtil.h"
 #include "swf/FlashObjects.h"
+#include "swf/MovieDescription.h"
 
 namespace kav {
 
@@ -20,6 +21,10 @@ bool TSwfList::BuildPcMovie(const std::filesystem::path& target, std::vector<uin
   }
   if (Count() > MaxFrames) {
     error = "too many frames: " + std::to_string(Count()) + " (at most " + std::to_string(MaxFrames) + ")";
+    return false;
+  }
+  if (Count() % rows_ != 0) {
+    error = std::to_string(Count()) + " frames do not make " + std::to_string(rows_) + " rows";
     return false;
   }
   if (width_ < 1 || width_ > MaxSide || height_ < 1 || height_ > MaxSide) {
@@ -43,6 +48,8 @@ bool TSwfList::BuildPcMovie(const std::filesystem::path& target, std::vector<uin
     TFlashMovie movie(0, 0, width_ * 20, height_ * 20, frameRate_, false);
     movie.SetVersion(6);
     movie.SetPixelUnits(true);
+    // First, so a viewer knows the rows before the frames arrive.
+    movie.AddObject(std::make_unique<TFlashTag>(TMovieDescription{Count(), rows_}.Tag()));
     for (const auto& frame : frames_) {
       TFlashImage& image = movie.AddImage(frame);
       TFlashShape& shape = movie.AddRectangle(0, 0, width_, height_);

@@ -33,14 +33,20 @@ class TSwfList {
   void SetHeight(int32_t h) {
     if (h > 0) height_ = h;
   }
+  // The rows the frames turn in (a whole number that divides the frames); 1 unless set.
+  void SetRows(int rows) {
+    if (rows >= 1) rows_ = rows;
+  }
+  int Rows() const { return rows_; }
   // Frames per second of the movie; 1 unless set (1 to 120).
   void SetFrameRate(double rate) {
     if (rate >= 1 && rate <= 120) frameRate_ = rate;
   }
 
-  // The PC data file: one JPEG picture per frame, each shown over the last.
+  // The PC data file: one JPEG picture per frame, each shown over the last,
+  // and the description of its frames and rows.
   // Returns false with `error` when nothing was written: an empty list, more
-  // than MaxFrames frames, a size outside 1..MaxSide, a frame that is no plain
+  // than MaxFrames frames, rows that do not divide them, a size outside 1..MaxSide, a frame that is no plain
   // file or no baseline JPEG, a target that is one of the frames, or a failed write.
   bool WritePcMovie(const std::filesystem::path& target, std::string& error) const;
   // The same movie's bytes, with the same refusals, for a caller that checks
@@ -62,6 +68,7 @@ class TSwfList {
   int32_t width_ = 300;
   int32_t height_ = 300;
   double frameRate_ = 1.0;
+  int rows_ = 1;
 };
 
 }  // namespace kav

@@ -8,6 +8,8 @@
 #include "editor/export/SwfList.h"
 #include "support/TestSupport.h"
 #include "swf/FlashObjects.h"
+#include "swf/MovieDescription.h"
+#include "swf/MovieView.h"
 #include "swf/SwfReader.h"
 #include "tools/CliCommands.h"
 
@@ -118,6 +120,14 @@ TEST_F(SwfMovie, PcMoviesReadBackFrameByFrame) {
     EXPECT_EQ(swf.headerSize, 21u);
     EXPECT_EQ(swf.frameSize.xMax, 10000);
     EXPECT_EQ(swf.frameSize.yMax, 7500);
+    // First the description of the frames, in a tag players skip; then the pictures.
+    ASSERT_FALSE(swf.tags.empty());
+    EXPECT_EQ(swf.tags[0].code, SwfMetadata);
+    const auto description = TMovieDescription::Of(swf.tags);
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->frames, frames);
+    EXPECT_EQ(description->rows, 1);
+    swf.tags.erase(swf.tags.begin());
     ASSERT_EQ(swf.tags.size(), static_cast<size_t>(4 * frames + 1));
     for (int i = 0; i < frames; ++i) {
       const SwfTag& bits = swf.tags[static_cast<size_t>(2 * i)];
@@ -232,6 +242,28 @@ TEST_F(SwfMovie, CommandLineWritesMoviesAndRejectsBadInput) {
   EXPECT_EQ(RunCli(many, o, e), 1);
   EXPECT_NE(e.str().find("at most 1000"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "many.swf"));
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// The rows a data file is written with are the rows its readers turn it in;
+// rows that do not divide the frames are refused before anything is written.
+TEST_F(SwfMovie, TheRowsWrittenAreTheRowsRead) {
+  TSwfList list;
+  for (int i = 0; i < 4; ++i) list.Add((dir / "small.jpg").string());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  list.SetRows(2);
+  ASSERT_TRUE(list.BuildPcMovie(dir / "m.swf", bytes, error)) << error;
+  TMovieView view;
+  ASSERT_TRUE(ReadMovieView(bytes, view, error)) << error;
+  EXPECT_EQ(view.frames.size(), 4u);
+  EXPECT_EQ(view.rows, 2);
+  list.SetRows(3);
+  EXPECT_FALSE(list.BuildPcMovie(dir / "m.swf", bytes, error));
+  EXPECT_NE(error.find("rows"), std::string::npos) << error;
 }
 
 }  // namespace kav

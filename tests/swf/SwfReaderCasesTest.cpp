@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "swf/MovieView.h"
 #include "swf/SwfReader.h"
 
 namespace kav {
@@ -49,10 +50,12 @@ TEST(SwfReaderCases, TakesAndRefusesWhatTheSharedTableSays) {
     const bool read = ReadSwf(c.bytes, file, error);
     EXPECT_EQ(read, c.reader == "reads") << c.name << ": " << error;
     if (read && c.viewer.rfind("ok:", 0) == 0) {
-      // The frames the viewer shows are the movie's ShowFrame tags here.
-      int shown = 0;
-      for (const SwfTag& tag : file.tags) shown += tag.code == 1;
-      EXPECT_EQ(std::to_string(shown), c.viewer.substr(3)) << c.name;
+      // The frames the viewer shows, and the rows it turns them in, as the movie view reads them.
+      TMovieView view;
+      ASSERT_TRUE(ReadMovieView(c.bytes, view, error)) << c.name << ": " << error;
+      const std::string got = "ok:" + std::to_string(view.frames.size()) +
+                              (view.rows > 1 ? "x" + std::to_string(view.rows) : "");
+      EXPECT_EQ(got, c.viewer) << c.name;
     }
   }
 }

@@ -29,6 +29,28 @@
     return n && v >= Math.pow(2, n - 1) ? v - Math.pow(2, n) : v;
   }
 
+  // The file's description of itself (a metadata tag SWF players skip): its
+  // frame count and rows as "key value" lines after the format's name; keys
+  // not known here are skipped. Null for another format or no frame count.
+  var DESCRIPTION_FORMAT = "kavelin-movie 1";
+  function describe(body) {
+    var end = body.indexOf(0), text = "";
+    var bytes = end < 0 ? body : body.subarray(0, end);
+    for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
+    var lines = text.split("\n");
+    if (lines[0] !== DESCRIPTION_FORMAT) return null;
+    var d = { frames: 0, rows: 1 };
+    for (var j = 1; j < lines.length; j++) {
+      var space = lines[j].indexOf(" ");
+      if (space < 0) continue;
+      var key = lines[j].slice(0, space), value = lines[j].slice(space + 1);
+      if (key !== "frames" && key !== "rows") continue;
+      if (!/^[1-9][0-9]{0,6}$/.test(value) || +value > 1000000) return null;
+      d[key] = +value;
+    }
+    return d.frames ? d : null;
+  }
+
   // Takes the file in pieces as they come. `sink.header(info)` hears the stage
   // size, rate and stated frame count first; `sink.picture(id, bytes)` each
   // picture as soon as it is in (a movie defines its pictures before the frames
@@ -58,6 +80,7 @@
     this.tags = 0;
     this.frames = 0;
     this.frameCount = 0;
+    this.description = null;
   }
 
   // The file header: whether the rest comes compressed.
@@ -138,6 +161,8 @@
       if (!this.pictures[picture] && ++this.pictureCount > MAX_PICTURES) throw new ViewerError("broken");
       this.pictures[picture] = true;
       if (this.sink.picture) this.sink.picture(picture, jpeg);
+    } else if (code === 77 && !this.description) {
+      this.description = describe(body);
     } else if (code === 39) {
       // A sprite: our data files have none; a phone movie plays its frames in one.
       throw new ViewerError("phone");
@@ -172,6 +197,13 @@
         if (this.frames >= MAX_FRAMES) this.state = "end";
       }
     }
+  };
+
+  // The rows the frames turn in: the description's when it holds for the
+  // frames shown (the same count, rows that divide it), else one.
+  MovieParser.prototype.rows = function () {
+    var d = this.description, n = this.frames;
+    return d && d.frames === n && d.rows <= n && n % d.rows === 0 ? d.rows : 1;
   };
 
   MovieParser.prototype.findTop = function () {

@@ -164,6 +164,8 @@
       self.progress();
     }).then(function () {
       self.arrived = true;
+      self.rows = parser.rows();
+      self.root.setAttribute("data-rows", String(self.rows));
       self.frames.settle();
       self.expected = self.frames.count();
       self.setCount(self.expected);
