@@ -21,7 +21,7 @@
 #include "editor/export/ui/uflmDesignItem.h"
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
-#include "editor/ui/LocalWebServer.h"
+#include "editor/export/ui/LocalWebServer.h"
 #include "editor/ui/SystemStatus.h"
 #include "swf/SwfReader.h"
 

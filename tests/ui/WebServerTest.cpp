@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Waits.h"
-#include "editor/ui/LocalWebServer.h"
+#include "editor/export/ui/LocalWebServer.h"
 
 using namespace kav;
 

@@ -20,7 +20,7 @@
 #include "editor/export/ui/ufrmSwfExportDialog.h"
 #include "editor/export/ui/ufrmTemplate.h"
 #include "editor/project/Project.h"
-#include "editor/ui/LocalWebServer.h"
+#include "editor/export/ui/LocalWebServer.h"
 
 namespace kav {
 

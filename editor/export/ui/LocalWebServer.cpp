@@ -1,4 +1,4 @@
-#include "editor/ui/LocalWebServer.h"
+#include "editor/export/ui/LocalWebServer.h"
 
 #include <QApplication>
 #include <QCoreApplication>
