@@ -1,16 +1,11 @@
 #include "editor/ui/ufrmMain.h"
 
 #include <QAbstractButton>
-#include <QAbstractSpinBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,7 +16,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <fstream>
 
 #include "common/Rounding.h"
 #include "common/appUtil.h"
@@ -34,8 +28,8 @@
 #include "editor/project/ui/ProjectCommands.h"
 #include "editor/ui/AppLinks.h"
 #include "editor/ui/FormManagement.h"
+#include "editor/ui/ShellCommands.h"
 #include "editor/ui/SystemStatus.h"
-#include "editor/ui/ufrmAbout.h"
 #include "editor/workarea/GuideGeometry.h"
 #include "editor/workarea/ui/DataPreview.h"
 #include "editor/workarea/ui/AlignCommands.h"
@@ -43,24 +37,6 @@
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
 namespace kav {
-
-namespace {
-
-const QString Confirm = QStringLiteral("確認");
-
-QString Exe(const QString& name) { return QString::fromStdString((GetExeDir() / name.toStdString()).string()); }
-
-// A control that takes typed text (or the menu bar walked by keys), and so
-// keeps the arrow keys and F.
-bool IsTextEntry(const QWidget* w) {
-  if (!w) return false;
-  if (qobject_cast<const QMenuBar*>(w)) return true;
-  if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
-  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
-         qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
-}
-
-}  // namespace
 
 TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(parent) {
   setObjectName("frmMain");
@@ -71,6 +47,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   // Files dropped from the desktop.
   setAcceptDrops(true);
   BuildUi(this);
+  shell_ = std::make_unique<TShellCommands>(this);
   setFocusPolicy(Qt::ClickFocus);
   qApp->installEventFilter(this);  // the arrow keys and F, whichever control has the focus
 
@@ -83,7 +60,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
       this, TAlignView{WMAutoAlign, WMFitBox, WMSeam, WMDifference, WMFlip, WMReference, WMNeighbours}, project_,
       *workArea_);
   preview_ = std::make_unique<TDataPreview>(
-      this, TPreviewView{flmLayer, pboxMain, btnAllVisible, btnAllUnVisible, btnSave}, project_, *workArea_);
+      this, TPreviewView{flmLayer, pboxMain, btnAllVisible, btnAllUnVisible, btnSave, cmbFrameRate}, project_, *workArea_);
   workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
   exports_ = std::make_unique<TExportCommands>(this, project_, options.embeddedBrowser,
                                                options.programFolder);
@@ -128,11 +105,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   formManagement_->OnLeaveMono = [this] { btnLayerMonoClick(); };
   formManagement_->OnOverlays = [this](bool box, bool guides) { workArea_->ShowOverlays(box, guides); };
   formManagement_->UpdateControls();
-
-  setMinimumSize(650, 490);
-  resize(642 + 8, 436 + menuBar()->sizeHint().height() + tbarMain->sizeHint().height() +
-                      sbarMain->sizeHint().height());
-  if (options.showSplash) ShowSplash();
+  if (options.showSplash) shell_->ShowSplash();
 }
 
 TfrmMain::~TfrmMain() {
@@ -242,9 +215,6 @@ void TfrmMain::WireWorkArea() {
   pboxDrag->OnMouseDown = [this](QMouseEvent* e) { pboxDragMouseDown(e); };
   pboxDrag->OnMouseMove = [this](QMouseEvent* e) { pboxDragMouseMove(e); };
   pboxDrag->OnMouseUp = [this](QMouseEvent* e) { pboxDragMouseUp(e); };
-  pboxDrag->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(pboxDrag, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { pmenuWorkArea->popup(pboxDrag->mapToGlobal(at)); });
   shpHoGuide->OnMouseDown = [this](QMouseEvent* e) { shpHoGuideMouseDown(e); };
   shpHoGuide->OnMouseMove = [this](QMouseEvent* e) { shpHoGuideMouseMove(e); };
   shpHoGuide->OnMouseUp = [this](QMouseEvent* e) { shpHoGuideMouseUp(e); };
@@ -259,47 +229,14 @@ void TfrmMain::ToggleAndRun(QAbstractButton* button, void (TfrmMain::*handler)()
   (this->*handler)();
 }
 
-void TfrmMain::ShowSplash() {
-  auto* splash = new TfrmAbout(this);
-  splash->setAttribute(Qt::WA_DeleteOnClose);
-  splash->show();
-  splash->repaint();
-  QTimer::singleShot(2500, splash, &QWidget::close);
-}
-
 // The shell.
 
 void TfrmMain::FM6Click() { close(); }
 
-void TfrmMain::OM8Click() {
-  const QString tool = Exe(QStringLiteral("pixlotte"));
-  if (QFileInfo::exists(tool)) {
-    UserInteraction().StartProgram(tool);
-    return;
-  }
-  UserInteraction().Beep();
-  UserInteraction().Message(this, QStringLiteral("画像ファイル一括変換ツールが見つかりません\nKavelin を再インストールしてください"),
-                            Confirm, QMessageBox::Warning, QMessageBox::Ok);
-}
-
-void TfrmMain::OM5Click() {
-  const QString help = Exe(QStringLiteral("help/index.html"));
-  if (QFileInfo::exists(help)) {
-    OpenInBrowser(help);
-    return;
-  }
-  UserInteraction().Beep();
-  UserInteraction().Message(this, QStringLiteral("ヘルプファイルが見つかりません"), Confirm, QMessageBox::Warning,
-                            QMessageBox::Ok);
-}
-
+void TfrmMain::OM8Click() { shell_->OpenPixlotte(); }
+void TfrmMain::OM5Click() { shell_->OpenHelp(); }
 void TfrmMain::OM4Click() { OpenInBrowser(AppLinks().flashPlayerPage); }
-
-void TfrmMain::OM3Click() {
-  TfrmAbout about(this);
-  about.exec();
-}
-
+void TfrmMain::OM3Click() { shell_->ShowAbout(); }
 void TfrmMain::OM7Click() { projects_->OpenSampleProject(); }
 
 void TfrmMain::FormActivate() { projects_->OpenStartupProject(); }
@@ -312,34 +249,8 @@ void TfrmMain::CheckMobileTools() {
   FS4->setVisible(false);
 }
 
-void TfrmMain::CheckUserDataFolder() {
-  std::string error;
-  if (EnsureUserDataDir(error)) return;
-  UserInteraction().Beep();
-  UserInteraction().Message(this,
-                            QStringLiteral("設定を保存するフォルダを作成できません。\n%1\n\n"
-                                           "ウィンドウの位置などの設定は保存されません。")
-                                .arg(QString::fromStdString(error)),
-                            Confirm, QMessageBox::Warning, QMessageBox::Ok);
-}
-
-void TfrmMain::ShowFirstRunWelcome() {
-  const auto marker = GetFirstRunMarkerPath();
-  std::error_code ec;
-  if (std::filesystem::exists(marker, ec)) return;
-  // Written before the question, so that each user is greeted once.
-  {
-    std::ofstream out(marker, std::ios::binary);
-    out << "install\r\n";
-  }
-  UserInteraction().Beep();
-  const QString text = QStringLiteral(
-      "Kavelin をインストールして頂き、誠に有り難うございます。\n\n初めてご使用の方はヘルプドキュメントのチュートリアルを\n"
-      "一読される事をお勧めします。\n\nヘルプドキュメントを開きますか？\n（※ヘルプはメニューからいつでも開けます）");
-  if (UserInteraction().Message(this, text, Confirm, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) ==
-      QMessageBox::Yes)
-    OM5Click();
-}
+void TfrmMain::CheckUserDataFolder() { shell_->CheckUserDataFolder(); }
+void TfrmMain::ShowFirstRunWelcome() { shell_->ShowFirstRunWelcome(); }
 
 bool TfrmMain::CloseQuery() { return projects_->CloseQuery(); }
 
@@ -445,24 +356,10 @@ void TfrmMain::BandChanged() { workArea_->BandChanged(); }
 
 // The simple preview.
 
-void TfrmMain::btnPreviewClick() {
-  if (btnPreview->isChecked()) {
-    cmbFrameRate->setFocus();
-    cmbFrameRateChange();
-    preview_->SetEditingAllowed(false);
-    preview_->StartPlayback();
-  } else {
-    preview_->StopPlayback();
-    preview_->SetEditingAllowed(true);
-    if (QWidget* focused = focusWidget()) focused->clearFocus();  // the arrow keys work again
-  }
-}
-
+void TfrmMain::btnPreviewClick() { preview_->PlayChanged(btnPreview->isChecked()); }
 void TfrmMain::OM2Click() { ToggleAndRun(btnPreview, &TfrmMain::btnPreviewClick); }
 void TfrmMain::pMenuWork1Click() { OM2Click(); }
-void TfrmMain::cmbFrameRateChange() {
-  preview_->SetInterval(TDataPreview::IntervalForRate(cmbFrameRate->currentText().toInt()));
-}
+void TfrmMain::cmbFrameRateChange() { preview_->RateChanged(); }
 
 // The exports.
 
@@ -529,18 +426,13 @@ void TfrmMain::dropEvent(QDropEvent* event) {
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-  const bool press = event->type() == QEvent::KeyPress, release = event->type() == QEvent::KeyRelease;
-  if (press || release) {
-    // The arrows and F work on the active photo from any control of this window
-    // (a list row, a tool button), before the control takes them; only a text
-    // field keeps its keys. Dialogs and menus are windows of their own.
-    auto* widget = qobject_cast<QWidget*>(watched);
+  // The arrows and F work on the active photo from any control of this window
+  // (a list row, a tool button), before the control takes them; only a text field keeps its keys.
+  if (shell_ && shell_->IsWindowKey(watched, event)) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (widget && widget->window() == this && isActiveWindow() && !IsTextEntry(QApplication::focusWidget())) {
-      const bool handled = press ? FormKeyDown(key->key()) || align_->KeyDown(key->key(), key->isAutoRepeat())
-                                 : align_->KeyUp(key->key(), key->isAutoRepeat());
-      if (handled) return true;
-    }
+    if (event->type() == QEvent::KeyPress ? FormKeyDown(key->key()) || align_->KeyDown(key->key(), key->isAutoRepeat())
+                                          : align_->KeyUp(key->key(), key->isAutoRepeat()))
+      return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }

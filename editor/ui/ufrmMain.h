@@ -21,6 +21,7 @@ class TFormManagement;
 class TGuideManagement;
 class TItemCommands;
 class TProjectCommands;
+class TShellCommands;
 class TSystemStatus;
 class TDataPreview;
 class TExportCommands;
@@ -196,11 +197,11 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void WireWorkArea();
   // Closes once a running import or load has ended after being cancelled.
   void CloseIfAsked();
-  void ShowSplash();
   // A menu item toggles its button, then runs the button's handler.
   void ToggleAndRun(QAbstractButton* button, void (TfrmMain::*handler)());
 
   TProject project_;
+  std::unique_ptr<TShellCommands> shell_;
   std::unique_ptr<TFormManagement> formManagement_;
   std::unique_ptr<TWorkAreaController> workArea_;
   std::unique_ptr<TAlignCommands> align_;

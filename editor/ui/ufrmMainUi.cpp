@@ -84,6 +84,10 @@ void TfrmMainUi::BuildUi(QMainWindow* window) {
   timDrag = new QTimer(window);
   timDrag->setObjectName("timDrag");
   timDrag->setInterval(40);
+
+  window->setMinimumSize(650, 490);
+  window->resize(642 + 8, 436 + window->menuBar()->sizeHint().height() + tbarMain->sizeHint().height() +
+                              sbarMain->sizeHint().height());
 }
 
 void TfrmMainUi::CreateMenus(QMainWindow* window) {
@@ -306,6 +310,7 @@ void TfrmMainUi::CreateWorkArea(QWidget* parent) {
   pboxDrag->hide();
   pmenuWorkArea = new QMenu(parent);
   pmenuWorkArea->setObjectName("pmenuWorkArea");
+  pboxDrag->ContextMenu = pmenuWorkArea;
   pMenuWork1 = PopupItem(pmenuWorkArea, "pMenuWork1", QStringLiteral("プレビュー(&P)"));
   pmenuWorkArea->addSeparator();
   pMenuWork2 = PopupItem(pmenuWorkArea, "pMenuWork2", QStringLiteral("画像ロック(&R)"));

@@ -23,6 +23,21 @@ TDataPreview::TDataPreview(QWidget* window, const TPreviewView& view, TProject& 
   connect(&timer_, &QTimer::timeout, this, &TDataPreview::Tick);
 }
 
+void TDataPreview::PlayChanged(bool playing) {
+  if (playing) {
+    ui_.frameRate->setFocus();
+    RateChanged();
+    SetEditingAllowed(false);
+    StartPlayback();
+  } else {
+    StopPlayback();
+    SetEditingAllowed(true);
+    if (QWidget* focused = window_->focusWidget()) focused->clearFocus();
+  }
+}
+
+void TDataPreview::RateChanged() { SetInterval(IntervalForRate(ui_.frameRate->currentText().toInt())); }
+
 int TDataPreview::IntervalForRate(int framesPerSecond) {
   return framesPerSecond > 0 ? RoundHalfEven(1000.0 / framesPerSecond) : 1000;
 }

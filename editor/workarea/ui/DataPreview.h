@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class QAction;
+class QComboBox;
 class QWidget;
 
 namespace kav {
@@ -18,13 +19,15 @@ class TPaintBox;
 class TflmLayerList;
 
 // The widgets the preview works with: the item list it hides while playing, the
-// picture it repaints, and the buttons whose state it keeps across the lock.
+// picture it repaints, the buttons whose state it keeps across the lock, and
+// the frame-rate list it plays at.
 struct TPreviewView {
   TflmLayerList* list;
   TPaintBox* picture;
   QWidget* allVisible;
   QWidget* allUnVisible;
   QWidget* save;
+  QComboBox* frameRate;
 };
 
 class TDataPreview : public QObject {
@@ -37,6 +40,11 @@ class TDataPreview : public QObject {
   int Interval() const { return interval_; }
   void StartPlayback();
   void StopPlayback();
+  // The preview command: playing locks the editing and takes the list's rate;
+  // stopping unlocks it and leaves no control with the focus, so the arrow keys work again.
+  void PlayChanged(bool playing);
+  // The frame-rate list's choice.
+  void RateChanged();
   bool Playing() const { return timer_.isActive(); }
   void SetEditingAllowed(bool allowed);
   bool IsEditingAllowed() const { return editingAllowed_; }

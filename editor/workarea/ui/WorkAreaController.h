@@ -66,7 +66,6 @@ class TWorkAreaController {
   // The edit history's steps back and forth (Ctrl+Z; Ctrl+Y or Ctrl+Shift+Z).
   void Undo();
   void Redo();
-  // The undo and redo commands follow the history.
   // The undo and redo commands as the history allows (they follow the project).
   void UpdateHistoryCommands();
   // The overlay's density in percent.

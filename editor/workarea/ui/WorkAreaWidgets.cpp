@@ -1,11 +1,18 @@
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace kav {
 
 TPaintBox::TPaintBox(const QString& name, QWidget* parent) : QWidget(parent) { setObjectName(name); }
+
+void TPaintBox::contextMenuEvent(QContextMenuEvent* e) {
+  if (ContextMenu) ContextMenu->popup(e->globalPos());
+}
 
 void TPaintBox::paintEvent(QPaintEvent*) {
   if (!OnPaint) return;

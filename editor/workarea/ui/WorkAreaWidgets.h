@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+class QMenu;
+
 namespace kav {
 
 // A control that paints through a handler and passes its pointer events on.
@@ -14,9 +16,11 @@ class TPaintBox : public QWidget {
   TPaintBox(const QString& name, QWidget* parent);
   std::function<void(QPainter&)> OnPaint;
   std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp;
+  QMenu* ContextMenu = nullptr;  // shown where the surface is right-clicked
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
