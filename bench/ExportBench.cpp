@@ -27,6 +27,7 @@
 #include "common/ImageKit7.h"
 #include "common/IniFile.h"
 #include "editor/export/ExportJob.h"
+#include "swf/MovieView.h"
 #include "editor/export/FrameCache.h"
 #include "editor/project/PrjLoad.h"
 #include "editor/project/Project.h"
@@ -165,11 +166,22 @@ int Ours(const fs::path& dir, const fs::path& out, int width) {
   }
   const double exportTime = Seconds(start);
   const double framesTime = std::chrono::duration<double>(framesDone.at - start).count();
-  // The frames go with the job; a copy stays for the comparison with the peers.
+  // The frames as the data file holds them, for the comparison with the peers.
   std::error_code ec;
   fs::create_directories(dir / "ours-frames", ec);
-  for (const TFrameJob& frame : job.Plan().Frames())
-    fs::copy_file(frame.frame, dir / "ours-frames" / frame.frame.filename(), fs::copy_options::overwrite_existing, ec);
+  std::ifstream movieFile(out, std::ios::binary);
+  const std::vector<uint8_t> movie((std::istreambuf_iterator<char>(movieFile)), std::istreambuf_iterator<char>());
+  TMovieView view;
+  std::string error;
+  if (!ReadMovieView(movie, view, error)) {
+    std::cerr << out << ": " << error << "\n";
+    return 1;
+  }
+  for (size_t i = 0; i < view.frames.size(); ++i) {
+    const std::vector<uint8_t>* jpeg = view.Picture(view.frames[i]);
+    std::ofstream frame(dir / "ours-frames" / (std::to_string(i) + ".jpg"), std::ios::binary);
+    if (jpeg) frame.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+  }
   const int n = project.Layers().Count();
   std::printf("photos %d\nload_s %.3f\nexport_s %.3f\nexport_ms_per_photo %.1f\nframes_ms_per_photo %.1f\n"
               "peak_mb_after_load %.1f\npeak_mb %.1f\n",
@@ -211,7 +223,6 @@ bool PlanOf(const fs::path& dir, int width, TLayerToSwf& driver, int& rotation, 
   Bitmap24 work;
   if (!Load(dir, project, work)) return false;
   driver.SetHeadless(project, width);
-  driver.SetFolder(dir / "ours-frames");
   TExportFailure failure;
   if (!driver.Plan(failure)) return false;
   rotation = driver.Rotation();
@@ -224,9 +235,12 @@ int Plan(const fs::path& dir, int width) {
   int rotation = 0;
   std::vector<TFrameJob> jobs;
   if (!PlanOf(dir, width, driver, rotation, jobs)) return 1;
-  for (const TFrameJob& job : jobs)
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const TFrameJob& job = jobs[i];
+    const fs::path frame = dir / "ours-frames" / (std::to_string(i) + ".jpg");  // as `ours` leaves it
     std::printf("%s %d %d %d %d %d %d %d %s\n", job.photo.c_str(), rotation, job.crop.left, job.crop.top,
-                job.crop.Width(), job.crop.Height(), job.width, job.height, job.frame.c_str());
+                job.crop.Width(), job.crop.Height(), job.width, job.height, frame.c_str());
+  }
   return 0;
 }
 

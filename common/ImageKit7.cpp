@@ -869,6 +869,29 @@ bool Strip(IKMetadata metadata) { return metadata == IKMetadata::Strip; }
 
 }  // namespace
 
+IKImage IKShare(const IKImage& image) {
+  if (image.Empty()) return IKImage();
+  return IKImage(std::make_unique<IKImage::Impl>(IKImage::Impl{image.impl()->image}));
+}
+
+std::vector<uint8_t> IKJpegBytes(const IKImage& image, int quality) {
+  std::vector<uint8_t> bytes;
+  if (image.Empty()) return bytes;
+  GuardedBool([&] {
+    VipsBlob* blob = image.impl()->image.jpegsave_buffer(VImage::option()
+                                                             ->set("Q", std::clamp(quality, 1, 100))
+                                                             ->set("strip", true)
+                                                             ->set("interlace", false)
+                                                             ->set("optimize_coding", false));
+    size_t size = 0;
+    const auto* data = static_cast<const uint8_t*>(vips_blob_get(blob, &size));
+    bytes.assign(data, data + size);
+    vips_area_unref(reinterpret_cast<VipsArea*>(blob));
+    return true;
+  });
+  return bytes;
+}
+
 bool IKJpegFileSave(const fs::path& path, const IKImage& image, int quality, IKMetadata metadata) {
   if (image.Empty()) return false;
   return GuardedBool([&] {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/Bitmap24.h"
 
@@ -141,6 +142,12 @@ bool IKCheckJpegFrame(const std::filesystem::path& path, std::string& error);
 // camera's (EXIF, XMP, colour profile) with its orientation set upright, as the
 // pixels the layer gives are.
 enum class IKMetadata { Strip, KeepUpright };
+// Another handle to the same pixels: an image is never changed in place, so
+// the two may go to different threads.
+IKImage IKShare(const IKImage& image);
+// The picture as a baseline JPEG in memory, without metadata, as IKJpegFileSave
+// writes it; empty on failure.
+std::vector<uint8_t> IKJpegBytes(const IKImage& image, int quality);
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
 bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
                     IKMetadata metadata = IKMetadata::Strip);

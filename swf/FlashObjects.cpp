@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <optional>
 
 #include "common/Rounding.h"
@@ -32,17 +33,39 @@ TFlashImage::TFlashImage(TFlashMovie* owner, const std::filesystem::path& path) 
   isJpeg_ = true;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ESWFError("Cannot open file " + path.string());
-  const TJpegSize size = ReadJpegSize(in);
+  TakeSize(ReadJpegSize(in), "JPEG file " + path.string());
+}
+
+TFlashImage::TFlashImage(TFlashMovie* owner, std::shared_ptr<const std::vector<uint8_t>> jpeg)
+    : TFlashIDObject(owner), jpeg_(std::move(jpeg)) {
+  if (!jpeg_) throw ESWFError("no picture");
+  isJpeg_ = true;
+  std::istringstream in(std::string(jpeg_->begin(), jpeg_->end()));
+  TakeSize(ReadJpegSize(in), "a JPEG picture");
+}
+
+void TFlashImage::TakeSize(const TJpegSize& size, const std::string& what) {
   if (size.Width <= 0 || size.Height <= 0)
-    throw ESWFError("JPEG file " + path.string() +
-                    " has no baseline frame header (SOF0/SOF1); progressive or broken JPEG files cannot be embedded");
+    throw ESWFError(what + " has no baseline frame header (SOF0/SOF1); progressive or broken JPEG files cannot be embedded");
   width_ = size.Width;
   height_ = size.Height;
+}
+
+uint64_t TFlashImage::Bytes() const {
+  if (jpeg_) return jpeg_->size();
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path_, ec);
+  return ec ? 0 : static_cast<uint64_t>(size);
 }
 
 void TFlashImage::WriteRecord(TBitsEngine& be) {
   SwfDefineBits record;
   record.characterId = GetCharacterId();
+  if (jpeg_) {
+    record.data = *jpeg_;
+    record.Tag().Write(be);
+    return;
+  }
   std::ifstream in(path_, std::ios::binary | std::ios::ate);
   const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
   if (size < 0) throw ESWFError("Cannot read file " + path_.string());
@@ -162,7 +185,14 @@ TFlashMovie::TFlashMovie(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax,
 void TFlashMovie::AddObject(std::unique_ptr<TBasedSWFObject> object) { objects_.push_back(std::move(object)); }
 
 TFlashImage& TFlashMovie::AddImage(const std::filesystem::path& path) {
-  auto image = std::make_unique<TFlashImage>(this, path);
+  return AddImage(std::make_unique<TFlashImage>(this, path));
+}
+
+TFlashImage& TFlashMovie::AddImage(std::shared_ptr<const std::vector<uint8_t>> jpeg) {
+  return AddImage(std::make_unique<TFlashImage>(this, std::move(jpeg)));
+}
+
+TFlashImage& TFlashMovie::AddImage(std::unique_ptr<TFlashImage> image) {
   image->SetCharacterId(nextId_++);
   TFlashImage& ref = *image;
   objects_.push_back(std::move(image));
@@ -213,11 +243,7 @@ void TFlashMovie::BuildBody() {
   body_.clear();
   // Pictures are most of the movie: reserve for them to avoid regrowing the body.
   size_t estimate = 64 * objects_.size();
-  for (const TFlashImage* image : images_) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(image->Path(), ec);
-    if (!ec) estimate += static_cast<size_t>(size);
-  }
+  for (const TFlashImage* image : images_) estimate += static_cast<size_t>(image->Bytes());
   body_.reserve(estimate);
   frameCount_ = 0;
   int version = Version();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "swf/SWFStreams.h"
+#include "swf/SWFTools.h"
 #include "swf/SwfRecords.h"
 
 namespace kav {
@@ -49,11 +50,12 @@ class TFlashIDObject : public TFlashObject {
   uint16_t characterId_ = 0;
 };
 
-// A JPEG picture. The file is read when the movie is built, so that a movie of
-// many frames does not hold a file descriptor per frame.
+// A JPEG picture: a file, read when the movie is built, so that a movie of
+// many frames does not hold a file descriptor per frame; or bytes made in memory.
 class TFlashImage : public TFlashIDObject {
  public:
   TFlashImage(TFlashMovie* owner, const std::filesystem::path& path);
+  TFlashImage(TFlashMovie* owner, std::shared_ptr<const std::vector<uint8_t>> jpeg);
   int RequiredVersion() const override { return 2; }
   void WriteRecord(TBitsEngine& be) override;
 
@@ -61,9 +63,14 @@ class TFlashImage : public TFlashIDObject {
   int Width() const { return width_; }
   int Height() const { return height_; }
   const std::filesystem::path& Path() const { return path_; }
+  // The bytes' size when in memory, else the file's.
+  uint64_t Bytes() const;
 
  private:
+  void TakeSize(const TJpegSize& size, const std::string& what);
+
   std::filesystem::path path_;
+  std::shared_ptr<const std::vector<uint8_t>> jpeg_;
   bool isJpeg_ = false;
   int width_ = 0;
   int height_ = 0;
@@ -132,6 +139,7 @@ class TFlashMovie : public TBasedSWFStream {
   // Throws ESWFError for a format other than JPEG, an unreadable file, or a
   // JPEG without a baseline frame header (its size is needed for fitting).
   TFlashImage& AddImage(const std::filesystem::path& path);
+  TFlashImage& AddImage(std::shared_ptr<const std::vector<uint8_t>> jpeg);
   TFlashShape& AddShape();
   TFlashShape& AddRectangle(int32_t xMin, int32_t yMin, int32_t xMax, int32_t yMax);
   TFlashShape& Shape(size_t index) { return *shapes_.at(index); }
@@ -145,6 +153,8 @@ class TFlashMovie : public TBasedSWFStream {
   void MoveBefore(TBasedSWFObject& image, TBasedSWFObject& before);
 
  private:
+  TFlashImage& AddImage(std::unique_ptr<TFlashImage> image);
+
   std::vector<std::unique_ptr<TBasedSWFObject>> objects_;
   uint16_t nextId_ = 1;
   std::vector<TFlashImage*> images_;

@@ -93,7 +93,7 @@ std::string WithViewerElement(std::string_view page, const TViewerElement& eleme
   return out;
 }
 
-bool WritePoster(const fs::path& frame, const TViewerElement& shape, const fs::path& target, std::string& error) {
+bool WritePoster(const IKImage& frame, const TViewerElement& shape, const fs::path& target, std::string& error) {
   if (shape.width <= 0 || shape.height <= 0) {
     error = "the frames' size is unknown";
     return false;
@@ -101,9 +101,9 @@ bool WritePoster(const fs::path& frame, const TViewerElement& shape, const fs::p
   const int width = std::min(shape.width, kPosterWidth);
   const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(shape.height) * width / shape.width)));
   // The saver writes beside and renames: no half picture under the page's name.
-  const IKImage poster = IKFileThumbnail(frame, width, height);
+  const IKImage poster = IKResize(frame, width, height);
   if (poster.Empty() || !IKJpegFileSave(target, poster, kPosterQuality)) {
-    error = (poster.Empty() ? frame : target).string() + ": " + IKLastError();
+    error = (poster.Empty() ? std::string("the first frame") : target.string()) + ": " + IKLastError();
     return false;
   }
   return true;

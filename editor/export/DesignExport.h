@@ -4,6 +4,8 @@
 // folder per design, each with `prev.jpg` (its tile), `prev.html` (its live
 // look) and the page set itself (`kavzoom.html`, `kavzoom.js`, ...).
 #include <filesystem>
+
+#include "common/ImageKit7.h"
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +47,9 @@ inline constexpr const char* kPosterFile = "kavposter.jpg";
 // off; no shape and no poster when the frames' size is unknown.
 std::string WithViewerElement(std::string_view page, const TViewerElement& shape);
 
-// Writes the poster of the frame file `frame` (`shape` is the frames' size) to
-// `target`, whole or not at all.
-bool WritePoster(const std::filesystem::path& frame, const TViewerElement& shape, const std::filesystem::path& target,
+// Writes the poster of the first frame's pixels (`shape` is the frames' size)
+// to `target`, whole or not at all.
+bool WritePoster(const IKImage& frame, const TViewerElement& shape, const std::filesystem::path& target,
                  std::string& error);
 
 // Copies every file of the design except prev.jpg and prev.html into `output`,

@@ -57,7 +57,6 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
     return false;
   }
   plan_.SetHeadless(project, request_.width);
-  plan_.SetFolder(folder_.Path());
   plan_.SetFrameCache(request_.frameCache);
   plan_.SetSampleCount(request_.sampleFrames);
   return plan_.Plan(failure);
@@ -68,13 +67,14 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   auto told = [&](int done) {
     if (progress) progress->Advanced(done, total);
   };
-  if (!plan_.MakeFrames(told, cancel_, failure)) return false;
   TMadeFrames frames;
-  for (const TFrameJob& job : plan_.Frames()) frames.files.push_back(job.frame);
+  frames.count = plan_.Frames().size();
   frames.width = plan_.MovieWidth();
   frames.height = plan_.MovieHeight();
   frames.workFolder = folder_.Path();
-  if (!writer_->Write(frames, request_, cancel_, failure)) return false;
+  const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames);
+  if (!plan_.MakeFrames(*sink, told, cancel_, failure)) return false;
+  if (!writer_->Write(*sink, frames, request_, cancel_, failure)) return false;
   if (writer_->ExtraSteps() > 0) told(total);
   return true;
 }

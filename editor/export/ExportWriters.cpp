@@ -29,10 +29,33 @@ bool TExportWriter::Check(const TExportRequest& request, TExportFailure& failure
   return true;
 }
 
-bool BuildCheckedPcMovie(const TMadeFrames& frames, const fs::path& target, std::vector<uint8_t>& bytes,
-                         TExportFailure& failure) {
+bool TJpegFrames::Take(size_t index, const IKImage& frame, TExportFailure& failure) {
+  auto jpeg = std::make_shared<const std::vector<uint8_t>>(IKJpegBytes(frame, quality_));
+  if (jpeg->empty()) {
+    failure = {TExportFailure::Frame, "frame " + std::to_string(index + 1), "the frame cannot be encoded"};
+    return false;
+  }
+  jpegs_.at(index) = std::move(jpeg);  // each index once: no two threads share a slot
+  if (index == 0 && keepFirst_) first_ = IKShare(frame);
+  return true;
+}
+
+TJpegFrameFiles::TJpegFrameFiles(size_t count, int quality, fs::path folder) : quality_(quality) {
+  for (size_t i = 0; i < count; ++i) files_.push_back(folder / (std::to_string(i) + ".jpg"));
+}
+
+bool TJpegFrameFiles::Take(size_t index, const IKImage& frame, TExportFailure& failure) {
+  const fs::path& file = files_.at(index);
+  if (IKJpegFileSave(file, frame, quality_)) return true;
+  failure = {TExportFailure::Frame, file.string(),
+             "the frame cannot be written" + (IKLastError().empty() ? std::string() : ": " + IKLastError())};
+  return false;
+}
+
+bool BuildCheckedPcMovie(const TJpegFrames& jpegs, const TMadeFrames& frames, const fs::path& target,
+                         std::vector<uint8_t>& bytes, TExportFailure& failure) {
   TSwfList list;
-  for (const fs::path& frame : frames.files) list.Add(frame.string());
+  for (const auto& jpeg : jpegs.Jpegs()) list.AddJpeg(jpeg);
   list.SetWidth(frames.width);
   list.SetHeight(frames.height);
   std::string error;
@@ -62,10 +85,13 @@ namespace {
 
 class TPcMovieWriter : public TExportWriter {
  public:
-  bool Write(const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>&,
+  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
+    return std::make_unique<TJpegFrames>(frames.count, SwfFrameQuality, false);
+  }
+  bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>&,
              TExportFailure& failure) const override {
     std::vector<uint8_t> bytes;
-    return BuildCheckedPcMovie(frames, request.target, bytes, failure) &&
+    return BuildCheckedPcMovie(static_cast<TJpegFrames&>(sink), frames, request.target, bytes, failure) &&
            WriteMovieBytes(request.target, bytes, failure);
   }
 };
@@ -74,10 +100,14 @@ class TMobileMovieWriter : public TExportWriter {
  public:
   int ExtraSteps() const override { return 1; }  // the tools' run
 
-  bool Write(const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>& cancel,
-             TExportFailure& failure) const override {
+  // The tools read JPEG files.
+  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
+    return std::make_unique<TJpegFrameFiles>(frames.count, SwfFrameQuality, frames.workFolder);
+  }
+  bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
+             const std::atomic<bool>& cancel, TExportFailure& failure) const override {
     TSwfList list;
-    for (const fs::path& frame : frames.files) list.Add(frame.string());
+    for (const fs::path& frame : static_cast<TJpegFrameFiles&>(sink).Files()) list.Add(frame.string());
     const TMobileFolders folders{ProgramFolderOf(request), frames.workFolder};
     std::string error;
     fs::path missing;
@@ -127,24 +157,29 @@ class TPageWriter : public TExportWriter {
     }
     return true;
   }
-  bool Write(const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>& cancel,
-             TExportFailure& failure) const override {
+  // The poster is made of the first frame's own pixels.
+  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
+    return std::make_unique<TJpegFrames>(frames.count, SwfFrameQuality, !Poster().empty());
+  }
+  bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
+             const std::atomic<bool>& cancel, TExportFailure& failure) const override {
+    const auto& jpegs = static_cast<TJpegFrames&>(sink);
     // The movie is made and checked first, so a failure leaves the folder as it was.
     std::vector<uint8_t> bytes;
     const fs::path data = DataFile(request);
-    if (!BuildCheckedPcMovie(frames, data, bytes, failure)) return false;
+    if (!BuildCheckedPcMovie(jpegs, frames, data, bytes, failure)) return false;
     if (cancel) {
       failure = {TExportFailure::Cancelled, {}, "cancelled"};
       return false;
     }
     std::string error;
-    TViewerElement shape{frames.width, frames.height, frames.files.empty() ? std::string() : Poster()};
+    TViewerElement shape{frames.width, frames.height, jpegs.First().Empty() ? std::string() : Poster()};
     if (!CopyPages(request, shape, error)) {
       failure = {TExportFailure::Design, request.target.string(), error};
       return false;
     }
     // After the design's files, so that none of them takes the poster's place.
-    if (!shape.poster.empty() && !WritePoster(frames.files.front(), shape, request.target / shape.poster, error)) {
+    if (!shape.poster.empty() && !WritePoster(jpegs.First(), shape, request.target / shape.poster, error)) {
       failure = {TExportFailure::Movie, (request.target / shape.poster).string(), error};
       return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// One writer per export output: what it refuses before any frame is made, and
-// how it turns the made frames into its files. The export job (ExportJob) picks
-// the writer of its kind.
+// One writer per export output: what it refuses before any frame is made, the
+// sink that takes the frames' pixels as they are made and encodes them in the
+// output's own format, and how it turns them into its files. The export job
+// (ExportJob) picks the writer of its kind.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,11 +31,43 @@ struct TExportRequest {
   int sampleFrames = 0;                 // at most this many frames, evenly spaced (a preview); 0 for all
 };
 
-// The frames of a plan, made in the job's own folder.
+// The frames' shared facts: how many, their size, the job's own folder.
 struct TMadeFrames {
-  std::vector<std::filesystem::path> files;
+  size_t count = 0;
   int32_t width = 0, height = 0;
   std::filesystem::path workFolder;
+};
+
+// The quality the data files' JPEG frames are encoded at.
+inline constexpr int SwfFrameQuality = 85;
+
+// Frames encoded as JPEG in memory, each once, as they come: what the data
+// files embed. The first frame's pixels are kept too, where a poster is made of them.
+class TJpegFrames : public TFrameSink {
+ public:
+  TJpegFrames(size_t count, int quality, bool keepFirst)
+      : jpegs_(count), quality_(quality), keepFirst_(keepFirst) {}
+  bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override;
+  const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& Jpegs() const { return jpegs_; }
+  const IKImage& First() const { return first_; }
+
+ private:
+  std::vector<std::shared_ptr<const std::vector<uint8_t>>> jpegs_;
+  int quality_;
+  bool keepFirst_;
+  IKImage first_;
+};
+
+// Frames written as JPEG files into a folder (N.jpg), for tools that take files.
+class TJpegFrameFiles : public TFrameSink {
+ public:
+  TJpegFrameFiles(size_t count, int quality, std::filesystem::path folder);
+  bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override;
+  const std::vector<std::filesystem::path>& Files() const { return files_; }
+
+ private:
+  std::vector<std::filesystem::path> files_;
+  int quality_;
 };
 
 class TExportWriter {
@@ -50,17 +83,19 @@ class TExportWriter {
   virtual std::filesystem::path Page(const TExportRequest&) const { return {}; }
   // Every file of the output a browser may read, relative to its folder.
   virtual std::vector<std::string> PageFiles(const TExportRequest&) const { return {}; }
-  // Makes the output; an earlier output stays whole when this fails.
-  virtual bool Write(const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>& cancel,
-                     TExportFailure& failure) const = 0;
+  // Where the frames go as they are made, encoded in the output's format.
+  virtual std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const = 0;
+  // Makes the output of the frames in `sink`; an earlier output stays whole when this fails.
+  virtual bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
+                     const std::atomic<bool>& cancel, TExportFailure& failure) const = 0;
 };
 
 std::unique_ptr<TExportWriter> MakeExportWriter(TExportKind kind);
 
 // The PC data file of the frames, read back and checked in memory before it is
 // put in place atomically.
-bool BuildCheckedPcMovie(const TMadeFrames& frames, const std::filesystem::path& target, std::vector<uint8_t>& bytes,
-                         TExportFailure& failure);
+bool BuildCheckedPcMovie(const TJpegFrames& jpegs, const TMadeFrames& frames, const std::filesystem::path& target,
+                         std::vector<uint8_t>& bytes, TExportFailure& failure);
 bool WriteMovieBytes(const std::filesystem::path& target, const std::vector<uint8_t>& bytes, TExportFailure& failure);
 
 // The folder of the program's own pages and tools.

@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
+#include "common/AtomicFile.h"
+
 namespace kav {
 
 namespace fs = std::filesystem;
@@ -17,7 +21,7 @@ std::string TFrameCache::Identity(const TFrameKey& key) {
          std::to_string(st.st_size) + ' ' + nanos(st.st_mtim) + ' ' + nanos(st.st_ctim) + ' ' +
          std::to_string(key.rotation) + ' ' + std::to_string(key.crop.left) + ' ' + std::to_string(key.crop.top) + ' ' +
          std::to_string(key.crop.right) + ' ' + std::to_string(key.crop.bottom) + ' ' + std::to_string(key.width) +
-         ' ' + std::to_string(key.height) + ' ' + std::to_string(key.quality);
+         ' ' + std::to_string(key.height);
 }
 
 bool TFrameCache::EnsureFolder() {
@@ -28,18 +32,19 @@ bool TFrameCache::EnsureFolder() {
   return !folderFailed_;
 }
 
-bool TFrameCache::Fetch(const TFrameKey& key, const fs::path& target) {
+IKImage TFrameCache::Fetch(const TFrameKey& key) {
   const std::string id = Identity(key);
-  if (id.empty()) return false;
+  if (id.empty()) return IKImage();
   std::lock_guard guard(lock_);
   const auto found = entries_.find(id);
-  if (found == entries_.end()) return false;
-  std::error_code ec;
-  fs::copy_file(found->second.file, target, fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
+  if (found == entries_.end()) return IKImage();
+  const TEntry& entry = found->second;
+  Bitmap24 pixels(entry.width, entry.height);
+  std::ifstream in(entry.file, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(pixels.Data()), static_cast<std::streamsize>(entry.bytes))) return IKImage();
   recency_.splice(recency_.begin(), recency_, found->second.used);
   ++served_;
-  return true;
+  return IKDibFromBitmap(pixels);
 }
 
 int TFrameCache::Served() const {
@@ -47,19 +52,18 @@ int TFrameCache::Served() const {
   return served_;
 }
 
-void TFrameCache::Keep(const TFrameKey& key, const fs::path& frame) {
+void TFrameCache::Keep(const TFrameKey& key, const IKImage& frame) {
   const std::string id = Identity(key);
-  if (id.empty()) return;
+  if (id.empty() || frame.Empty()) return;
+  const Bitmap24 pixels = IKBitmapFromDib(frame);
+  const uint64_t bytes = pixels.Stride() * static_cast<uint64_t>(pixels.Height());
   std::lock_guard guard(lock_);
-  if (entries_.contains(id) || !EnsureFolder()) return;
-  std::error_code ec;
-  const uint64_t bytes = fs::file_size(frame, ec);
-  if (ec || bytes > maxBytes_) return;
-  const fs::path file = folder_.Path() / (std::to_string(++serial_) + ".jpg");
-  fs::copy_file(frame, file, fs::copy_options::overwrite_existing, ec);
-  if (ec) return;
+  if (entries_.contains(id) || bytes > maxBytes_ || !EnsureFolder()) return;
+  const fs::path file = folder_.Path() / (std::to_string(++serial_) + ".rgb");
+  std::string error;
+  if (!WriteFileAtomic(file, std::string_view(reinterpret_cast<const char*>(pixels.Data()), bytes), error)) return;
   recency_.push_front(id);
-  entries_[id] = {file, bytes, recency_.begin()};
+  entries_[id] = {file, pixels.Width(), pixels.Height(), bytes, recency_.begin()};
   bytes_ += bytes;
   Evict();
 }

@@ -3,9 +3,11 @@
 // HTML preview, or a page set after a PC export, takes them instead of
 // decoding every photo again. A frame is found only by everything that decides
 // it (the photo's path, file identity, size, modification and change times, the rotation, the crop,
-// the frame's size and quality), so an edited photo or a moved box makes it
-// anew. The frames live in a private folder of this process, bounded in size
-// (the least recently used go first), removed with the cache.
+// the frame's size), so an edited photo or a moved box makes it anew. Frames
+// are kept as their pixels, exactly, so each output encodes them in its own
+// format as if just made; they live as raw files in a private folder of this
+// process (not in the editor's memory), bounded in size (the least recently
+// used go first), removed with the cache.
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -24,7 +26,6 @@ struct TFrameKey {
   int32_t rotation = 0;
   IKRect crop;
   int32_t width = 0, height = 0;
-  int quality = 0;
 };
 
 class TFrameCache {
@@ -34,12 +35,12 @@ class TFrameCache {
   TFrameCache(const TFrameCache&) = delete;
   TFrameCache& operator=(const TFrameCache&) = delete;
 
-  // Copies the cached frame of `key` to `target`; false when there is none
-  // (or the photo changed since, or the copy failed).
-  bool Fetch(const TFrameKey& key, const std::filesystem::path& target);
-  // Keeps a copy of the finished `frame` for `key`; a failure only means the
-  // next export makes it again.
-  void Keep(const TFrameKey& key, const std::filesystem::path& frame);
+  // The cached frame of `key`, its pixels as they were kept; empty when there
+  // is none (or the photo changed since, or the read failed).
+  IKImage Fetch(const TFrameKey& key);
+  // Keeps the pixels of the finished `frame` for `key`; a failure only means
+  // the next export makes it again.
+  void Keep(const TFrameKey& key, const IKImage& frame);
 
   uint64_t Bytes() const;
   // Where the frames are kept; empty until the first is.
@@ -51,6 +52,7 @@ class TFrameCache {
  private:
   struct TEntry {
     std::filesystem::path file;
+    int32_t width = 0, height = 0;
     uint64_t bytes = 0;
     std::list<std::string>::iterator used;  // place in the recency list
   };

@@ -6,7 +6,6 @@
 #include "common/Parallel.h"
 #include "common/Rounding.h"
 #include "editor/export/FrameCache.h"
-#include "editor/export/ImageTrimToJpeg.h"
 #include "editor/project/Project.h"
 
 namespace kav {
@@ -53,11 +52,6 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
                    std::to_string(MaxExportPhotos)};
     return false;
   }
-  if (folder_.empty()) {
-    failure = {TExportFailure::WorkFolder, {}, "no folder for the frames"};
-    return false;
-  }
-  const std::filesystem::path& folder = folder_;
   const double s = layers.GetWorkScale();
   rotation_ = layers.GetRotation();
   const TPhotoBox box = BoxToPhotoPixels(project_->Corners(), s, workWidth_, workHeight_);
@@ -78,15 +72,15 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
       width = RoundHalfEven(static_cast<long double>(width) * k);
       height = RoundHalfEven(static_cast<long double>(height) * k);
     }
-    frames_.push_back({item.FileName(), crop, width, height, folder / (std::to_string(n) + ".jpg")});
+    frames_.push_back({item.FileName(), crop, width, height});
   }
   movieWidth_ = width;
   movieHeight_ = height;
   return true;
 }
 
-bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, const std::atomic<bool>& cancel,
-                             TExportFailure& failure) const {
+bool TLayerToSwf::MakeFrames(TFrameSink& sink, const std::function<void(int done)>& progress,
+                             const std::atomic<bool>& cancel, TExportFailure& failure) const {
   std::atomic<int> done{0};
   std::mutex failureLock;
   size_t failedAt = frames_.size();
@@ -94,26 +88,20 @@ bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, cons
   ForEachOnThreadsWith<IKFrameMaker>(frames_.size(), 2, [&](IKFrameMaker& maker, size_t i) {
     if (cancel) return false;
     const TFrameJob& job = frames_[i];
-    bool photoFailed = false;
-    std::string error;
-    const TFrameKey key{job.photo, rotation_, job.crop, job.width, job.height, TImageTrimToJpeg::Quality};
-    if (job.width <= 0 || job.height <= 0 || job.crop.Width() <= 0 || job.crop.Height() <= 0) {
-      error = "the trimming box leaves nothing of this photo";
-      photoFailed = true;
-    } else if (cache_ && cache_->Fetch(key, job.frame)) {
-      if (progress) progress(++done);
-      return true;
-    } else if (TImageTrimToJpeg::TrimToJpeg(maker, job.photo, rotation_, job.crop, job.width, job.height, job.frame,
-                                            photoFailed, error)) {
-      if (cache_) cache_->Keep(key, job.frame);
+    TExportFailure failed;
+    const TFrameKey key{job.photo, rotation_, job.crop, job.width, job.height};
+    IKImage frame = cache_ ? cache_->Fetch(key) : IKImage();
+    const bool cached = !frame.Empty();
+    if (!cached) frame = MakeFrame(maker, job, failed);
+    if (!frame.Empty() && !cached && cache_) cache_->Keep(key, frame);
+    if (!frame.Empty() && sink.Take(i, frame, failed)) {
       if (progress) progress(++done);
       return true;
     }
     std::lock_guard lock(failureLock);
     if (i < failedAt) {  // the earliest failing frame is the one to report
       failedAt = i;
-      failure = {photoFailed ? TExportFailure::Photo : TExportFailure::Frame,
-                 (photoFailed ? job.photo : job.frame).string(), error};
+      failure = failed;
     }
     return false;
   });
@@ -123,6 +111,21 @@ bool TLayerToSwf::MakeFrames(const std::function<void(int done)>& progress, cons
     return false;
   }
   return true;
+}
+
+IKImage TLayerToSwf::MakeFrame(IKFrameMaker& maker, const TFrameJob& job, TExportFailure& failure) const {
+  auto photoFailure = [&](const std::string& why) {
+    failure = {TExportFailure::Photo, job.photo.string(), why};
+    return IKImage();
+  };
+  if (job.width <= 0 || job.height <= 0 || job.crop.Width() <= 0 || job.crop.Height() <= 0)
+    return photoFailure("the trimming box leaves nothing of this photo");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(job.photo, ec)) return photoFailure("no such photo file");
+  IKImage frame = maker.Make(job.photo, rotation_, job.crop, job.width, job.height);
+  if (frame.Empty())
+    return photoFailure("the photo cannot be decoded" + (IKLastError().empty() ? std::string() : ": " + IKLastError()));
+  return frame;
 }
 
 }  // namespace kav

@@ -1,9 +1,10 @@
 #pragma once
-// The export's planner and frame maker: turns the open project into one JPEG
-// frame per item, in item order. The plan (every crop and frame size) is read
-// from the project at once, on the thread that owns it; the frames are then
-// made off that thread, two photos at a time. The writers (ExportWriters) make
-// the outputs of the frames; the export job (ExportJob) runs them all.
+// The export's planner and frame maker: turns the open project into one frame
+// per item, in item order. The plan (every crop and frame size) is read from
+// the project at once, on the thread that owns it; the frames are then made
+// off that thread, two photos at a time, as pixels handed to the writer's sink,
+// which encodes them in its own format. The writers (ExportWriters) make the
+// outputs; the export job (ExportJob) runs them all.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +38,6 @@ struct TFrameJob {
   IKRect crop;
   int32_t width = 0;
   int32_t height = 0;
-  std::filesystem::path frame;
 };
 
 struct TExportFailure {
@@ -48,6 +48,15 @@ struct TExportFailure {
   Kind kind = None;
   std::string file;    // the photo, frame or data file concerned
   std::string detail;  // why, in a few words
+};
+
+// Where made frames go: each frame's pixels (its plan's size), once each, from
+// either of the maker's threads and in any order; a frame's index is its place
+// in the plan. False with `failure` stops the making.
+class TFrameSink {
+ public:
+  virtual ~TFrameSink() = default;
+  virtual bool Take(size_t index, const IKImage& frame, TExportFailure& failure) = 0;
 };
 
 class TLayerToSwf {
@@ -63,8 +72,6 @@ class TLayerToSwf {
   void SetOutputWidth(int32_t width) {
     if (width > 0) outputWidth_ = width;
   }
-  // Where the frame files go; the export job gives each export a folder of its own.
-  void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
   // Frames made before are taken from `cache` and new ones kept in it; none without.
   void SetFrameCache(TFrameCache* cache) { cache_ = cache; }
   // At most `count` frames, of photos evenly spaced around the turn (a quick
@@ -79,18 +86,19 @@ class TLayerToSwf {
   int32_t MovieWidth() const { return movieWidth_; }
   int32_t MovieHeight() const { return movieHeight_; }
 
-  // Makes the frame files of the plan, two photos at a time; stops at the first
-  // failure or when `cancel` is set. `progress` is told each finished frame's
-  // count from whichever thread made it.
-  bool MakeFrames(const std::function<void(int done)>& progress, const std::atomic<bool>& cancel,
+  // Makes the frames of the plan into `sink`, two photos at a time; stops at
+  // the first failure or when `cancel` is set. `progress` is told each
+  // finished frame's count from whichever thread made it.
+  bool MakeFrames(TFrameSink& sink, const std::function<void(int done)>& progress, const std::atomic<bool>& cancel,
                   TExportFailure& failure) const;
-  const std::filesystem::path& Folder() const { return folder_; }
 
  private:
+  // One frame of the plan, made from its photo; empty with `failure` when the photo fails.
+  IKImage MakeFrame(IKFrameMaker& maker, const TFrameJob& job, TExportFailure& failure) const;
+
   const TProject* project_ = nullptr;
   int32_t workWidth_ = 0, workHeight_ = 0;
   int32_t outputWidth_ = 0;
-  std::filesystem::path folder_;
   TFrameCache* cache_ = nullptr;
   int sampleCount_ = 0;
   std::vector<TFrameJob> frames_;

@@ -32,15 +32,22 @@ bool TSwfList::BuildPcMovie(const std::filesystem::path& target, std::vector<uin
             " x " + std::to_string(height_);
     return false;
   }
-  for (const auto& frame : frames_) {
+  for (const TFrame& frame : frames_) {
+    if (frame.jpeg) {
+      if (frame.jpeg->empty()) {
+        error = "an empty frame";
+        return false;
+      }
+      continue;
+    }
     std::error_code ec;
     // A pipe or a device would block or never end: only plain files are frames.
-    if (!std::filesystem::is_regular_file(frame, ec)) {
-      error = "not a picture file: " + frame;
+    if (!std::filesystem::is_regular_file(frame.path, ec)) {
+      error = "not a picture file: " + frame.path;
       return false;
     }
-    if (std::filesystem::exists(target, ec) && std::filesystem::equivalent(frame, target, ec)) {
-      error = "the movie would replace its own frame " + frame;
+    if (std::filesystem::exists(target, ec) && std::filesystem::equivalent(frame.path, target, ec)) {
+      error = "the movie would replace its own frame " + frame.path;
       return false;
     }
   }
@@ -50,8 +57,8 @@ bool TSwfList::BuildPcMovie(const std::filesystem::path& target, std::vector<uin
     movie.SetPixelUnits(true);
     // First, so a viewer knows the rows before the frames arrive.
     movie.AddObject(std::make_unique<TFlashTag>(TMovieDescription{Count(), rows_}.Tag()));
-    for (const auto& frame : frames_) {
-      TFlashImage& image = movie.AddImage(frame);
+    for (const TFrame& frame : frames_) {
+      TFlashImage& image = frame.jpeg ? movie.AddImage(frame.jpeg) : movie.AddImage(frame.path);
       TFlashShape& shape = movie.AddRectangle(0, 0, width_, height_);
       shape.FillWithImage(image);
     }
@@ -94,7 +101,13 @@ std::filesystem::path TSwfList::WriteMobileMovie(const std::filesystem::path& ta
   // Every path is one quoted word: nothing in a file name can reach the shell.
   const std::string m = ShellQuote(movie.string());
   std::string line1 = ShellQuote(jpeg2swf.string()) + " " + "-r 3 -q " + "72" + " -o " + m + " ";
-  for (const std::string& frame : frames_) line1 += " " + ShellQuote(frame);
+  for (const TFrame& frame : frames_) {
+    if (frame.path.empty()) {
+      error = "the mobile tools take frame files only";
+      return {};
+    }
+    line1 += " " + ShellQuote(frame.path);
+  }
   const std::string line2 = ShellQuote(swfcombine.string()) + " -o " + ShellQuote(target.string()) + " " +
                             ShellQuote(templ.string()) + " loadRect_mc=" + m;
   if (!WriteFileAtomic(script, {line1, "\n", line2, "\n"}, error)) return {};

@@ -1,8 +1,9 @@
 #pragma once
-// The frame list of an export: JPEG frame files in frame order and the size of
-// the movie they make.
+// The frame list of an export: JPEG frames in frame order, as files or as
+// bytes made in memory, and the size of the movie they make.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@ class TSwfList {
   static constexpr int MaxFrames = MaxExportPhotos;
   static constexpr int32_t MaxSide = MaxFrameSide;
 
-  void Add(const std::string& path) { frames_.push_back(path); }
+  void Add(const std::string& path) { frames_.push_back({path, nullptr}); }
+  // A frame encoded in memory (the PC movie embeds it as it is; the mobile script takes files only).
+  void AddJpeg(std::shared_ptr<const std::vector<uint8_t>> jpeg) { frames_.push_back({{}, std::move(jpeg)}); }
   int Count() const { return static_cast<int>(frames_.size()); }
-  const std::string& operator[](int index) const { return frames_.at(static_cast<size_t>(index)); }
+  // A frame's file; empty for one in memory.
+  const std::string& operator[](int index) const { return frames_.at(static_cast<size_t>(index)).path; }
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -64,7 +68,11 @@ class TSwfList {
                                          std::string& error, std::filesystem::path* missing = nullptr) const;
 
  private:
-  std::vector<std::string> frames_;
+  struct TFrame {
+    std::string path;
+    std::shared_ptr<const std::vector<uint8_t>> jpeg;
+  };
+  std::vector<TFrame> frames_;
   int32_t width_ = 300;
   int32_t height_ = 300;
   double frameRate_ = 1.0;

@@ -14,45 +14,60 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TFrameKey KeyOf(const fs::path& photo) { return {photo, 0, {0, 0, 40, 30}, 20, 15, 85}; }
+TFrameKey KeyOf(const fs::path& photo) { return {photo, 0, {0, 0, 40, 30}, 20, 15}; }
+
+// A frame whose every pixel differs from its neighbours', so any change of a byte shows.
+IKImage Frame(int width, int height, int seed) {
+  Bitmap24 pixels(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x) pixels.Row(y)[x] = static_cast<uint8_t>((x * 7 + y * 13 + seed) % 251);
+  return IKDibFromBitmap(pixels);
+}
+
+bool SamePixels(const IKImage& a, const IKImage& b) {
+  const Bitmap24 x = IKBitmapFromDib(a), y = IKBitmapFromDib(b);
+  return !x.Empty() && x.Width() == y.Width() && x.Height() == y.Height() &&
+         std::equal(x.Data(), x.Data() + x.Stride() * x.Height(), y.Data());
+}
 
 }  // namespace
 
-TEST(FrameCache, FindsAFrameOnlyByAllThatDecidesIt) {
+TEST(FrameCache, FindsAFrameOnlyByAllThatDecidesItAndGivesItsPixelsExactly) {
   test::TempDir dir;
   test::WriteText(dir / "photo.jpg", "photo bytes");
-  test::WriteText(dir / "frame.jpg", "frame bytes");
   TFrameCache cache;
   const TFrameKey key = KeyOf(dir / "photo.jpg");
-  EXPECT_FALSE(cache.Fetch(key, dir / "out.jpg"));
-  cache.Keep(key, dir / "frame.jpg");
-  ASSERT_TRUE(cache.Fetch(key, dir / "out.jpg"));
-  EXPECT_EQ(test::ReadBytes(dir / "out.jpg"), test::ReadBytes(dir / "frame.jpg"));
+  EXPECT_TRUE(cache.Fetch(key).Empty());
+  const IKImage frame = Frame(20, 15, 1);
+  cache.Keep(key, frame);
+  const IKImage back = cache.Fetch(key);
+  ASSERT_FALSE(back.Empty());
+  EXPECT_TRUE(SamePixels(back, frame));  // not re-encoded: the pixels as made
 
   const std::vector<std::function<void(TFrameKey&)>> changes = {
       [](TFrameKey& k) { k.crop.left = 1; }, [](TFrameKey& k) { k.width = 21; },
-      [](TFrameKey& k) { k.rotation = 9000; }, [](TFrameKey& k) { k.quality = 90; }};
+      [](TFrameKey& k) { k.rotation = 9000; }};
   for (size_t i = 0; i < changes.size(); ++i) {
     TFrameKey other = key;
     changes[i](other);
-    EXPECT_FALSE(cache.Fetch(other, dir / "out2.jpg")) << i;
+    EXPECT_TRUE(cache.Fetch(other).Empty()) << i;
   }
   // Another picture of the same size put in its place with the time set back (touch -r): made anew.
   const auto time = fs::last_write_time(dir / "photo.jpg");
   test::WriteText(dir / "swap.jpg", "PHOTO BYTES");
   fs::last_write_time(dir / "swap.jpg", time);
   fs::rename(dir / "swap.jpg", dir / "photo.jpg");
-  EXPECT_FALSE(cache.Fetch(key, dir / "out3.jpg"));
+  EXPECT_TRUE(cache.Fetch(key).Empty());
   // The photo itself changed (its size and time): made anew.
   test::WriteText(dir / "photo.jpg", "other photo bytes");
-  EXPECT_FALSE(cache.Fetch(key, dir / "out3.jpg"));
+  EXPECT_TRUE(cache.Fetch(key).Empty());
   fs::remove(dir / "photo.jpg");
-  EXPECT_FALSE(cache.Fetch(key, dir / "out3.jpg"));
+  EXPECT_TRUE(cache.Fetch(key).Empty());
 }
 
 TEST(FrameCache, BoundedLeastRecentlyUsedFirstAndRemovedWithTheCache) {
   test::TempDir dir;
-  test::WriteText(dir / "frame.jpg", std::string(100, 'x'));
+  const IKImage frame = Frame(10, 10, 2);  // 300 bytes of pixels
   std::vector<TFrameKey> keys;
   for (int i = 0; i < 4; ++i) {
     test::WriteText(dir / ("p" + std::to_string(i)), "p");
@@ -60,16 +75,16 @@ TEST(FrameCache, BoundedLeastRecentlyUsedFirstAndRemovedWithTheCache) {
   }
   fs::path folder;
   {
-    TFrameCache cache(250);
-    cache.Keep(keys[0], dir / "frame.jpg");
-    cache.Keep(keys[1], dir / "frame.jpg");
-    ASSERT_TRUE(cache.Fetch(keys[0], dir / "o.jpg"));  // 0 is now the most recent
-    cache.Keep(keys[2], dir / "frame.jpg");           // 300 bytes: 1 goes
+    TFrameCache cache(750);
+    cache.Keep(keys[0], frame);
+    cache.Keep(keys[1], frame);
+    ASSERT_FALSE(cache.Fetch(keys[0]).Empty());  // 0 is now the most recent
+    cache.Keep(keys[2], frame);                  // 900 bytes: 1 goes
     EXPECT_EQ(cache.Count(), 2);
-    EXPECT_EQ(cache.Bytes(), 200u);
-    EXPECT_TRUE(cache.Fetch(keys[0], dir / "o.jpg"));
-    EXPECT_FALSE(cache.Fetch(keys[1], dir / "o.jpg"));
-    EXPECT_TRUE(cache.Fetch(keys[2], dir / "o.jpg"));
+    EXPECT_EQ(cache.Bytes(), 600u);
+    EXPECT_FALSE(cache.Fetch(keys[0]).Empty());
+    EXPECT_TRUE(cache.Fetch(keys[1]).Empty());
+    EXPECT_FALSE(cache.Fetch(keys[2]).Empty());
     folder = cache.Folder();
     EXPECT_TRUE(fs::is_directory(folder));
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -39,9 +40,18 @@ struct Fixture {
   TLayerToSwf Driver(int width) {
     TLayerToSwf driver;
     driver.SetHeadless(project, width);
-    driver.SetFolder(dir / "frames");
-    std::filesystem::create_directory(dir / "frames");
     return driver;
+  }
+};
+
+// Keeps the frames' pixels as they come, by their index.
+struct TKeptFrames : TFrameSink {
+  std::mutex lock;
+  std::map<size_t, IKImage> frames;
+  bool Take(size_t index, const IKImage& frame, TExportFailure&) override {
+    std::lock_guard guard(lock);
+    frames[index] = IKShare(frame);
+    return true;
   }
 };
 
@@ -95,7 +105,6 @@ TEST(FramePlan, SizesAndTheSideLimit) {
     for (size_t i = 0; i < c.frames.size(); ++i) {
       EXPECT_EQ(driver.Frames()[i].width, c.frames[i].first) << i;
       EXPECT_EQ(driver.Frames()[i].height, c.frames[i].second) << i;
-      EXPECT_EQ(driver.Frames()[i].frame.filename(), std::to_string(i) + ".jpg");
     }
     EXPECT_EQ(driver.MovieWidth(), c.movie.first);
     EXPECT_EQ(driver.MovieHeight(), c.movie.second);
@@ -116,7 +125,6 @@ TEST(FramePlan, ASampleTakesPhotosEvenlyAroundTheTurn) {
     std::vector<std::string> photos;
     for (const TFrameJob& job : driver.Frames()) photos.push_back(job.photo.filename().string());
     EXPECT_EQ(photos, expected) << count;
-    EXPECT_EQ(driver.Frames().back().frame.filename(), std::to_string(photos.size() - 1) + ".jpg");
   }
 }
 
@@ -158,18 +166,22 @@ TEST(FrameExport, FramesAndTheDataFile) {
               std::filesystem::perms::owner_all);
     ASSERT_TRUE(job.Run(&log, failure)) << failure.detail;
     EXPECT_EQ(log.steps.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-      const TFrameJob& frame = job.Plan().Frames()[static_cast<size_t>(i)];
-      EXPECT_EQ(frame.frame.parent_path(), folder);
-      std::ifstream in(frame.frame, std::ios::binary);
-      const TJpegSize size = ReadJpegSize(in);  // 0 × 0 unless a baseline JPEG
-      EXPECT_EQ(size.Width, 120);
-      EXPECT_EQ(size.Height, frame.height);
-    }
     EXPECT_GT(job.Plan().MovieHeight(), job.Plan().MovieWidth());  // the photos stand upright now
     SwfFile movie;
     std::string error;
     ASSERT_TRUE(ReadSwfFile((f.dir / "kavdata.swf").string(), movie, error)) << error;
+    // Each frame a baseline JPEG of the frame's size, encoded once from its pixels.
+    int pictures = 0;
+    for (const SwfTag& tag : movie.tags) {
+      SwfDefineBits bits;
+      if (!ParseDefineBits(tag, bits)) continue;
+      std::istringstream in(std::string(bits.data.begin(), bits.data.end()));
+      const TJpegSize size = ReadJpegSize(in);  // 0 × 0 unless a baseline JPEG
+      EXPECT_EQ(size.Width, 120);
+      EXPECT_EQ(size.Height, job.Plan().Frames()[static_cast<size_t>(pictures)].height);
+      ++pictures;
+    }
+    EXPECT_EQ(pictures, 3);
     EXPECT_EQ(movie.frameCount, 3);
     EXPECT_EQ(movie.frameSize.xMax, 120 * 20);
     EXPECT_EQ(movie.frameSize.yMax, job.Plan().MovieHeight() * 20);
@@ -279,14 +291,14 @@ TEST(FrameExport, FailuresNameTheFileAndLeaveTheTarget) {
   EXPECT_EQ(failure.file, (f.dir / "b.jpg").string());
   EXPECT_EQ(Text(f.dir / "kavdata.swf"), "the earlier movie");
 
-  // A frame that cannot be written.
+  // A frame that cannot be written (frame files for the mobile tools, into a folder that is not there).
   Fixture g;
   g.AddPhoto("a.jpg", 400, 300);
   TLayerToSwf unwritable = g.Driver(100);
-  unwritable.SetFolder(g.dir / "no such folder");
   std::atomic<bool> cancel{false};
   ASSERT_TRUE(unwritable.Plan(failure));
-  EXPECT_FALSE(unwritable.MakeFrames(nullptr, cancel, failure));
+  TJpegFrameFiles files(1, SwfFrameQuality, g.dir / "no such folder");
+  EXPECT_FALSE(unwritable.MakeFrames(files, nullptr, cancel, failure));
   EXPECT_EQ(failure.kind, TExportFailure::Frame);
   EXPECT_NE(failure.file.find("no such folder"), std::string::npos);
 
@@ -311,9 +323,11 @@ TEST(FrameExport, ACropOutsideThePhotoIsBlackThere) {
   TLayerToSwf driver = f.Driver(100);
   std::atomic<bool> cancel{false};
   TExportFailure failure;
-  ASSERT_TRUE(driver.Plan(failure) && driver.MakeFrames(nullptr, cancel, failure)) << failure.detail;
+  TKeptFrames kept;
+  ASSERT_TRUE(driver.Plan(failure) && driver.MakeFrames(kept, nullptr, cancel, failure)) << failure.detail;
   EXPECT_LT(driver.Frames()[0].crop.left, 0);
-  const Bitmap24 frame = IKBitmapFromDib(IKFileLoad(driver.Frames()[0].frame));
+  ASSERT_EQ(kept.frames.size(), 1u);
+  const Bitmap24 frame = IKBitmapFromDib(kept.frames[0]);
   const uint8_t* px = frame.Row(frame.Height() / 2);
   EXPECT_LT(px[0] + px[1] + px[2], 30);
 }
