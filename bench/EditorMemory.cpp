@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
               importPerPhoto, TPrjItemLoadThread::PauseMs, reopenMs / n, reopenMs / n / importPerPhoto);
   Settle(1000);
 
-  TfrmTemplate& dialog = w.Exports().TemplateDialog();
+  TfrmTemplate& dialog = DialogOf<TfrmTemplate>(w);
   dialog.show();
   Settle(8000);
   Report("design dialog showing its page", ResidentMb());

@@ -64,21 +64,24 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   workArea_->EditingAllowedQuery = [this] { return preview_->IsEditingAllowed(); };
   exports_ = std::make_unique<TExportCommands>(this, project_, options.embeddedBrowser,
                                                options.programFolder);
-  connect(exports_.get(), &TExportCommands::exportDone, this, &TfrmMain::CloseIfAsked);
+  connect(exports_.get(), &TExportCommands::exportDone, this, [this](bool written) {
+    emit exportDone(written);
+    CloseIfAsked();
+  });
   // The item collection renders into the work bitmap and tells the list and the window of every change.
   items_ = std::make_unique<TItemCommands>(
       this, TItemView{flmLayer, tBarNoudo, LM6, LM7, LM8, btnAllVisible, btnAllUnVisible}, project_);
   connect(items_.get(), &TItemCommands::importDone, this, &TfrmMain::ItemImportDone);
-  flmLayer->SetCollection(&Layers());
+  flmLayer->SetCollection(&project_.Layers());
   flmLayer->OnAdd = [this] { btnLayerNewClick(); };
   flmLayer->OnDelete = [this] { btnLayerTrashClick(); };
   flmLayer->OnUp = [this] { btnLayerUpClick(); };
   flmLayer->OnDown = [this] { btnLayerDownClick(); };
-  layerChanges_ = Layers().SubscribeChanges("main window", [this](TLayerManagement&) { LayerChanged(); });
-  Layers().SetMonoMode(0);
-  Layers().SetWorkScale(0.4);
+  layerChanges_ = project_.Layers().SubscribeChanges("main window", [this](TLayerManagement&) { LayerChanged(); });
+  project_.Layers().SetMonoMode(0);
+  project_.Layers().SetWorkScale(0.4);
   flmLayer->SetAutoRefresh(true);
-  Layers().SetActiveIndex(0);
+  project_.Layers().SetActiveIndex(0);
   // The project commands.
   projects_ = std::make_unique<TProjectCommands>(this, project_, *flmLayer);
   connect(projects_.get(), &TProjectCommands::loadStarted, this, &TfrmMain::projectLoadRequested);
@@ -89,7 +92,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
   systemStatus_ = std::make_unique<TSystemStatus>();
   systemStatus_->BindMainWindow(this);
   systemStatus_->BindTemplateDialog(&exports_->TemplateDialog());
-  tBarNoudo->setValue(RoundHalfEven(Layers().GetMonoDensity() * 100));
+  tBarNoudo->setValue(RoundHalfEven(project_.Layers().GetMonoDensity() * 100));
   if (options.arguments.size() == 1) projects_->StartupProjectPath = options.arguments.first();
   WireCommands();
   // Commands by project state; a new project has nothing to save.
@@ -121,9 +124,7 @@ TfrmMain::~TfrmMain() {
   layerChanges_.Reset();
 }
 
-TWorkAreaModel& TfrmMain::WorkArea() { return workArea_->Model(); }
-TGuideManagement& TfrmMain::Guides() { return workArea_->Guides(); }
-TBandManagement& TfrmMain::Band() { return workArea_->Band(); }
+const TWorkAreaModel& TfrmMain::WorkArea() const { return workArea_->Model(); }
 
 std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
   constexpr unsigned N = NeedsItems, L = LockedInPreview;

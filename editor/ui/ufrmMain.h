@@ -44,16 +44,9 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   static constexpr TBandCorners DefaultCorners = TProject::DefaultCorners;
 
   TProject& Project() { return project_; }
-  TLayerManagement& Layers() { return project_.Layers(); }
-  TProjectCommands& Projects() { return *projects_; }
-  TItemCommands& Items() { return *items_; }
-  TWorkAreaController& WorkAreaControl() { return *workArea_; }
-  TSystemStatus& SystemStatus() { return *systemStatus_; }
-  TDataPreview& Preview() { return *preview_; }
-  TExportCommands& Exports() { return *exports_; }
-  TWorkAreaModel& WorkArea();
-  TGuideManagement& Guides();
-  TBandManagement& Band();
+  // What the work area paints and where (its size on the panel, the display
+  // scale, the photo lock): the one view state no control reports.
+  const TWorkAreaModel& WorkArea() const;
 
   // One row per command: the menu item, tool button and pop-up item that share
   // one handler. A menu or pop-up item of a toggle button first toggles it.
@@ -156,7 +149,6 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void WMFlipClick();
   void WMReferenceClick();
   void WMNeighboursClick();
-  TAlignCommands& Align() { return *align_; }
 
   // The simple preview.
   void btnPreviewClick();
@@ -178,8 +170,9 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   bool ExportPcDataFile(const QString& path);
 
  signals:
-  // Hand-offs to the background workers of photo import and project load.
+  // Hand-offs to the background workers of photo import, project load and export.
   void itemImportDone();
+  void exportDone(bool written);
   void projectLoadRequested(const QString& path);
   void projectLoadDone();
 

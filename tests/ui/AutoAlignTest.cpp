@@ -28,7 +28,7 @@ class AutoAlignTest : public QObject {
 
   std::vector<TPoint> Offsets(TfrmMain& w) {
     std::vector<TPoint> offsets;
-    for (int i = 0; i < w.Layers().Count(); ++i) offsets.push_back(w.Layers().GetItem(i)->Offset());
+    for (int i = 0; i < w.Project().Layers().Count(); ++i) offsets.push_back(w.Project().Layers().GetItem(i)->Offset());
     return offsets;
   }
 
@@ -83,11 +83,11 @@ class AutoAlignTest : public QObject {
     QCOMPARE(Offsets(*w), planned);
 
     // The box that keeps black out of every frame, as one more step.
-    const auto box = CoverageCorners(PhotoRects(w->Layers()), w->Layers().WorkSize());
+    const auto box = CoverageCorners(PhotoRects(w->Project().Layers()), w->Project().Layers().WorkSize());
     QVERIFY(box);
     w->WMFitBoxClick();
     QCOMPARE(w->Project().Corners(), *box);
-    QVERIFY(PhotosWithEdges(PhotoRects(w->Layers()), w->Layers().WorkSize(), w->Project().Corners()).empty());
+    QVERIFY(PhotosWithEdges(PhotoRects(w->Project().Layers()), w->Project().Layers().WorkSize(), w->Project().Corners()).empty());
     w->WM7Click();
     QCOMPARE(Offsets(*w), planned);
   }
@@ -118,7 +118,7 @@ class AutoAlignTest : public QObject {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
-    w->Layers().GetItem(2)->SetOffset({30, 0});  // its left edge now lies inside the box
+    w->Project().Layers().GetItem(2)->SetOffset({30, 0});  // its left edge now lies inside the box
     w->btnFlashExportClick();
     QCOMPARE(user->messages.size(), size_t(1));
     QVERIFY(user->messages[0].text.contains(QStringLiteral("黒い余白")));
@@ -144,19 +144,19 @@ class AutoAlignTest : public QObject {
     QVERIFY(w);
     auto ticks = [&] {
       QString t;
-      for (int i = 0; i < w->Layers().Count(); ++i) t += w->Layers().GetItem(i)->MonoTarget() ? '1' : '0';
+      for (int i = 0; i < w->Project().Layers().Count(); ++i) t += w->Project().Layers().GetItem(i)->MonoTarget() ? '1' : '0';
       return t;
     };
-    w->Layers().SetActiveIndex(2);
+    w->Project().Layers().SetActiveIndex(2);
     w->WMNeighbours->trigger();
     QVERIFY(w->WMNeighbours->isChecked());
     QVERIFY(w->btnLayerMono->isChecked());  // the overlay shows, to be seen
     QCOMPARE(ticks(), QStringLiteral("01010000"));
-    w->Layers().SetActiveIndex(0);
+    w->Project().Layers().SetActiveIndex(0);
     QCOMPARE(ticks(), QStringLiteral("01000001"));
     w->flmLayer->Row(5)->OnMonoToggle(*w->flmLayer->Row(5));  // the user's own tick
     QVERIFY(!w->WMNeighbours->isChecked());
-    w->Layers().SetActiveIndex(3);
+    w->Project().Layers().SetActiveIndex(3);
     QCOMPARE(ticks(), QStringLiteral("01000101"));
   }
 
@@ -164,18 +164,18 @@ class AutoAlignTest : public QObject {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
-    w->Layers().SetActiveIndex(3);
+    w->Project().Layers().SetActiveIndex(3);
     w->setFocus();
     QTest::keyPress(w.get(), Qt::Key_F);
-    QCOMPARE(w->Layers().CompareView(), TCompareView::Reference);
-    KAV_TRY_COMPARE(w->Layers().CompareView(), TCompareView::None);  // the next turn of the flip
+    QCOMPARE(w->Project().Layers().CompareView(), TCompareView::Reference);
+    KAV_TRY_COMPARE(w->Project().Layers().CompareView(), TCompareView::None);  // the next turn of the flip
     QTest::keyRelease(w.get(), Qt::Key_F);
-    QCOMPARE(w->Layers().CompareView(), TCompareView::None);
+    QCOMPARE(w->Project().Layers().CompareView(), TCompareView::None);
     QVERIFY(!w->WMFlip->isChecked());
     w->WMDifference->trigger();
-    QCOMPARE(w->Layers().CompareView(), TCompareView::Difference);
+    QCOMPARE(w->Project().Layers().CompareView(), TCompareView::Difference);
     w->WMSeam->trigger();
-    QCOMPARE(w->Layers().CompareView(), TCompareView::Seam);
+    QCOMPARE(w->Project().Layers().CompareView(), TCompareView::Seam);
     QVERIFY(!w->WMDifference->isChecked());
   }
 };

@@ -88,8 +88,7 @@ class DesktopTest : public QObject {
       } else {
         QCOMPARE(area, first);
       }
-      std::string error;
-      QVERIFY(w.SystemStatus().SaveSettings(error));
+      QVERIFY(w.close());  // a close stores the window\'s settings
     }
   }
 
@@ -119,8 +118,7 @@ class DesktopTest : public QObject {
       normal = w.geometry();
       w.showMaximized();
       KAV_TRY_VERIFY(w.isMaximized() && w.geometry().width() > normal.width());
-      std::string error;
-      QVERIFY(w.SystemStatus().SaveSettings(error));
+      QVERIFY(w.close());  // a close stores the window\'s settings
     }
     TfrmMain again(QuietOptions());
     again.show();
@@ -138,12 +136,11 @@ class DesktopTest : public QObject {
     TfrmMain w(options);
     w.show();
     QVERIFY(WaitUntilPlaced(w));
-    std::string error;
-    QVERIFY(w.SystemStatus().SaveSettings(error));  // a settings file exists: the old fault's condition
+    QVERIFY(w.close());  // a close stores the window\'s settings  // a settings file exists: the old fault's condition
     TfrmMain again(options);
     again.show();
     QVERIFY(WaitUntilPlaced(again));
-    TfrmTemplate& d = again.Exports().TemplateDialog();
+    TfrmTemplate& d = DialogOf<TfrmTemplate>(again);
     d.show();
     QVERIFY(WaitUntilPlaced(d));
     QVERIFY(std::abs(d.geometry().center().x() - again.geometry().center().x()) < 40);
@@ -163,7 +160,7 @@ class DesktopTest : public QObject {
     auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"});
     QVERIFY(w);
     QVERIFY(WaitUntilPlaced(*w));
-    TLayerItemObject* a = w->Layers().ActiveItem();
+    TLayerItemObject* a = w->Project().Layers().ActiveItem();
     QVERIFY(a);
     QTest::mouseClick(w->pboxDrag, Qt::LeftButton, {}, QPoint(40, 40));
     QCOMPARE(w->sbarMain->currentMessage(),
@@ -177,7 +174,7 @@ class DesktopTest : public QObject {
     // A click on the photo's own row gives that row the focus, as a user's click does.
     TflmLayerItem* row = w->flmLayer->Row(0);
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
-    QCOMPARE(w->Layers().ActiveItem(), a);
+    QCOMPARE(w->Project().Layers().ActiveItem(), a);
     w->btnTrimShow->setFocus(Qt::TabFocusReason);
     KAV_TRY_VERIFY(w->btnTrimShow->hasFocus());
     const bool boxShown = w->btnTrimShow->isChecked();
@@ -191,14 +188,14 @@ class DesktopTest : public QObject {
     QTest::keyClick(w->cmbFrameRate, Qt::Key_Left);
     QCOMPARE(a->Offset(), (TPoint{0, 1}));
     QCOMPARE(w->cmbFrameRate->currentText(), rate);
-    w->Layers().SetActiveIndex(1);
+    w->Project().Layers().SetActiveIndex(1);
     QTest::keyPress(w->cmbFrameRate, Qt::Key_F);
-    QCOMPARE(w->Layers().CompareView(), TCompareView::Reference);
+    QCOMPARE(w->Project().Layers().CompareView(), TCompareView::Reference);
     QTest::keyRelease(w->cmbFrameRate, Qt::Key_F);
-    QCOMPARE(w->Layers().CompareView(), TCompareView::None);
+    QCOMPARE(w->Project().Layers().CompareView(), TCompareView::None);
 
     // The menu bar walked by keys keeps them too.
-    TLayerItemObject* walked = w->Layers().ActiveItem();
+    TLayerItemObject* walked = w->Project().Layers().ActiveItem();
     const TPoint still = walked->Offset();
     w->menuBar()->setFocus(Qt::MenuBarFocusReason);
     KAV_TRY_VERIFY(w->menuBar()->hasFocus());
@@ -211,13 +208,13 @@ class DesktopTest : public QObject {
     field->setFocus(Qt::MouseFocusReason);
     KAV_TRY_VERIFY(field->hasFocus());
     field->setCursorPosition(0);
-    TLayerItemObject* b = w->Layers().ActiveItem();
+    TLayerItemObject* b = w->Project().Layers().ActiveItem();
     const TPoint before = b->Offset();
     QTest::keyClick(field, Qt::Key_Right);
     QTest::keyClick(field, Qt::Key_F);
     QCOMPARE(b->Offset(), before);
     QCOMPARE(field->text(), QStringLiteral("afbc"));  // the field had both keys
-    QCOMPARE(w->Layers().CompareView(), TCompareView::None);
+    QCOMPARE(w->Project().Layers().CompareView(), TCompareView::None);
   }
 
   // A progress window opens over the window that started the work, also when
@@ -279,7 +276,7 @@ class DesktopTest : public QObject {
     TfrmMain w(QuietOptions());
     w.show();
     QVERIFY(WaitUntilPlaced(w));
-    TfrmSwfExportDialog& d = w.Exports().SizeDialog();
+    TfrmSwfExportDialog& d = DialogOf<TfrmSwfExportDialog>(w);
     struct Row {
       const char* typed;
       int width;

@@ -49,7 +49,7 @@ class ExportTest : public QObject {
   void theSizeDialogKeepsWhatIsTypedAndItsLastWidth() {
     TScriptedUser user;
     TfrmMain w(QuietOptions());
-    TfrmSwfExportDialog& d = w.Exports().SizeDialog();
+    TfrmSwfExportDialog& d = DialogOf<TfrmSwfExportDialog>(w);
     QCOMPARE(d.windowTitle(), QStringLiteral("データファイル作成設定"));
     QCOMPARE(d.GetSwfWidth(), 500);
     d.show();
@@ -83,7 +83,7 @@ class ExportTest : public QObject {
     const QString target = dir_.path() + "/出力 $(x).swf";
     user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "120"); };
     user->fileAnswers = {target};
-    QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+    QSignalSpy done(w.get(), &TfrmMain::exportDone);
     w->FM5->trigger();
     QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(done[0][0].toBool(), true);
@@ -121,7 +121,7 @@ class ExportTest : public QObject {
     w->Project().SetPath((projectDir.path() + "/p.kvj").toStdString());
     QCOMPARE(askedFolder(w->FM5), projectDir.path());
     QCOMPARE(askedFolder(w->FM9), projectDir.path());
-    QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+    QSignalSpy done(w.get(), &TfrmMain::exportDone);
     user->fileAnswers = {pcDir.path() + "/out.swf"};
     w->FM5->trigger();
     QVERIFY(done.wait(kav::test::kEventCapMs));
@@ -142,7 +142,7 @@ class ExportTest : public QObject {
       designs->btnCreateClick();  // the folder question, cancelled
       return false;
     };
-    again.Exports().DesignExportCommand();
+    again.btnDesignExportClick();
     QCOMPARE(user->fileRequests.size(), size_t(1));
     QCOMPARE(user->fileRequests.back().folder, projectDir.path());
   }
@@ -166,7 +166,7 @@ class ExportTest : public QObject {
       shown = designs->PreviewUrl();
       return false;
     };
-    w->Exports().DesignExportCommand();
+    w->btnDesignExportClick();
     QVERIFY2(shown.toLocalFile().endsWith("/design/kavzoom.html"), qPrintable(shown.toString()));
     SwfFile movie;
     std::string error;
@@ -177,7 +177,7 @@ class ExportTest : public QObject {
     QVERIFY(QFileInfo::exists(QFileInfo(data).absolutePath() + "/kavzoom.js"));
 
     TfrmMain bare(options);
-    bare.Exports().DesignExportCommand();
+    bare.btnDesignExportClick();
     QVERIFY2(shown.toLocalFile().endsWith("/prev.html"), qPrintable(shown.toString()));
   }
 
@@ -194,7 +194,7 @@ class ExportTest : public QObject {
     earlier.close();
     user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "100"); };
     user->fileAnswers = {target};
-    QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+    QSignalSpy done(w.get(), &TfrmMain::exportDone);
     w->btnFlashExportClick();
     QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(done[0][0].toBool(), false);
@@ -221,7 +221,7 @@ class ExportTest : public QObject {
       user->messages.clear();
       user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "120"); };
       user->fileAnswers = {target};
-      QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+      QSignalSpy done(w.get(), &TfrmMain::exportDone);
       w->btnFlashExportClick();
       QVERIFY(done.count() == 1 || done.wait(kav::test::kEventCapMs));
       QCOMPARE(done[0][0].toBool(), false);
@@ -243,7 +243,7 @@ class ExportTest : public QObject {
     QVERIFY(user->fileRequests.empty() && user->messages.empty());
     w.flmLayer->SetAutoRefresh(false);  // a thousand rows are not what this is about
     for (int i = 0; i < 1000; ++i)
-      w.Layers().Add(std::to_string(i) + ".jpg", (dir.path() + "/a.jpg").toStdString(),
+      w.Project().Layers().Add(std::to_string(i) + ".jpg", (dir.path() + "/a.jpg").toStdString(),
                      TDecodedPhoto{Bitmap24(4, 3), Bitmap24(4, 3)});
     w.btnFlashExportClick();
     QCOMPARE(int(user->dialogs.size()), 1);  // refused before the dialog
@@ -255,12 +255,13 @@ class ExportTest : public QObject {
   void mobileExportRunsTheToolsAndReportsWhatCameOut() {
     TScriptedUser user;
     QTemporaryDir dir;
-    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png", "c.png"});
+    TMainOptions installed = QuietOptions();
+    installed.programFolder = KAV_PROGRAM_DIR;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png", "c.png"}, installed);
     QVERIFY(w);
-    w->Exports().SetProgramFolder(KAV_PROGRAM_DIR);
     const QString target = dir.path() + "/携帯 'm' $(x).swf";
     user->fileAnswers = {target};
-    QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+    QSignalSpy done(w.get(), &TfrmMain::exportDone);
     w->FM9->trigger();
     QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(done[0][0].toBool(), true);
@@ -309,12 +310,17 @@ class ExportTest : public QObject {
 
     // Without its tools the command says which file is missing, and the file stays.
     QTemporaryDir empty;
-    w->Exports().SetProgramFolder(empty.path());
+    TMainOptions bare = QuietOptions();
+    bare.programFolder = empty.path();
+    w.reset();
+    w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png", "c.png"}, bare);
+    QVERIFY(w);
+    QSignalSpy failed(w.get(), &TfrmMain::exportDone);
     const qint64 size = QFileInfo(target).size();
     user->fileAnswers = {target};
     w->btnMFlashExportClick();
-    QVERIFY(done.wait(kav::test::kEventCapMs));
-    QCOMPARE(done[1][0].toBool(), false);
+    QVERIFY(failed.wait(kav::test::kEventCapMs));
+    QCOMPARE(failed[0][0].toBool(), false);
     QCOMPARE(user->messages.back().icon, QMessageBox::Critical);
     QVERIFY(user->messages.back().text.startsWith(QStringLiteral("携帯用データファイルを書き出せませんでした。")));
     QVERIFY(user->messages.back().text.contains(empty.path() + "/jpeg2swf"));
@@ -337,7 +343,7 @@ class ExportTest : public QObject {
     AddBareItem(w, dir.path(), "a.jpg");
     w.flmLayer->SetAutoRefresh(false);
     for (int i = 0; i < 1000; ++i)
-      w.Layers().Add(std::to_string(i) + ".jpg", (dir.path() + "/a.jpg").toStdString(),
+      w.Project().Layers().Add(std::to_string(i) + ".jpg", (dir.path() + "/a.jpg").toStdString(),
                      TDecodedPhoto{Bitmap24(4, 3), Bitmap24(4, 3)});
     w.btnMFlashExportClick();
     QVERIFY(user->fileRequests.empty());
@@ -372,9 +378,9 @@ class ExportTest : public QObject {
     };
     const Row rows[] = {
         {"pc", [&] { w->btnFlashExportClick(); }, out + "/pc.swf"},
-        {"mobile", [&] { w->Exports().ExportMobileCommand(); }, out + "/mobile.swf"},
-        {"page", [&] { w->Exports().DesignExportCommand(); }, out + "/kavdata.swf"},
-        {"preview", [&] { w->Exports().HtmlPreviewCommand(); }, {}},
+        {"mobile", [&] { w->btnMFlashExportClick(); }, out + "/mobile.swf"},
+        {"page", [&] { w->btnDesignExportClick(); }, out + "/kavdata.swf"},
+        {"preview", [&] { w->btnHTMLPreviewClick(); }, {}},
     };
     int edits = 0;
     for (const Row& row : rows) {
@@ -385,16 +391,16 @@ class ExportTest : public QObject {
         std::filesystem::last_write_time(std::filesystem::path(dir.path().toStdString()) / n,
                                          std::filesystem::file_time_type::clock::now() + std::chrono::hours(edits));
       user->fileAnswers = {row.name == QString("page") ? out : row.target};
-      QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+      QSignalSpy done(w.get(), &TfrmMain::exportDone);
       bool pressed = false;
       // キャンセル is pressed as soon as the progress window is up.
       QTimer poll;
       connect(&poll, &QTimer::timeout, [&] {
         // The design dialog's preview frames come first; the export's own window is the one to cancel.
-        if (TExecProgress* p = w->Exports().Progress();
-            p && !pressed && !p->Dialog()->lblCaption->text().contains(QStringLiteral("プレビュー"))) {
+        if (TfrmProgressDialog* p = ShownProgress();
+            p && !pressed && !p->lblCaption->text().contains(QStringLiteral("プレビュー"))) {
           pressed = true;
-          p->Dialog()->btnCancel->click();
+          p->btnCancel->click();
         }
       });
       poll.start(1);
@@ -420,7 +426,7 @@ class ExportTest : public QObject {
     user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "500"); };
     user->fileAnswers = {target};
     w->btnFlashExportClick();
-    QVERIFY(w->Exports().ExportRunning());
+    QVERIFY(ShownProgress());  // the export runs behind its progress window
     w.reset();
     QVERIFY(!QFile::exists(target) || QFileInfo(target).size() > 0);
     SwfFile movie;

@@ -35,7 +35,7 @@ class ItemImportTest : public QObject {
     QVERIFY(AddThroughDialog(w, *user, files));
     QCOMPARE(user->fileRequests.back().title, QStringLiteral("プロジェクトに追加する画像ファイルを選択してください"));
     QCOMPARE(ItemNames(w), (QStringList{"A.jpg", "b.jpg", "c.jpg"}));
-    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("A.jpg"));
+    QCOMPARE(w.Project().Layers().ActiveItem()->Name(), std::string("A.jpg"));
     QVERIFY(!w.Project().IsSaved());
     QVERIFY(w.btnNewProject->isEnabled());
     QVERIFY(w.isEnabled());  // the progress window gave the window back
@@ -48,10 +48,10 @@ class ItemImportTest : public QObject {
     QStringList first;
     for (const char* n : {"p0.png", "p1.png", "p2.png", "p3.png"}) first << MakePhoto(dir.path(), n, 30, 20);
     QVERIFY(ImportAndWait(w, first));
-    w.Layers().SetActiveIndex(1);
+    w.Project().Layers().SetActiveIndex(1);
     QVERIFY(AddThroughDialog(w, *user, {MakePhoto(dir.path(), "y.png", 30, 20), MakePhoto(dir.path(), "x.png", 30, 20)}));
     QCOMPARE(ItemNames(w), (QStringList{"p0.png", "p1.png", "x.png", "y.png", "p2.png", "p3.png"}));
-    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("p1.png"));
+    QCOMPARE(w.Project().Layers().ActiveItem()->Name(), std::string("p1.png"));
   }
 
   // Every photo format the imaging layer reads, in any letter case, through the dialog too.
@@ -62,7 +62,7 @@ class ItemImportTest : public QObject {
     QStringList files;
     for (const char* name : {"a.jpeg", "b.JPEG", "c.tiff", "d.WebP", "e.Tif"}) files << MakePhoto(dir.path(), name, 30, 20);
     QVERIFY(AddThroughDialog(w, *user, files));
-    QCOMPARE(w.Layers().Count(), 5);
+    QCOMPARE(w.Project().Layers().Count(), 5);
     QVERIFY(user->messages.empty());
     for (const char* pattern : {"*.jpeg", "*.JPEG", "*.tiff", "*.webp", "*.JPG"})
       QVERIFY2(user->fileRequests.back().filter.contains(pattern), pattern);
@@ -78,7 +78,7 @@ class ItemImportTest : public QObject {
     text.close();
     QVERIFY(ImportAndWait(w, {MakePhoto(other.path(), "a.png", 30, 20), MakePhoto(other.path(), "b.png", 30, 20),
                               dir.path() + "/notes.txt"}));
-    QCOMPARE(w.Layers().Count(), 2);
+    QCOMPARE(w.Project().Layers().Count(), 2);
     QCOMPARE(int(user->messages.size()), 2);
     QVERIFY(user->messages[0].text.endsWith(QStringLiteral("\n\nnotes.txt")));  // not a photo: named
     QCOMPARE(user->messages[1].text,
@@ -94,7 +94,7 @@ class ItemImportTest : public QObject {
     QStringList files;
     for (int i = 0; i < 10; ++i) files << MakePhoto(dir.path(), QStringLiteral("f%1.png").arg(i), 20, 20);
     int added = 0;
-    auto watch = w.Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
+    auto watch = w.Project().Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
       if (layers.Count() == 5 && added++ == 0) {
         // The user presses cancel while the fifth photo is being added.
         for (QWidget* top : QApplication::topLevelWidgets())
@@ -103,7 +103,7 @@ class ItemImportTest : public QObject {
       }
     });
     QVERIFY(ImportAndWait(w, files));
-    QCOMPARE(w.Layers().Count(), 5);
+    QCOMPARE(w.Project().Layers().Count(), 5);
     watch.Reset();
   }
 
@@ -118,7 +118,7 @@ class ItemImportTest : public QObject {
     w.StartItemImport(files, false);
     QVERIFY(!w.close());  // refused while the worker runs; the import is cancelled
     QVERIFY(done.wait(kav::test::kEventCapMs));
-    QVERIFY(w.Layers().Count() < 10);
+    QVERIFY(w.Project().Layers().Count() < 10);
     user->answers = {QMessageBox::No};  // do not save
     KAV_TRY_VERIFY(!w.isVisible());
     QCOMPARE(user->messages.back().text, QStringLiteral("プロジェクトデータが保存されていません。保存しますか？"));
@@ -129,10 +129,10 @@ class ItemImportTest : public QObject {
     TScriptedUser user;
     TfrmMain w(QuietOptions());
     QVERIFY(ImportAndWait(w, {MakePhoto(dir.path(), "big.png", 2400, 1600), MakePhoto(dir.path(), "sq.png", 800, 800)}));
-    QCOMPARE(w.Layers().GetWorkScale(), 0.25);
-    QCOMPARE(w.Layers().GetItem(0)->DisplayBitmap()->Width(), 600);
-    QCOMPARE(w.Layers().GetItem(0)->DisplayBitmap()->Height(), 400);
-    QCOMPARE(w.Layers().GetItem(1)->DisplayBitmap()->Width(), 200);
+    QCOMPARE(w.Project().Layers().GetWorkScale(), 0.25);
+    QCOMPARE(w.Project().Layers().GetItem(0)->DisplayBitmap()->Width(), 600);
+    QCOMPARE(w.Project().Layers().GetItem(0)->DisplayBitmap()->Height(), 400);
+    QCOMPARE(w.Project().Layers().GetItem(1)->DisplayBitmap()->Width(), 200);
   }
 
   void destroyingTheWindowDuringAnImportEndsItFirst() {
@@ -145,9 +145,9 @@ class ItemImportTest : public QObject {
     auto* w = new TfrmMain(QuietOptions());
     w->show();
     w->StartItemImport(files, false);
-    QVERIFY(w->Items().ImportRunning());
-    KAV_TRY_VERIFY(w->Layers().Count() >= 2);  // a few photos in; the pause between photos keeps it going
-    QVERIFY(w->Items().ImportRunning());
+    KAV_TRY_VERIFY(ShownProgress());
+    KAV_TRY_VERIFY(w->Project().Layers().Count() >= 2);  // a few photos in; the pause between photos keeps it going
+    QVERIFY(ShownProgress());  // still importing
     delete w;
     QVERIFY(user->messages.empty());
     // Whatever the worker had posted is gone with the window; nothing runs afterwards.
@@ -160,10 +160,12 @@ class ItemImportTest : public QObject {
     TScriptedUser user;
     TfrmMain w(QuietOptions());
     QSignalSpy done(&w, &TfrmMain::itemImportDone);
+    // キャンセル pressed the moment the progress window shows, before any photo.
+    TPressCancelOnShow press;
     w.StartItemImport({MakePhoto(dir.path(), "a.png", 20, 20), MakePhoto(dir.path(), "b.png", 20, 20)}, false);
-    w.Items().CancelImport();
     QVERIFY(done.wait(kav::test::kEventCapMs));
-    QCOMPARE(w.Layers().Count(), 0);
+    QVERIFY(press.pressed);
+    QCOMPARE(w.Project().Layers().Count(), 0);
   }
 };
 

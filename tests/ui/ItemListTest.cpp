@@ -27,10 +27,10 @@ class ItemListTest : public QObject {
       QFile f(dir_.path() + "/" + name);
       f.open(QIODevice::WriteOnly);
       f.close();
-      w.Layers().Add(name.toStdString(), (dir_.path() + "/" + name).toStdString(),
+      w.Project().Layers().Add(name.toStdString(), (dir_.path() + "/" + name).toStdString(),
                      TDecodedPhoto{Bitmap24(60, 40, 90), Bitmap24(60, 40, 200)});
     }
-    if (!w.Layers().ActiveItem()) w.Layers().SetActiveIndex(0);
+    if (!w.Project().Layers().ActiveItem()) w.Project().Layers().SetActiveIndex(0);
   }
 
  private slots:
@@ -45,7 +45,7 @@ class ItemListTest : public QObject {
     QCOMPARE(w.flmLayer->Row(1)->lblCaption->text(), QStringLiteral("i1.png"));
     QVERIFY(w.flmLayer->Row(0)->RowActive());
     QVERIFY(!w.flmLayer->Row(0)->imgPreview->pixmap().isNull());
-    w.Layers().Clear();
+    w.Project().Layers().Clear();
     QCOMPARE(w.flmLayer->RowCount(), 0);
     AddItems(w, 2, 10);
     QCOMPARE(w.flmLayer->Row(0)->objectName(), QStringLiteral("layerAbsolute3"));
@@ -59,9 +59,9 @@ class ItemListTest : public QObject {
     w.flmLayer->scrLayerList->setFixedHeight(300);
     AddItems(w, 10);
     QCOMPARE(w.flmLayer->scrLayerList->verticalScrollBar()->value(), 0);
-    w.Layers().SetActiveIndex(7);
+    w.Project().Layers().SetActiveIndex(7);
     QCOMPARE(w.flmLayer->scrLayerList->verticalScrollBar()->value(), 654);
-    w.Layers().SetActiveIndex(0);
+    w.Project().Layers().SetActiveIndex(0);
     QCOMPARE(w.flmLayer->scrLayerList->verticalScrollBar()->value(), 0);
   }
 
@@ -74,12 +74,12 @@ class ItemListTest : public QObject {
     TflmLayerItem* row = w.flmLayer->Row(2);
     QVERIFY(row->imgCheck->isVisible());
     QTest::mouseClick(row->imgCheck, Qt::LeftButton);
-    QVERIFY(!w.Layers().GetItem(2)->MonoTarget());
-    QVERIFY(!w.Layers().GetItem(2)->Active());
+    QVERIFY(!w.Project().Layers().GetItem(2)->MonoTarget());
+    QVERIFY(!w.Project().Layers().GetItem(2)->Active());
     QVERIFY(!w.flmLayer->Row(2)->RowChecked());
     QVERIFY(w.Project().IsSaved());
     w.btnAllVisibleClick();
-    QVERIFY(w.Layers().GetItem(2)->MonoTarget());
+    QVERIFY(w.Project().Layers().GetItem(2)->MonoTarget());
   }
 
   void rightClickSelectsTheRowForItsPopUp() {
@@ -88,7 +88,7 @@ class ItemListTest : public QObject {
     w.show();
     AddItems(w, 3);
     QTest::mousePress(w.flmLayer->Row(1)->lblCaption, Qt::RightButton);
-    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("i1.png"));
+    QCOMPARE(w.Project().Layers().ActiveItem()->Name(), std::string("i1.png"));
     w.flmLayer->Row(1)->pmenuItem->close();
     user->answers = {QMessageBox::Ok};
     w.flmLayer->Row(1)->N2->trigger();
@@ -107,16 +107,16 @@ class ItemListTest : public QObject {
     w.btnLayerDownClick();
     QCOMPARE(ItemNames(w), (QStringList{"i1.png", "i0.png"}));
     w.btnLayerRotate1Click();
-    QCOMPARE(w.Layers().GetRotation(), 9000);
+    QCOMPARE(w.Project().Layers().GetRotation(), 9000);
     w.btnLayerRotate2Click();
     w.btnLayerRotate2Click();
-    QCOMPARE(w.Layers().GetRotation(), -9000);
+    QCOMPARE(w.Project().Layers().GetRotation(), -9000);
 
     user->answers = {QMessageBox::Cancel, QMessageBox::Ok};
     w.btnLayerTrashAllClick();
-    QCOMPARE(w.Layers().Count(), 2);
+    QCOMPARE(w.Project().Layers().Count(), 2);
     w.btnLayerTrashAllClick();
-    QCOMPARE(w.Layers().Count(), 0);
+    QCOMPARE(w.Project().Layers().Count(), 0);
     QVERIFY(w.Project().IsSaved());
     QVERIFY(!w.btnLayerTrash->isEnabled());
     QCOMPARE(user->messages[1].text,

@@ -96,8 +96,8 @@ class MainWindowTest : public QObject {
     QVERIFY(w.WorkArea().ImageLocked());
     QVERIFY(w.btnImageLock->isChecked());
     QCOMPARE(w.cmbFrameRate->currentText(), QStringLiteral("8"));
-    QCOMPARE(w.Layers().GetWorkScale(), 0.4);
-    QCOMPARE(w.Band().GetCorners(), TfrmMain::DefaultCorners);
+    QCOMPARE(w.Project().Layers().GetWorkScale(), 0.4);
+    QCOMPARE(w.Project().Corners(), TfrmMain::DefaultCorners);
   }
 
   void menuItemsAndButtonsShareOneHandler() {
@@ -135,10 +135,10 @@ class MainWindowTest : public QObject {
       const bool shown = w.btnTrimShow->isChecked();
       item->trigger();
       QCOMPARE(w.btnTrimShow->isChecked(), !shown);
-      QCOMPARE(w.Band().GetVisible(), !shown);
+      QCOMPARE(TWorkAreaProbe(w).BoxShown(), !shown);
     }
     w.WM5->trigger();
-    QVERIFY(w.btnGuideLock->isChecked() && w.Guides().GetLocked());
+    QVERIFY(w.btnGuideLock->isChecked());
   }
 
   // Every command of the menu bar comes from the one menu table the help is
@@ -194,13 +194,13 @@ class MainWindowTest : public QObject {
     w.LM6Click();  // monochrome on through the menu
     QVERIFY(w.btnLayerMono->isChecked());
     QVERIFY(w.LM6->isChecked());
-    QCOMPARE(w.Layers().GetMonoMode(), 1);
+    QCOMPARE(w.Project().Layers().GetMonoMode(), 1);
     QVERIFY(w.LM7->isEnabled() && w.LM8->isEnabled());
     QVERIFY(!w.tBarNoudo->isHidden());
 
-    w.Layers().Clear();
+    w.Project().Layers().Clear();
     QVERIFY(!w.btnLayerMono->isChecked());
-    QCOMPARE(w.Layers().GetMonoMode(), 0);
+    QCOMPARE(w.Project().Layers().GetMonoMode(), 0);
     QVERIFY(!w.LM7->isEnabled());
     QVERIFY(w.tBarNoudo->isHidden());
     QVERIFY(!w.btnNewProject->isEnabled());
@@ -234,11 +234,7 @@ class MainWindowTest : public QObject {
       TfrmMain w(QuietOptions());
       AddBareItem(w, dir.path(), "a.jpg");
       w.Project().SetSaved(false);
-      QStringList written;
-      w.Projects().ProjectWriter = [&](const QString& p) {
-        written << p;
-        return true;
-      };
+      QFile::remove(dir.path() + "/p.kvj");
       user->answers = {c.answer};
       if (c.saveSucceeds) user->fileAnswers = {dir.path() + "/p.kvj"};
       QCOMPARE(w.CloseQuery(), c.closes);
@@ -246,7 +242,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(user->messages[0].text, QStringLiteral("プロジェクトデータが保存されていません。保存しますか？"));
       QCOMPARE(user->messages[0].caption, QStringLiteral("確認"));
       QCOMPARE(user->beeps, 1);
-      QCOMPARE(written.size(), c.saveSucceeds ? 1 : 0);
+      QCOMPARE(QFile::exists(dir.path() + "/p.kvj"), c.saveSucceeds);
       if (c.saveSucceeds) QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin (%1/p.kvj)").arg(dir.path()));
     }
     TScriptedUser user;
@@ -284,24 +280,21 @@ class MainWindowTest : public QObject {
     TfrmMain one(QuietOptions({missing}));
     QSignalSpy loads(&one, &TfrmMain::projectLoadRequested);
     QSignalSpy done(&one, &TfrmMain::projectLoadDone);
-    QCOMPARE(one.Projects().StartupProjectPath, missing);
     one.FormActivate();
     one.FormActivate();
     QCOMPARE(loads.count(), 1);
     QCOMPARE(loads[0][0].toString(), missing);
-    QCOMPARE(one.Projects().ProjectPath(), missing);
-    QVERIFY(one.Projects().StartupProjectPath.isEmpty());
+    QCOMPARE(ProjectPath(one), missing);
     QVERIFY(user->messages.empty());  // no unsaved-changes question here
     // The file is not there: said so, and nothing of it stays, not even its name.
     QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(int(user->messages.size()), 1);
     QVERIFY(user->messages[0].text.startsWith(QStringLiteral("プロジェクトファイルを読み込めません。\n%1").arg(missing)));
-    QVERIFY(one.Projects().ProjectPath().isEmpty());
+    QVERIFY(ProjectPath(one).isEmpty());
     QCOMPARE(one.windowTitle(), QStringLiteral("Kavelin "));
 
     TfrmMain two(QuietOptions({"/data/p.kvj", "/data/q.kvj"}));
     QSignalSpy none(&two, &TfrmMain::projectLoadRequested);
-    QVERIFY(two.Projects().StartupProjectPath.isEmpty());
     two.FormActivate();
     QCOMPARE(none.count(), 0);
   }
@@ -323,7 +316,7 @@ class MainWindowTest : public QObject {
     w.FilesDropped({d + "A.KVJ", d + "notes.txt"});
     QVERIFY(imports.wait(kav::test::kEventCapMs));
     QCOMPARE(loads.count(), 0);
-    QCOMPARE(w.Layers().Count(), 0);
+    QCOMPARE(w.Project().Layers().Count(), 0);
     QCOMPARE(int(user->messages.size()), 1);
     QVERIFY(user->messages[0].text.startsWith(QStringLiteral("次のファイルは写真の形式ではないため登録できませんでした。")));
     QVERIFY(user->messages[0].text.endsWith(QStringLiteral("\n\nA.KVJ\nnotes.txt")));
@@ -331,7 +324,7 @@ class MainWindowTest : public QObject {
 
     w.FilesDropped({d + "a.kvj"});  // empty project: loads at once (and finds no such file)
     QCOMPARE(loads.count(), 1);
-    QCOMPARE(w.Projects().ProjectPath(), d + "a.kvj");
+    QCOMPARE(ProjectPath(w), d + "a.kvj");
     QVERIFY(user->messages.empty());
     QVERIFY(loadsDone.wait(kav::test::kEventCapMs));
     user->messages.clear();
@@ -339,12 +332,12 @@ class MainWindowTest : public QObject {
     w.FilesDropped({d + "c.png", d + "notes.txt", d + "B.jpg", d + "a.JPG"});
     QVERIFY(imports.wait(kav::test::kEventCapMs));
     QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "B.jpg", "c.png"}));
-    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
+    QCOMPARE(w.Project().Layers().ActiveItem()->Name(), std::string("a.JPG"));
 
     w.FilesDropped({d + "x.jpg", d + "Y.bmp"});  // after the active item, in ascending order
     QVERIFY(imports.wait(kav::test::kEventCapMs));
     QCOMPARE(ItemNames(w), (QStringList{"a.JPG", "x.jpg", "Y.bmp", "B.jpg", "c.png"}));
-    QCOMPARE(w.Layers().ActiveItem()->Name(), std::string("a.JPG"));
+    QCOMPARE(w.Project().Layers().ActiveItem()->Name(), std::string("a.JPG"));
     QVERIFY(!w.Project().IsSaved());
     // The files are empty: each import names them as unreadable, and notes.txt as no photo.
     QCOMPARE(int(user->messages.size()), 3);
@@ -359,11 +352,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(user->messages[0].text, QStringLiteral("現在のデータを破棄し、別プロジェクトをロードします。よろしいですか？"));
     QCOMPARE(user->messages[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(loads.count(), 1);
-    QCOMPARE(w.Layers().Count(), 5);
+    QCOMPARE(w.Project().Layers().Count(), 5);
     user->answers = {QMessageBox::Ok};
     w.FilesDropped({d + "b.kvj"});
     QCOMPARE(loads.count(), 2);
-    QCOMPARE(w.Layers().Count(), 0);
+    QCOMPARE(w.Project().Layers().Count(), 0);
     QVERIFY(loadsDone.wait(kav::test::kEventCapMs));
   }
 
@@ -421,7 +414,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin (%1)").arg(path));
 
     w.Project().SetCorners({0.2, 0.2, 0.8, 0.8});
-    QCOMPARE(w.Band().GetCorners(), (TBandCorners{0.2, 0.2, 0.8, 0.8}));
+    QCOMPARE(w.Project().Corners(), (TBandCorners{0.2, 0.2, 0.8, 0.8}));
     w.Project().SetSaved(false);
     w.btnSaveClick();  // the file exists: written without a dialog
     QCOMPARE(int(user->fileRequests.size()), 2);
@@ -429,13 +422,13 @@ class MainWindowTest : public QObject {
 
     user->answers = {QMessageBox::Cancel, QMessageBox::Ok};
     w.btnNewProjectClick();  // asked although saved
-    QCOMPARE(w.Layers().Count(), 1);
+    QCOMPARE(w.Project().Layers().Count(), 1);
     w.btnNewProjectClick();
     QCOMPARE(user->messages[1].text, QStringLiteral("現在のデータを破棄し、プロジェクトを新規作成します。よろしいですか？"));
-    QCOMPARE(w.Layers().Count(), 0);
+    QCOMPARE(w.Project().Layers().Count(), 0);
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
-    QCOMPARE(w.Band().GetCorners(), TfrmMain::DefaultCorners);
-    QVERIFY(w.Projects().ProjectPath().isEmpty());
+    QCOMPARE(w.Project().Corners(), TfrmMain::DefaultCorners);
+    QVERIFY(ProjectPath(w).isEmpty());
   }
 
   void failedSaveIsReportedAndKeepsTheProjectModified() {

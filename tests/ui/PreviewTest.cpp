@@ -1,8 +1,10 @@
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QMenu>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -17,6 +19,65 @@
 using namespace kav;
 using namespace kav::test;
 
+namespace {
+
+// The preview's controller with the work area it plays in, on widgets of their
+// own: what the preview does, without the window around it.
+struct TPreviewRig {
+  QTemporaryDir folder;
+  QWidget window;
+  TAnchorPanel* panel = new TAnchorPanel("pnlMain", QSize(437, 325), &window);
+  TPaintBox* picture = new TPaintBox("pboxMain", panel);
+  TShape* horizontal = new TShape("shpHoGuide", Qt::gray, Qt::gray, panel);
+  TShape* vertical = new TShape("shpVerGuide", Qt::gray, Qt::gray, panel);
+  QTimer dragTimer;
+  QAction undo{nullptr}, redo{nullptr};
+  QStatusBar* status = new QStatusBar(&window);
+  TflmLayerList* list = new TflmLayerList(&window);
+  QWidget* allVisible = new QWidget(&window);
+  QWidget* allUnVisible = new QWidget(&window);
+  QWidget* save = new QWidget(&window);
+  QComboBox* rate = new QComboBox(&window);
+  TProject project;
+  std::unique_ptr<TWorkAreaController> area;
+  std::unique_ptr<TDataPreview> preview;
+
+  explicit TPreviewRig(int photos) {
+    for (int fps : {1, 3, 5, 8, 10, 12, 15, 18, 20, 24, 30}) rate->addItem(QString::number(fps));
+    picture->setGeometry(28, 28, 409, 297);
+    area = std::make_unique<TWorkAreaController>(
+        &window, TWorkAreaView{panel, picture, horizontal, vertical, &dragTimer, &undo, &redo, status}, project);
+    list->SetCollection(&project.Layers());
+    preview = std::make_unique<TDataPreview>(&window, TPreviewView{list, picture, allVisible, allUnVisible, save, rate},
+                                             project, *area);
+    // Photos of their own colours: each frame tells which photo it shows.
+    for (int i = 0; i < photos; ++i) {
+      const uint8_t grey = static_cast<uint8_t>(60 + 60 * i);
+      const QString name = QStringLiteral("p%1.png").arg(i);
+      QFile file(folder.path() + "/" + name);  // only a photo whose file is there can be the active one
+      file.open(QIODevice::WriteOnly);
+      project.Layers().Add(name.toStdString(), file.fileName().toStdString(),
+                           TDecodedPhoto{Bitmap24(60, 40, grey), Bitmap24(60, 40, static_cast<uint8_t>(255 - grey))});
+    }
+    project.Layers().SetActiveIndex(0);
+  }
+  ~TPreviewRig() {
+    preview.reset();
+    list->SetCollection(nullptr);
+    area.reset();
+  }
+  int Active() const { return project.Layers().ActiveItem()->Index(); }
+  // The work bitmap holds the active photo alone, as its frame will be.
+  bool ShowsThePhotoAlone() const {
+    Bitmap24 alone(area->WorkBitmap.Width(), area->WorkBitmap.Height());
+    alone.FillWhite();
+    project.Layers().ActiveItem()->DrawTo(alone);
+    return area->WorkBitmap == alone;
+  }
+};
+
+}  // namespace
+
 class PreviewTest : public QObject {
   Q_OBJECT
 
@@ -24,7 +85,7 @@ class PreviewTest : public QObject {
 
   std::unique_ptr<TfrmMain> Window() { return ShownWindowWithPhotos(dir_.path(), {"a.png", "b.png", "c.png"}); }
 
-  static int ActiveIndex(TfrmMain& w) { return w.Layers().ActiveItem()->Index(); }
+  static int ActiveIndex(TfrmMain& w) { return w.Project().Layers().ActiveItem()->Index(); }
 
  private slots:
   void initTestCase() { QVERIFY(IsolateUserFolder()); }
@@ -35,64 +96,64 @@ class PreviewTest : public QObject {
     TScriptedUser user;
     TfrmMain w(QuietOptions());
     QCOMPARE(w.cmbFrameRate->count(), expected.size());
-    for (int i = 0; i < w.cmbFrameRate->count(); ++i) {
-      w.cmbFrameRate->setCurrentIndex(i);
-      QCOMPARE(w.Preview().Interval(), expected.value(w.cmbFrameRate->currentText().toInt()));
+    TPreviewRig rig(1);
+    for (int i = 0; i < rig.rate->count(); ++i) {
+      rig.rate->setCurrentIndex(i);
+      QCOMPARE(w.cmbFrameRate->itemText(i), rig.rate->itemText(i));  // the window lists the same rates
+      rig.preview->RateChanged();
+      QCOMPARE(rig.preview->Interval(), expected.value(rig.rate->currentText().toInt()));
     }
-    w.Preview().SetInterval(9);  // too short: ignored
-    QCOMPARE(w.Preview().Interval(), 33);
+    rig.preview->SetInterval(9);  // too short: ignored
+    QCOMPARE(rig.preview->Interval(), 33);
   }
 
-  // With the overlay or a comparison on, the spin shows each photo as its
-  // frame will be: the photo alone, not the tinted overlay.
+  // With the overlay on, the spin shows each photo as its frame will be: the
+  // photo alone, not the tinted overlay.
   void playsThePhotosAsTheExportMakesThem() {
     TScriptedUser user;
-    auto w = Window();
-    QVERIFY(w);
-    w->btnLayerMono->click();
-    QVERIFY(w->Layers().GetMonoMode() == 1);
-    w->Layers().SetAllMonoTarget(true);
-    for (QAction* view : {static_cast<QAction*>(nullptr), w->WMDifference}) {
-      if (view) view->trigger();
-      w->btnPreview->click();
-      QVERIFY(w->Preview().Playing());
+    TPreviewRig rig(3);
+    TLayerManagement& layers = rig.project.Layers();
+    layers.SetMonoMode(1);
+    layers.SetAllMonoTarget(true);
+    for (TCompareView view : {TCompareView::None, TCompareView::Difference}) {
+      layers.SetCompareView(view);
+      rig.area->RenderAndRepaint();
+      rig.preview->PlayChanged(true);
+      QVERIFY(rig.preview->Playing());
       for (int i = 0; i < 3; ++i) {
-        w->Preview().Tick();
-        Bitmap24 alone(w->WorkAreaControl().WorkBitmap.Width(), w->WorkAreaControl().WorkBitmap.Height());
-        alone.FillWhite();
-        w->Layers().ActiveItem()->DrawTo(alone);
-        QVERIFY2(w->WorkAreaControl().WorkBitmap == alone, qPrintable(QString::number(i)));
+        rig.preview->Tick();
+        QVERIFY2(rig.ShowsThePhotoAlone(), qPrintable(QString::number(i)));
       }
-      w->btnPreview->click();
-      QVERIFY(!w->Preview().Playing());
-      // Stopped, the work area shows the overlay again.
-      Bitmap24 alone(w->WorkAreaControl().WorkBitmap.Width(), w->WorkAreaControl().WorkBitmap.Height());
-      alone.FillWhite();
-      w->Layers().ActiveItem()->DrawTo(alone);
-      QVERIFY(!(w->WorkAreaControl().WorkBitmap == alone));
+      rig.preview->PlayChanged(false);
+      QVERIFY(!rig.preview->Playing());
+      QVERIFY(!rig.ShowsThePhotoAlone());  // stopped, the work area shows the overlay again
     }
   }
 
   void playsFromTheActiveItemAndLoops() {
     TScriptedUser user;
-    auto w = Window();
-    QVERIFY(w);
-    w->Layers().SetActiveIndex(1);
-    w->btnPreview->click();
-    QVERIFY(w->Preview().Playing());
-    QVERIFY(w->flmLayer->scrLayerList->isHidden());
+    TPreviewRig rig(3);
+    rig.project.Layers().SetActiveIndex(1);
+    rig.preview->PlayChanged(true);
+    QVERIFY(rig.preview->Playing());
+    QVERIFY(rig.list->scrLayerList->isHidden());
     QList<int> shown;
     for (int i = 0; i < 4; ++i) {
-      w->Preview().Tick();
-      shown << ActiveIndex(*w);
+      rig.preview->Tick();
+      shown << rig.Active();
     }
     QCOMPARE(shown, (QList<int>{1, 2, 0, 1}));
-    w->Preview().Tick();
-    w->OM2Click();  // Ctrl+A stops it too
+    rig.preview->Tick();
+    rig.preview->PlayChanged(false);
+    QVERIFY(!rig.preview->Playing());
+    QCOMPARE(rig.Active(), 2);  // the last shown item stays active
+    QVERIFY(!rig.list->scrLayerList->isHidden());
+    // The window's command stops it too (Ctrl+A), as the toggle of its button.
+    auto w = Window();
+    QVERIFY(w);
+    w->btnPreview->click();
+    w->OM2Click();
     QVERIFY(!w->btnPreview->isChecked());
-    QVERIFY(!w->Preview().Playing());
-    QCOMPARE(ActiveIndex(*w), 2);  // the last shown item stays active
-    QVERIFY(!w->flmLayer->scrLayerList->isHidden());
   }
 
   void theTimerAdvancesTheFrames() {
@@ -104,7 +165,7 @@ class PreviewTest : public QObject {
     QVERIFY(w->btnPreview->isChecked());
     KAV_TRY_COMPARE(ActiveIndex(*w), 2);
     w->pMenuWork1->trigger();
-    QVERIFY(!w->Preview().Playing());
+    QVERIFY(!w->btnPreview->isChecked());
   }
 
   void playingLocksEditingAndStoppingRestoresIt() {
@@ -125,24 +186,24 @@ class PreviewTest : public QObject {
       QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
     QVERIFY(w->btnPreview->isEnabled() && w->cmbFrameRate->isEnabled() && w->OM2->isEnabled() &&
             w->pMenuWork1->isEnabled());
-    QVERIFY(!w->Band().GetVisible());
-    QVERIFY(w->Band().GetShadowVisible());
+    QVERIFY(!TWorkAreaProbe(*w).BoxShown());
+    QVERIFY(TWorkAreaProbe(*w).ShadowShown());
 
     // Presses and arrow keys move nothing while it plays.
-    const TPoint before = w->Layers().ActiveItem()->Offset();
+    const TPoint before = w->Project().Layers().ActiveItem()->Offset();
     QTest::mousePress(w->pboxDrag, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(w->pboxDrag, QPoint(90, 90));
     QTest::mouseRelease(w->pboxDrag, Qt::LeftButton, {}, QPoint(90, 90));
     QVERIFY(!w->FormKeyDown(Qt::Key_Left));
-    QCOMPARE(w->Layers().ActiveItem()->Offset(), before);
+    QCOMPARE(w->Project().Layers().ActiveItem()->Offset(), before);
 
     w->btnPreview->click();
     QVERIFY(w->btnLayerNew->isEnabled() && w->btnProjectOpen->isEnabled() && w->F1->menuAction()->isEnabled());
     QVERIFY(!w->btnSave->isEnabled());  // it was saved before
     QVERIFY(!w->btnAllVisible->isEnabled() || w->btnAllVisible->isHidden());
-    QVERIFY(w->Band().GetVisible());
-    QVERIFY(!w->Guides().GetVisible());
-    QVERIFY(!w->Band().GetShadowVisible());
+    QVERIFY(TWorkAreaProbe(*w).BoxShown());
+    QVERIFY(!w->btnGuideShow->isChecked());
+    QVERIFY(!TWorkAreaProbe(*w).ShadowShown());
     QVERIFY(!w->WorkArea().ImageLocked());
     QVERIFY(w->FormKeyDown(Qt::Key_Left));  // editing works again
     QVERIFY(w->btnSave->isEnabled());       // and marks the project modified

@@ -58,7 +58,7 @@ class ProjectLoadTest : public QObject {
     {
       TfrmMain w(QuietOptions());
       QVERIFY(ImportAndWait(w, {MakePhoto(dir.path(), "a.png", 300, 200), MakePhoto(dir.path(), "b.png", 300, 200)}));
-      w.Layers().GetItem(1)->SetOffset({-12, 7});
+      w.Project().Layers().GetItem(1)->SetOffset({-12, 7});
       w.Project().Guides().Add(GuideHorizontal, 0.375);
       w.Project().SetCorners({0.1, 0.2, 0.7, 0.9});
       w.btnLayerRotate1Click();
@@ -72,11 +72,11 @@ class ProjectLoadTest : public QObject {
     TfrmMain w(QuietOptions());
     QVERIFY(OpenAndWait(w, *user, project));
     QCOMPARE(ItemNames(w), (QStringList{"a.png", "b.png"}));
-    QCOMPARE(w.Layers().GetItem(1)->Offset(), (TPoint{-12, 7}));
+    QCOMPARE(w.Project().Layers().GetItem(1)->Offset(), (TPoint{-12, 7}));
     QCOMPARE(w.Project().Rotation(), 9000);
-    QCOMPARE(w.Layers().GetItem(0)->DisplayBitmap()->Width(), 200);  // turned a quarter after loading
-    QCOMPARE(w.Guides().Count(), 1);
-    QCOMPARE(w.Band().GetCorners(), (TBandCorners{0.1, 0.2, 0.7, 0.9}));
+    QCOMPARE(w.Project().Layers().GetItem(0)->DisplayBitmap()->Width(), 200);  // turned a quarter after loading
+    QCOMPARE(w.Project().Guides().Count(), 1);
+    QCOMPARE(w.Project().Corners(), (TBandCorners{0.1, 0.2, 0.7, 0.9}));
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin (%1)").arg(project));
     QVERIFY(w.Project().IsSaved());
     QVERIFY(w.isEnabled());
@@ -108,7 +108,7 @@ class ProjectLoadTest : public QObject {
     w.btnProjectOpenClick();
     QVERIFY(done.wait(kav::test::kEventCapMs));
     QCOMPARE(ItemNames(w), (QStringList{"p0.png", "p1.png", "p2.png"}));
-    QCOMPARE(w.Layers().GetItem(0)->Offset(), (TPoint{2, 0}));
+    QCOMPARE(w.Project().Layers().GetItem(0)->Offset(), (TPoint{2, 0}));
     QCOMPARE(int(user->fileRequests.size()), 2);  // the project, then the first photo only
     QCOMPARE(user->fileRequests[1].title, QStringLiteral("p0.pngが見つかりません。適切なファイルを指示してください。"));
     QCOMPARE(int(user->messages.size()), 1);
@@ -131,7 +131,7 @@ class ProjectLoadTest : public QObject {
     QSignalSpy done(&w, &TfrmMain::projectLoadDone);
     w.btnProjectOpenClick();
     QVERIFY(done.wait(kav::test::kEventCapMs));
-    QCOMPARE(w.Layers().Count(), 2);
+    QCOMPARE(w.Project().Layers().Count(), 2);
     QCOMPARE(int(user->messages.size()), 1);  // asked once: the last photo asks nothing
     QVERIFY(!w.Project().IsSaved());   // the last pick set the search folder
   }
@@ -145,11 +145,11 @@ class ProjectLoadTest : public QObject {
                                          "[guideItem0]\r\ntype=1\r\nscale=0.5\r\n");
     TfrmMain w(QuietOptions());
     QVERIFY(OpenAndWait(w, *user, dir.path() + "/p.kvj"));  // the photo dialog is cancelled
-    QCOMPARE(w.Layers().Count(), 0);
-    QCOMPARE(w.Guides().Count(), 0);
+    QCOMPARE(w.Project().Layers().Count(), 0);
+    QCOMPARE(w.Project().Guides().Count(), 0);
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
     QVERIFY(w.Project().IsSaved());
-    QVERIFY(w.Projects().ProjectPath().isEmpty());
+    QVERIFY(ProjectPath(w).isEmpty());
     QVERIFY(w.isEnabled());
   }
 
@@ -187,7 +187,7 @@ class ProjectLoadTest : public QObject {
       QVERIFY2(OpenAndWait(w, *user, dir.path() + "/" + name), name);
       QCOMPARE(int(user->messages.size()), 1);
       QVERIFY2(user->messages[0].text.contains("not a project file"), qPrintable(user->messages[0].text));
-      QCOMPARE(w.Layers().Count(), 0);
+      QCOMPARE(w.Project().Layers().Count(), 0);
       QVERIFY(w.isEnabled());
     }
   }
@@ -200,14 +200,14 @@ class ProjectLoadTest : public QObject {
     QSignalSpy done(&w, &TfrmMain::projectLoadDone);
     user->fileAnswers = {dir.path() + "/p.kvj"};
     // The user presses cancel while the first photo is being added.
-    auto watch = w.Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
-      if (layers.Count() == 1) w.Projects().CancelLoad();
+    auto watch = w.Project().Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
+      if (TfrmProgressDialog* progress = ShownProgress(); progress && layers.Count() == 1) progress->btnCancel->click();
     });
     w.btnProjectOpenClick();
     QVERIFY(done.wait(kav::test::kEventCapMs));
     watch.Reset();
-    QCOMPARE(w.Layers().Count(), 0);
-    QVERIFY(w.Projects().ProjectPath().isEmpty());
+    QCOMPARE(w.Project().Layers().Count(), 0);
+    QVERIFY(ProjectPath(w).isEmpty());
     QCOMPARE(w.windowTitle(), QStringLiteral("Kavelin "));
   }
 
@@ -219,11 +219,11 @@ class ProjectLoadTest : public QObject {
     w->show();
     user->fileAnswers = {dir.path() + "/p.kvj"};
     bool runningAtDelete = false;
-    auto watch = w->Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
+    auto watch = w->Project().Layers().SubscribeChanges("test", [&](TLayerManagement& layers) {
       if (layers.Count() != 2) return;
       // Once the window's own event handling is done, while the worker still has photos to go.
       QTimer::singleShot(0, [&] {
-        runningAtDelete = w->Projects().LoadRunning();
+        runningAtDelete = ShownProgress() != nullptr;  // the load's progress window still up
         delete w;
         w = nullptr;
       });

@@ -240,19 +240,19 @@ class TemplateTest : public QObject {
     const TMainOptions options = WithPrograms();
     {
       TfrmMain w(options);
-      TfrmTemplate& d = w.Exports().TemplateDialog();
+      TfrmTemplate& d = DialogOf<TfrmTemplate>(w);
       d.ApplyChoices({false, true, 1, 2});
-      std::string error;
-      QVERIFY(w.SystemStatus().SaveSettings(error));
+      QVERIFY(w.close());  // a close stores the window\'s settings
     }
     TfrmMain again(options);
-    again.SystemStatus().LoadSettings();
-    const TTemplateChoices restored = again.Exports().TemplateDialog().Choices();
+    again.show();  // the first show reads the settings
+    QVERIFY(QTest::qWaitForWindowExposed(&again, kav::test::kEventCapMs));
+    const TTemplateChoices restored = DialogOf<TfrmTemplate>(again).Choices();
     QCOMPARE(restored.selectTheme, 1);
     QCOMPARE(restored.selectItem, 2);
     QVERIFY(!restored.afterOpen && restored.useHelp);
-    QCOMPARE(restored.selectThemeName, again.Exports().TemplateDialog().lboxTheme->item(1)->text().toStdString());
-    QCOMPARE(again.Exports().TemplateDialog().SelectedFolder(), again.Exports().TemplateDialog().Tiles()[2]->Folder);
+    QCOMPARE(restored.selectThemeName, DialogOf<TfrmTemplate>(again).lboxTheme->item(1)->text().toStdString());
+    QCOMPARE(DialogOf<TfrmTemplate>(again).SelectedFolder(), DialogOf<TfrmTemplate>(again).Tiles()[2]->Folder);
   }
 
   // Cancelling the width leaves the chosen folder as it was: nothing of the design is copied.
@@ -354,7 +354,7 @@ class TemplateTest : public QObject {
     };
     QString prev;
     for (int pass = 0; pass < 2; ++pass, width = 200) {
-      QSignalSpy done(&w->Exports(), &TExportCommands::exportDone);
+      QSignalSpy done(w.get(), &TfrmMain::exportDone);
       w->OM1->trigger();
       QVERIFY(done.wait(kav::test::kEventCapMs));
       if (pass == 0) prev = ownPreview();
@@ -373,7 +373,7 @@ class TemplateTest : public QObject {
     auto other = ShownWindowWithPhotos(otherPhotos.path(), {"c.png"}, options);
     QVERIFY(other);
     width = 160;
-    QSignalSpy otherDone(&other->Exports(), &TExportCommands::exportDone);
+    QSignalSpy otherDone(other.get(), &TfrmMain::exportDone);
     other->OM1->trigger();
     QVERIFY(otherDone.wait(kav::test::kEventCapMs));
     SwfFile first;

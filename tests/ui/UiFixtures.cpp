@@ -7,10 +7,74 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QApplication>
+
 #include "common/ImageKit7.h"
+#include "desktop/ui/ufrmProgressDialog.h"
 #include "editor/items/ui/uflmLayerList.h"
+#include "editor/workarea/GuideGeometry.h"
+#include "editor/workarea/ui/BandControls.h"
+#include "editor/workarea/ui/GuideShape.h"
+#include "editor/workarea/ui/WorkAreaWidgets.h"
 
 namespace kav::test {
+
+TfrmProgressDialog* ShownProgress() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TfrmProgressDialog*>(w); p && p->isVisible()) return p;
+  return nullptr;
+}
+
+TGuideShape* TWorkAreaProbe::Guide(int index) const {
+  // A removed guide's control is hidden until it goes.
+  for (TGuideShape* g : w_.pnlMain->findChildren<TGuideShape*>())
+    if (g->Index() == index && !g->isHidden()) return g;
+  return nullptr;
+}
+
+TGuideShape* TWorkAreaProbe::PullGuide(int type, int position) {
+  QWidget* ruler = type == GuideHorizontal ? static_cast<QWidget*>(w_.shpHoGuide) : w_.shpVerGuide;
+  const QPoint start = type == GuideHorizontal ? QPoint(100, 10) : QPoint(10, 100);
+  // The ruler keeps the pointer while the button is held; positions are the panel's.
+  const QPoint end = type == GuideHorizontal ? QPoint(100, position - ruler->y()) : QPoint(position - ruler->x(), 100);
+  QTest::mousePress(ruler, Qt::LeftButton, {}, start);
+  QTest::mouseMove(ruler, end);
+  QTest::mouseRelease(ruler, Qt::LeftButton, {}, end);
+  return Guide(GuideCount() - 1);
+}
+
+TBandCorner* TWorkAreaProbe::Corner(int i) const {
+  return w_.pnlMain->findChild<TBandCorner*>(QStringLiteral("CornerItem%1").arg(i));
+}
+
+TBandLabel* TWorkAreaProbe::MoveHandle() const { return w_.pnlMain->findChild<TBandLabel*>("MoveHandle"); }
+
+TPixelRect TWorkAreaProbe::Box() const {
+  const TPoint a = Corner(0)->GetCentre(), b = Corner(2)->GetCentre();
+  return {a.x, a.y, b.x, b.y};
+}
+
+bool TWorkAreaProbe::BoxShown() const { return !Corner(0)->isHidden(); }
+
+bool TWorkAreaProbe::ShadowShown() const {
+  const auto shadows = w_.pnlMain->findChildren<TBandShadow*>();
+  return !shadows.isEmpty() && std::all_of(shadows.begin(), shadows.end(), [](QWidget* s) { return !s->isHidden(); });
+}
+
+TPressCancelOnShow::TPressCancelOnShow() { qApp->installEventFilter(this); }
+
+TPressCancelOnShow::~TPressCancelOnShow() { qApp->removeEventFilter(this); }
+
+bool TPressCancelOnShow::eventFilter(QObject* watched, QEvent* event) {
+  if (!pressed && event->type() == QEvent::Show)
+    if (auto* progress = qobject_cast<TfrmProgressDialog*>(watched)) {
+      pressed = true;
+      progress->btnCancel->click();
+    }
+  return QObject::eventFilter(watched, event);
+}
+
+QString ProjectPath(TfrmMain& window) { return QString::fromStdString(window.Project().Path().string()); }
 
 TMainOptions QuietOptions(QStringList args) {
   TMainOptions o;
@@ -62,7 +126,7 @@ QString MakePhoto(const QString& folder, const QString& name, int width, int hei
 
 bool ImportAndWait(TfrmMain& window, const QStringList& files) {
   QSignalSpy done(&window, &TfrmMain::itemImportDone);
-  window.StartItemImport(files, window.Layers().Count() > 0);
+  window.StartItemImport(files, window.Project().Layers().Count() > 0);
   return done.wait(kav::test::kEventCapMs);
 }
 
@@ -77,7 +141,7 @@ std::unique_ptr<TfrmMain> ShownWindowWithPhotos(const QString& folder, const QSt
   }
   QStringList files;
   for (const QString& n : names) files << MakePhoto(folder, n, 600, 400);
-  if (!ImportAndWait(*w, files) || w->Layers().Count() != names.size()) {
+  if (!ImportAndWait(*w, files) || w->Project().Layers().Count() != names.size()) {
     QTest::qFail("the photos were not imported", __FILE__, __LINE__);
     return nullptr;
   }
@@ -90,13 +154,13 @@ void AddBareItem(TfrmMain& window, const QString& folder, const QString& name) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly)) f.write("x");
   f.close();
-  window.Layers().Add(name.toStdString(), path.toStdString(), TDecodedPhoto{Bitmap24(40, 30), Bitmap24(40, 30)});
+  window.Project().Layers().Add(name.toStdString(), path.toStdString(), TDecodedPhoto{Bitmap24(40, 30), Bitmap24(40, 30)});
 }
 
 QStringList ItemNames(TfrmMain& window) {
   QStringList names;
-  for (int i = 0; i < window.Layers().Count(); ++i)
-    names << QString::fromStdString(window.Layers().GetItem(i)->Name());
+  for (int i = 0; i < window.Project().Layers().Count(); ++i)
+    names << QString::fromStdString(window.Project().Layers().GetItem(i)->Name());
   return names;
 }
 

@@ -26,7 +26,7 @@ class WorkAreaTest : public QObject {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
-    TLayerItemObject* a = w->Layers().ActiveItem();
+    TLayerItemObject* a = w->Project().Layers().ActiveItem();
     QVERIFY(a);
     QVERIFY(!w->pboxDrag->isHidden());
 
@@ -62,17 +62,17 @@ class WorkAreaTest : public QObject {
     const TPoint moved = a->Offset();
     QVERIFY(moved != (TPoint{0, 0}));
     // Steps of several photos and of the order stay in one history, taken back last first.
-    w->Layers().SetActiveIndex(1);
+    w->Project().Layers().SetActiveIndex(1);
     QVERIFY(w->WM7->isEnabled());
-    TLayerItemObject* b = w->Layers().ActiveItem();
+    TLayerItemObject* b = w->Project().Layers().ActiveItem();
     QTest::mousePress(w->pboxDrag, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseRelease(w->pboxDrag, Qt::LeftButton, {}, QPoint(5, 5));
     for (int i = 0; i < 3; ++i) QTest::keyClick(w.get(), Qt::Key_Right);
     QCOMPARE(b->Offset(), (TPoint{3, 0}));
     w->btnLayerReverseClick();
-    QCOMPARE(w->Layers().GetItem(0), b);
+    QCOMPARE(w->Project().Layers().GetItem(0), b);
     QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);  // the order
-    QCOMPARE(w->Layers().GetItem(0), a);
+    QCOMPARE(w->Project().Layers().GetItem(0), a);
     w->WM7Click();  // three nudges, one step
     QCOMPARE(b->Offset(), (TPoint{0, 0}));
     w->WM7Click();
@@ -88,7 +88,7 @@ class WorkAreaTest : public QObject {
     TScriptedUser user;
     auto w = Window();
     QVERIFY(w);
-    TLayerItemObject* a = w->Layers().ActiveItem();
+    TLayerItemObject* a = w->Project().Layers().ActiveItem();
     QTest::mousePress(w->pboxDrag, Qt::LeftButton, {}, QPoint(5, 5));  // takes the focus away from controls
     QTest::mouseRelease(w->pboxDrag, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(w.get(), Qt::Key_Right);
@@ -112,9 +112,9 @@ class WorkAreaTest : public QObject {
     auto w = Window();
     QVERIFY(w);
     w->tBarNoudo->setValue(3);
-    QCOMPARE(w->Layers().GetMonoDensity(), 0.03);
+    QCOMPARE(w->Project().Layers().GetMonoDensity(), 0.03);
     w->tBarNoudo->setValue(70);
-    QCOMPARE(w->Layers().GetMonoDensity(), 0.70);
+    QCOMPARE(w->Project().Layers().GetMonoDensity(), 0.70);
   }
 };
 
