@@ -187,6 +187,33 @@ TEST(ProjectLoading, RepeatedEntriesAreDroppedBeforeDecoding) {
   EXPECT_EQ(project.Layers().GetItem(1)->Offset(), (TPoint{1, 0}));  // the first entry of each name
 }
 
+// A project file read and loaded is the project's state as the file has it,
+// whole: nothing of a photo's state is mapped a second time on the way, and
+// saving it gives the same file again.
+TEST(ProjectLoading, TheFileIsTheProjectsStateWhole) {
+  test::TempDir dir;
+  TProjectState file;
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+    test::SaveJpeg(dir / name, test::PatternBitmap(64, 48), 90);
+    file.photos.push_back(TPhotoState::FromPath((dir / name).string(), {static_cast<int32_t>(file.photos.size()) * 3, -2}));
+  }
+  file.rotation = 18000;
+  file.guides = {{GuideVertical, 0.25}};
+  file.corners = {0.1, 0.15, 0.8, 0.9};
+  std::string error;
+  ASSERT_TRUE(WriteProjectFile(dir / "p.kvj", file, error)) << error;
+  TProjectState read;
+  ASSERT_TRUE(ReadProjectFile(dir / "p.kvj", read, error)) << error;
+  EXPECT_EQ(read, file);
+  TProject project;
+  Bitmap24 work;
+  project.Layers().SetDrawTarget(&work);
+  ASSERT_TRUE(LoadProject(read, project, error)) << error;
+  EXPECT_EQ(project.State(), file);
+  ASSERT_TRUE(TPrjSave(project).Save(dir / "again.kvj", error)) << error;
+  EXPECT_EQ(test::ReadBytes(dir / "again.kvj"), test::ReadBytes(dir / "p.kvj"));
+}
+
 // An export's load measures the photos instead of decoding them: the work
 // area, the photos' places in it and the box's coverage come out as a decoding
 // load gives them, at every quarter turn and for a photo stored sideways; only
