@@ -905,6 +905,28 @@ bool IKJpegFileSave(const fs::path& path, const IKImage& image, int quality, IKM
   });
 }
 
+bool IKAnimationFileSave(const fs::path& path, const std::vector<const IKImage*>& frames, int delayMs,
+                         IKAnimation format, int quality) {
+  if (frames.empty() || delayMs < 1) return false;
+  const int width = frames.front()->Width(), height = frames.front()->Height();
+  for (const IKImage* frame : frames)
+    if (!frame || frame->Empty() || frame->Width() != width || frame->Height() != height) return false;
+  return GuardedBool([&] {
+    std::vector<VImage> pages;
+    for (const IKImage* frame : frames) pages.push_back(frame->impl()->image);
+    // The savers take the frames as one tall picture, cut by its page height.
+    VImage strip = VImage::arrayjoin(pages, VImage::option()->set("across", 1)).copy();
+    strip.set("page-height", height);
+    strip.set("delay", std::vector<int>(frames.size(), delayMs));
+    strip.set("loop", 0);
+    VipsBlob* blob =
+        format == IKAnimation::Webp
+            ? strip.webpsave_buffer(VImage::option()->set("Q", std::clamp(quality, 1, 100))->set("strip", true))
+            : strip.gifsave_buffer(VImage::option()->set("dither", 1.0)->set("effort", 7)->set("strip", true));
+    return SaveBlob(path, blob);
+  });
+}
+
 bool IKWebpFileSave(const fs::path& path, const IKImage& image, int quality, IKMetadata metadata) {
   if (image.Empty()) return false;
   return GuardedBool([&] {

@@ -151,6 +151,12 @@ std::vector<uint8_t> IKJpegBytes(const IKImage& image, int quality);
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
 bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
                     IKMetadata metadata = IKMetadata::Strip);
+// The frames (all of one size, in order) as one animated picture that loops
+// forever, each shown for `delayMs`: WebP (lossy, `quality` 1..100) or GIF
+// (one palette per frame, dithered). Written whole or not at all.
+enum class IKAnimation { Webp, Gif };
+bool IKAnimationFileSave(const std::filesystem::path& path, const std::vector<const IKImage*>& frames, int delayMs,
+                         IKAnimation format, int quality);
 // Lossy WebP; quality 1..100.
 bool IKWebpFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
                     IKMetadata metadata = IKMetadata::Strip);

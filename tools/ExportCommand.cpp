@@ -16,7 +16,8 @@ namespace {
 constexpr const char* Usage =
     "usage: kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n"
     "       kavelin-cli export mobile PROJECT.kvj OUT.swf\n"
-    "       kavelin-cli export page PROJECT.kvj OUTDIR --theme T --design D --width W [--no-help]\n";
+    "       kavelin-cli export page PROJECT.kvj OUTDIR --theme T --design D --width W [--no-help]\n"
+    "       kavelin-cli export webp|gif PROJECT.kvj OUT --width W [--fps F]\n";
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
@@ -48,11 +49,12 @@ void Report(std::ostream& err, const TExportFailure& failure) {
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const std::optional<TExportKind> kind = args.size() >= 2 ? ExportKindNamed(args[1]) : std::nullopt;
   if (!kind || *kind == TExportKind::HtmlPreview) {
-    err << "kavelin-cli: export what? 'swf', 'mobile' or 'page'\n" << Usage;
+    err << "kavelin-cli: export what? 'swf', 'mobile', 'page', 'webp' or 'gif'\n" << Usage;
     return 2;
   }
   const TExportRules& rules = RulesOf(*kind);
   const bool page = *kind == TExportKind::PageSet;
+  const bool animated = *kind == TExportKind::AnimatedWebp || *kind == TExportKind::AnimatedGif;
   TExportRequest request;
   request.kind = *kind;
   std::string theme, design;
@@ -61,6 +63,14 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (page && (args[i] == "--theme" || args[i] == "--design") && i + 1 < args.size()) {
       (args[i] == "--theme" ? theme : design) = args[i + 1];
       ++i;
+    } else if (animated && args[i] == "--fps") {
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      int fps = 0;
+      if (!ParseWholeNumber(value, 1, 60, fps)) {
+        err << "kavelin-cli: --fps must be a whole number from 1 to 60, not '" << value << "'\n";
+        return 2;
+      }
+      request.fps = fps;
     } else if (page && args[i] == "--no-help") {
       request.useHelp = false;
     } else if (args[i] == "--width" && rules.AsksWidth()) {

@@ -11,6 +11,15 @@ TExportJob::TExportJob(TExportRequest request)
   if (!Rules().AsksWidth()) request_.width = Rules().fixedWidth;
 }
 
+TMadeFrames TExportJob::MadeFrames() const {
+  TMadeFrames frames;
+  frames.count = plan_.Frames().size();
+  frames.width = plan_.MovieWidth();
+  frames.height = plan_.MovieHeight();
+  frames.workFolder = folder_.Path();
+  return frames;
+}
+
 int TExportJob::Steps() const { return static_cast<int>(plan_.Frames().size()) + writer_->ExtraSteps(); }
 
 bool TExportJob::RefuseOwnPhoto(const TProject& project, TExportFailure& failure) const {
@@ -59,7 +68,7 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   plan_.SetHeadless(project, request_.width);
   plan_.SetFrameCache(request_.frameCache);
   plan_.SetSampleCount(request_.sampleFrames);
-  return plan_.Plan(failure);
+  return plan_.Plan(failure) && writer_->CheckFrames(MadeFrames(), failure);
 }
 
 bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
@@ -67,11 +76,7 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   auto told = [&](int done) {
     if (progress) progress->Advanced(done, total);
   };
-  TMadeFrames frames;
-  frames.count = plan_.Frames().size();
-  frames.width = plan_.MovieWidth();
-  frames.height = plan_.MovieHeight();
-  frames.workFolder = folder_.Path();
+  const TMadeFrames frames = MadeFrames();
   const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames);
   if (!plan_.MakeFrames(*sink, told, cancel_, failure)) return false;
   if (!writer_->Write(*sink, frames, request_, cancel_, failure)) return false;

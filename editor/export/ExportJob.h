@@ -48,6 +48,7 @@ class TExportJob {
   const std::filesystem::path& WorkFolder() const { return folder_.Path(); }
 
  private:
+  TMadeFrames MadeFrames() const;
   bool RefuseOwnPhoto(const TProject& project, TExportFailure& failure) const;
 
   TExportRequest request_;

@@ -1,5 +1,7 @@
 #include "editor/export/ExportWriters.h"
 
+#include <cmath>
+
 #include "common/AtomicFile.h"
 #include "common/ScriptRun.h"
 #include "common/appUtil.h"
@@ -239,6 +241,63 @@ class TPreviewWriter : public TPageWriter {
   }
 };
 
+// Frames kept as their pixels, for an output encoded from all of them at once.
+class TPixelFrames : public TFrameSink {
+ public:
+  explicit TPixelFrames(size_t count) : frames_(count) {}
+  bool Take(size_t index, const IKImage& frame, TExportFailure&) override {
+    frames_.at(index) = IKShare(frame);  // each index once: no two threads share a slot
+    return true;
+  }
+  std::vector<const IKImage*> Frames() const {
+    std::vector<const IKImage*> all;
+    for (const IKImage& f : frames_) all.push_back(&f);
+    return all;
+  }
+
+ private:
+  std::vector<IKImage> frames_;
+};
+
+// An animated WebP or GIF that loops forever, at the request's frame rate.
+class TAnimationWriter : public TExportWriter {
+ public:
+  explicit TAnimationWriter(IKAnimation format) : format_(format) {}
+  bool Check(const TExportRequest& request, TExportFailure& failure) const override {
+    if (!(request.fps >= 1 && request.fps <= 60)) {
+      failure = {TExportFailure::Target, request.target.string(), "the frame rate is 1 to 60 frames a second"};
+      return false;
+    }
+    return TExportWriter::Check(request, failure);
+  }
+  bool CheckFrames(const TMadeFrames& frames, TExportFailure& failure) const override {
+    if (static_cast<int64_t>(frames.count) * frames.width * frames.height <= MaxAnimationPixels) return true;
+    failure = {TExportFailure::Movie, {},
+               std::to_string(frames.count) + " frames of " + std::to_string(frames.width) + " x " +
+                   std::to_string(frames.height) + " are too many pixels for one animated picture; choose a smaller width"};
+    return false;
+  }
+  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
+    return std::make_unique<TPixelFrames>(frames.count);
+  }
+  bool Write(TFrameSink& sink, const TMadeFrames&, const TExportRequest& request, const std::atomic<bool>& cancel,
+             TExportFailure& failure) const override {
+    if (cancel) {
+      failure = {TExportFailure::Cancelled, {}, "cancelled"};
+      return false;
+    }
+    const int delay = std::max(1, static_cast<int>(std::lround(1000.0 / request.fps)));
+    if (IKAnimationFileSave(request.target, static_cast<TPixelFrames&>(sink).Frames(), delay, format_, SwfFrameQuality))
+      return true;
+    failure = {TExportFailure::Movie, request.target.string(),
+               IKLastError().empty() ? "the picture cannot be written" : IKLastError()};
+    return false;
+  }
+
+ private:
+  IKAnimation format_;
+};
+
 }  // namespace
 
 std::unique_ptr<TExportWriter> MakeExportWriter(TExportKind kind) {
@@ -246,6 +305,8 @@ std::unique_ptr<TExportWriter> MakeExportWriter(TExportKind kind) {
     case TExportKind::MobileMovie: return std::make_unique<TMobileMovieWriter>();
     case TExportKind::PageSet: return std::make_unique<TPageSetWriter>();
     case TExportKind::HtmlPreview: return std::make_unique<TPreviewWriter>();
+    case TExportKind::AnimatedWebp: return std::make_unique<TAnimationWriter>(IKAnimation::Webp);
+    case TExportKind::AnimatedGif: return std::make_unique<TAnimationWriter>(IKAnimation::Gif);
     case TExportKind::PcMovie: break;
   }
   return std::make_unique<TPcMovieWriter>();

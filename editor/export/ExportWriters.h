@@ -29,6 +29,7 @@ struct TExportRequest {
   std::chrono::milliseconds toolLimit{30000};
   TFrameCache* frameCache = nullptr;    // frames made before, kept for the next export (the window's)
   int sampleFrames = 0;                 // at most this many frames, evenly spaced (a preview); 0 for all
+  double fps = 12;                      // animated outputs: frames a second (1 to 60)
 };
 
 // The frames' shared facts: how many, their size, the job's own folder.
@@ -77,6 +78,8 @@ class TExportWriter {
   virtual int ExtraSteps() const { return 0; }
   // Refuses what cannot be written before any work.
   virtual bool Check(const TExportRequest& request, TExportFailure& failure) const;
+  // Refuses a plan the output cannot hold, before any frame is made.
+  virtual bool CheckFrames(const TMadeFrames&, TExportFailure&) const { return true; }
   // The data file the output holds.
   virtual std::filesystem::path DataFile(const TExportRequest& request) const { return request.target; }
   // The page a browser opens of the output; empty for a movie alone.
