@@ -276,6 +276,54 @@ int Floor(const fs::path& dir, int width) {
   return 0;
 }
 
+// The frames of the export at `width`, exactly as the maker makes them, as
+// lossless PNG files 0.png, 1.png… in `out`: what each output is compared with.
+int Frames(const fs::path& dir, int width, const fs::path& out) {
+  TProject project;
+  Bitmap24 work;
+  if (!Load(dir, project, work)) return 1;
+  TLayerToSwf driver;
+  driver.SetHeadless(project, width);
+  TExportFailure failure;
+  struct TPngFrames : TFrameSink {
+    fs::path folder;
+    bool Take(size_t index, const IKImage& frame, TExportFailure&) override {
+      return IKPngFileSave(folder / (std::to_string(index) + ".png"), frame);
+    }
+  } sink;
+  sink.folder = out;
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  std::atomic<bool> cancel{false};
+  if (!driver.Plan(failure) || !driver.MakeFrames(sink, nullptr, cancel, failure)) {
+    std::cerr << failure.file << ": " << failure.detail << "\n";
+    return 1;
+  }
+  std::printf("frames %zu\n", driver.Frames().size());
+  return 0;
+}
+
+// The mean error (0..255) of an animated picture's pages against the frames in
+// `frames` (0.png, 1.png…), over every page and channel.
+int AnimationMae(const fs::path& animation, const fs::path& frames) {
+  ImageFileInfo info;
+  if (!IKFileType(animation, info)) return 1;  // also starts the imaging library
+  const vips::VImage all = vips::VImage::new_from_file(animation.c_str(), vips::VImage::option()->set("n", -1));
+  const int pages = all.get_int("n-pages"), height = all.get_int("page-height");
+  double sum = 0;
+  for (int page = 0; page < pages; ++page) {
+    vips::VImage shown = all.extract_area(0, page * height, all.width(), height);
+    if (shown.bands() == 4) shown = shown.flatten(vips::VImage::option()->set("background", std::vector<double>{255, 255, 255}));
+    const vips::VImage source = vips::VImage::new_from_file((frames / (std::to_string(page) + ".png")).c_str());
+    sum += (shown.extract_band(0, vips::VImage::option()->set("n", 3)).cast(VIPS_FORMAT_DOUBLE) -
+            source.extract_band(0, vips::VImage::option()->set("n", 3)).cast(VIPS_FORMAT_DOUBLE))
+               .abs()
+               .avg();
+  }
+  std::printf("pages %d\nmae %.3f\n", pages, sum / pages);
+  return 0;
+}
+
 int Mae(const fs::path& a, const fs::path& b) {
   const Bitmap24 x = IKBitmapFromDib(IKFileLoad(a)), y = IKBitmapFromDib(IKFileLoad(b));
   if (x.Empty() || x.Width() != y.Width() || x.Height() != y.Height()) {
@@ -297,10 +345,13 @@ int main(int argc, char** argv) {
   if (mode == "ours" && argc == 5) return Ours(argv[2], argv[3], std::stoi(argv[4]));
   if (mode == "plan" && argc == 4) return Plan(argv[2], std::stoi(argv[3]));
   if (mode == "mae" && argc == 4) return Mae(argv[2], argv[3]);
+  if (mode == "frames" && argc == 5) return Frames(argv[2], std::stoi(argv[3]), argv[4]);
+  if (mode == "anim-mae" && argc == 4) return AnimationMae(argv[2], argv[3]);
   if (mode == "floor" && argc == 4) return Floor(argv[2], std::stoi(argv[3]));
   if (mode == "repeat" && argc == 6)
     return Repeat(argv[2], argv[3], std::stoi(argv[4]), TExportKind::HtmlPreview, argv[5]);
   if (mode == "photos" && argc == 6) return Photos(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
-  std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | floor DIR W | mae A B | photos DIR N W H\n";
+  std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | floor DIR W | mae A B | photos DIR N W H"
+               " | frames DIR W OUT | anim-mae ANIMATION FRAMES\n";
   return 2;
 }

@@ -922,7 +922,13 @@ bool IKAnimationFileSave(const fs::path& path, const std::vector<const IKImage*>
     VipsBlob* blob =
         format == IKAnimation::Webp
             ? strip.webpsave_buffer(VImage::option()->set("Q", std::clamp(quality, 1, 100))->set("strip", true))
-            : strip.gifsave_buffer(VImage::option()->set("dither", 1.0)->set("effort", 7)->set("strip", true));
+            // A pixel within 4 levels of the frame before keeps that frame's: far below what an eye
+            // sees on a turntable's still backdrop, and most of a GIF's bytes where sensor grain moves.
+            : strip.gifsave_buffer(VImage::option()
+                                       ->set("dither", 1.0)
+                                       ->set("effort", 7)
+                                       ->set("interframe_maxerror", 4.0)
+                                       ->set("strip", true));
     return SaveBlob(path, blob);
   });
 }

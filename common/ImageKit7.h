@@ -153,7 +153,8 @@ bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int
                     IKMetadata metadata = IKMetadata::Strip);
 // The frames (all of one size, in order) as one animated picture that loops
 // forever, each shown for `delayMs`: WebP (lossy, `quality` 1..100) or GIF
-// (one palette per frame, dithered). Written whole or not at all.
+// (one palette per frame, dithered; a pixel that barely changed keeps the
+// frame before's). Written whole or not at all.
 enum class IKAnimation { Webp, Gif };
 bool IKAnimationFileSave(const std::filesystem::path& path, const std::vector<const IKImage*>& frames, int delayMs,
                          IKAnimation format, int quality);

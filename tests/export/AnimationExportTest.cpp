@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vips/vips8>
 
+#include "common/ImageKit7.h"
 #include "editor/export/ExportWriters.h"
 #include "support/TestSupport.h"
 #include "tools/CliCommands.h"
@@ -55,6 +56,32 @@ TEST(AnimationExport, EveryPhotoIsAPageInOrderLoopingAtTheRate) {
       EXPECT_NEAR(mean, greys[static_cast<size_t>(page)], row.tolerance) << row.kind << " page " << page;
     }
   }
+}
+
+// A GIF has 256 colours a frame: a backdrop's smooth two-colour sweep must
+// come out dithered, its local average following the sweep, not in bands.
+TEST(AnimationExport, AGifSweepIsDitheredNotBanded) {
+  test::TempDir dir;
+  Bitmap24 sweep(400, 300);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      uint8_t* p = sweep.Row(y) + x * 3;
+      p[0] = static_cast<uint8_t>(x * 255 / 399), p[1] = static_cast<uint8_t>(y * 255 / 299), p[2] = 128;
+    }
+  const auto photo = dir / "sweep.png";
+  ASSERT_TRUE(IKPngFileSave(photo, IKDibFromBitmap(sweep)));
+  test::WriteText(dir / "p.kvj", "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=" + photo.string() +
+                                     "\r\n[trimBox]\r\np1x=0\r\np1y=0\r\np2x=1\r\np2y=1\r\n");
+  std::ostringstream out, err;
+  const auto gif = dir / "s.gif";
+  ASSERT_EQ(RunCli({"export", "gif", (dir / "p.kvj").string(), gif.string(), "--width", "400"}, out, err), 0) << err.str();
+  const vips::VImage shown = vips::VImage::new_from_file(gif.c_str()).extract_band(0, vips::VImage::option()->set("n", 3));
+  const vips::VImage source = vips::VImage::new_from_file(photo.c_str());
+  ASSERT_EQ(shown.width(), source.width());
+  // Over 8 × 8 blocks, what the eye averages: bands leave the block averages
+  // off by their steps (about 1.8 levels on this sweep, undithered), a dither by a fraction of a level.
+  const vips::VImage blocks = (shown.cast(VIPS_FORMAT_DOUBLE) - source.cast(VIPS_FORMAT_DOUBLE)).shrink(8, 8).abs();
+  EXPECT_LT(blocks.avg(), 1.0);
 }
 
 TEST(AnimationExport, RefusesRatesAndSizesItCannotWrite) {
