@@ -17,7 +17,8 @@ constexpr const char* Usage =
     "usage: kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n"
     "       kavelin-cli export mobile PROJECT.kvj OUT.swf\n"
     "       kavelin-cli export page PROJECT.kvj OUTDIR --theme T --design D --width W [--no-help]\n"
-    "       kavelin-cli export webp|gif PROJECT.kvj OUT --width W [--fps F]\n";
+    "       kavelin-cli export webp|gif PROJECT.kvj OUT --width W [--fps F]\n"
+    "       kavelin-cli export video PROJECT.kvj OUT.mp4|OUT.webm --width W [--fps F] [--turns N]\n";
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
@@ -49,12 +50,13 @@ void Report(std::ostream& err, const TExportFailure& failure) {
 int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const std::optional<TExportKind> kind = args.size() >= 2 ? ExportKindNamed(args[1]) : std::nullopt;
   if (!kind || *kind == TExportKind::HtmlPreview) {
-    err << "kavelin-cli: export what? 'swf', 'mobile', 'page', 'webp' or 'gif'\n" << Usage;
+    err << "kavelin-cli: export what? 'swf', 'mobile', 'page', 'webp', 'gif' or 'video'\n" << Usage;
     return 2;
   }
   const TExportRules& rules = RulesOf(*kind);
   const bool page = *kind == TExportKind::PageSet;
-  const bool animated = *kind == TExportKind::AnimatedWebp || *kind == TExportKind::AnimatedGif;
+  const bool video = *kind == TExportKind::Video;
+  const bool animated = *kind == TExportKind::AnimatedWebp || *kind == TExportKind::AnimatedGif || video;
   TExportRequest request;
   request.kind = *kind;
   std::string theme, design;
@@ -71,6 +73,12 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
         return 2;
       }
       request.fps = fps;
+    } else if (video && args[i] == "--turns") {
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      if (!ParseWholeNumber(value, 1, 10, request.turns)) {
+        err << "kavelin-cli: --turns must be a whole number from 1 to 10, not '" << value << "'\n";
+        return 2;
+      }
     } else if (page && args[i] == "--no-help") {
       request.useHelp = false;
     } else if (args[i] == "--width" && rules.AsksWidth()) {

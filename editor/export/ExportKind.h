@@ -8,12 +8,12 @@
 
 namespace kav {
 
-enum class TExportKind { PcMovie, MobileMovie, PageSet, HtmlPreview, AnimatedWebp, AnimatedGif };
+enum class TExportKind { PcMovie, MobileMovie, PageSet, HtmlPreview, AnimatedWebp, AnimatedGif, Video };
 
 // A data file holds at most this many frames, each side at most MaxSide pixels.
 inline constexpr int MaxExportPhotos = 1000;
 inline constexpr int32_t MaxFrameSide = 2500;
-// An animated picture is encoded whole: at most this many pixels in all its frames.
+// An animated picture or a video is made of its frames kept whole: at most this many pixels in all of them.
 inline constexpr int64_t MaxAnimationPixels = int64_t{256} << 20;
 
 struct TExportRules {

@@ -4,6 +4,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/ScriptRun.h"
+#include "common/VideoFile.h"
 #include "common/appUtil.h"
 #include "editor/export/DesignExport.h"
 #include "editor/export/SwfList.h"
@@ -259,10 +260,9 @@ class TPixelFrames : public TFrameSink {
   std::vector<IKImage> frames_;
 };
 
-// An animated WebP or GIF that loops forever, at the request's frame rate.
-class TAnimationWriter : public TExportWriter {
+// An output made of all its frames at once, at the request's frame rate.
+class TAllFramesWriter : public TExportWriter {
  public:
-  explicit TAnimationWriter(IKAnimation format) : format_(format) {}
   bool Check(const TExportRequest& request, TExportFailure& failure) const override {
     if (!(request.fps >= 1 && request.fps <= 60)) {
       failure = {TExportFailure::Target, request.target.string(), "the frame rate is 1 to 60 frames a second"};
@@ -274,12 +274,18 @@ class TAnimationWriter : public TExportWriter {
     if (static_cast<int64_t>(frames.count) * frames.width * frames.height <= MaxAnimationPixels) return true;
     failure = {TExportFailure::Movie, {},
                std::to_string(frames.count) + " frames of " + std::to_string(frames.width) + " x " +
-                   std::to_string(frames.height) + " are too many pixels for one animated picture; choose a smaller width"};
+                   std::to_string(frames.height) + " are too many pixels to keep at once; choose a smaller width"};
     return false;
   }
   std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
     return std::make_unique<TPixelFrames>(frames.count);
   }
+};
+
+// An animated WebP or GIF that loops forever.
+class TAnimationWriter : public TAllFramesWriter {
+ public:
+  explicit TAnimationWriter(IKAnimation format) : format_(format) {}
   bool Write(TFrameSink& sink, const TMadeFrames&, const TExportRequest& request, const std::atomic<bool>& cancel,
              TExportFailure& failure) const override {
     if (cancel) {
@@ -298,6 +304,45 @@ class TAnimationWriter : public TExportWriter {
   IKAnimation format_;
 };
 
+// A video of the spin: each frame once a turn, H.264 in MP4 or VP9 in WebM by the target's name.
+class TVideoWriter : public TAllFramesWriter {
+ public:
+  int ExtraSteps() const override { return 1; }  // the encoding
+  bool Check(const TExportRequest& request, TExportFailure& failure) const override {
+    TVideoCodec codec;
+    if (!VideoCodecFor(request.target, codec)) {
+      failure = {TExportFailure::Target, request.target.string(), "a video is an .mp4 or a .webm file"};
+      return false;
+    }
+    if (request.turns < 1 || request.turns > 10) {
+      failure = {TExportFailure::Target, request.target.string(), "a video turns 1 to 10 times"};
+      return false;
+    }
+    return TAllFramesWriter::Check(request, failure);
+  }
+  bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
+             const std::atomic<bool>& cancel, TExportFailure& failure) const override {
+    TVideoCodec codec;
+    VideoCodecFor(request.target, codec);
+    TVideoFile video;
+    std::string error;
+    const int fps = static_cast<int>(std::lround(request.fps));
+    bool ok = video.Open(request.target, codec, frames.width, frames.height, fps, 0, error);
+    const std::vector<const IKImage*> all = static_cast<TPixelFrames&>(sink).Frames();
+    for (int turn = 0; ok && turn < request.turns; ++turn)
+      for (const IKImage* frame : all) {
+        if (cancel) {
+          failure = {TExportFailure::Cancelled, {}, "cancelled"};
+          return false;  // the half video goes with `video`
+        }
+        if (!(ok = video.Write(IKBitmapFromDib(*frame), error))) break;
+      }
+    if (ok && video.Finish(error)) return true;
+    failure = {TExportFailure::Movie, request.target.string(), error};
+    return false;
+  }
+};
+
 }  // namespace
 
 std::unique_ptr<TExportWriter> MakeExportWriter(TExportKind kind) {
@@ -307,6 +352,7 @@ std::unique_ptr<TExportWriter> MakeExportWriter(TExportKind kind) {
     case TExportKind::HtmlPreview: return std::make_unique<TPreviewWriter>();
     case TExportKind::AnimatedWebp: return std::make_unique<TAnimationWriter>(IKAnimation::Webp);
     case TExportKind::AnimatedGif: return std::make_unique<TAnimationWriter>(IKAnimation::Gif);
+    case TExportKind::Video: return std::make_unique<TVideoWriter>();
     case TExportKind::PcMovie: break;
   }
   return std::make_unique<TPcMovieWriter>();

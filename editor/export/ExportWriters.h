@@ -29,7 +29,8 @@ struct TExportRequest {
   std::chrono::milliseconds toolLimit{30000};
   TFrameCache* frameCache = nullptr;    // frames made before, kept for the next export (the window's)
   int sampleFrames = 0;                 // at most this many frames, evenly spaced (a preview); 0 for all
-  double fps = 12;                      // animated outputs: frames a second (1 to 60)
+  double fps = 12;                      // animated outputs and video: frames a second (1 to 60)
+  int turns = 1;                        // video: how many times the spin goes round (1 to 10)
 };
 
 // The frames' shared facts: how many, their size, the job's own folder.
