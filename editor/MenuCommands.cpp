@@ -46,6 +46,7 @@ const std::vector<TMenuCommand>& MenuCommands() {
       {File, {}, "FM4", "名前を付けて保存(&A)", {}},
       {File, {}, "FM5", "(PC)データファイルを書き出し", {}},
       {File, {}, "FM7", "(PC)テンプレートデザインデータを書き出し", {}},
+      {File, {}, "FMVideo", "動画ファイルを書き出し(MP4/WebM)...", {}},
       {File, {}, "FM9", "(携帯)データファイルを書き出し", {}},
       {File, {}, "FMMobilePreview", "(携帯)データファイルのプレビュー...", {}},
       {File, {}, "FM6", "終了(&Q)", {"Ctrl+Q"}},

@@ -138,6 +138,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {FMMobilePreview, nullptr, nullptr, &TfrmMain::FMMobilePreviewClick, L},
       {OM1, btnHTMLPreview, nullptr, &TfrmMain::btnHTMLPreviewClick, N | L},
       {FM7, btnDesignExport, nullptr, &TfrmMain::btnDesignExportClick, N | L},
+      {FMVideo, nullptr, nullptr, &TfrmMain::FMVideoClick, N | L},
       {FM6, nullptr, nullptr, &TfrmMain::FM6Click},
       {LM1, btnLayerNew, nullptr, &TfrmMain::btnLayerNewClick, L},
       {LM2, btnLayerTrash, nullptr, &TfrmMain::btnLayerTrashClick, N | L},
@@ -369,6 +370,7 @@ void TfrmMain::FM5Click() { btnFlashExportClick(); }
 void TfrmMain::btnMFlashExportClick() { exports_->ExportMobileCommand(); }
 void TfrmMain::FM9Click() { btnMFlashExportClick(); }
 void TfrmMain::FMMobilePreviewClick() { exports_->MobilePreviewCommand(); }
+void TfrmMain::FMVideoClick() { exports_->ExportVideoCommand(cmbFrameRate->currentText().toInt()); }
 void TfrmMain::btnHTMLPreviewClick() { exports_->HtmlPreviewCommand(); }
 void TfrmMain::OM1Click() { btnHTMLPreviewClick(); }
 void TfrmMain::btnDesignExportClick() { exports_->DesignExportCommand(); }

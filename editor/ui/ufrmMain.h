@@ -162,6 +162,8 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void btnMFlashExportClick();
   void FM9Click();
   void FMMobilePreviewClick();
+  // A video of the spin at the frame rate the preview plays at.
+  void FMVideoClick();
   void btnHTMLPreviewClick();
   void btnDesignExportClick();
   void FM7Click();

@@ -103,6 +103,7 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   F1->addSeparator();
   FM5 = MenuItem(F1, "FM5");
   FM7 = MenuItem(F1, "FM7");
+  FMVideo = MenuItem(F1, "FMVideo");
   FS4 = F1->addSeparator();
   FS4->setObjectName("FS4");
   FM9 = MenuItem(F1, "FM9");

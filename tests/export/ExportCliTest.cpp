@@ -140,7 +140,7 @@ TEST(CliExport, RefusesAndWritesNothing) {
         "--width", "100"},
        1, "themes: "},
       {{"export", "swf", (dir / "ok.kvj").string(), out}, 2, "--width"},
-      {{"export", "mp4", (dir / "ok.kvj").string(), out, "--width", "100"}, 2, "'swf', 'mobile' or 'page'"},
+      {{"export", "mp4", (dir / "ok.kvj").string(), out, "--width", "100"}, 2, "'page', 'webp', 'gif' or 'video'"},
       {{"export", "swf", (dir / "none.kvj").string(), out, "--width", "100"}, 1, "cannot read the project file"},
       {{"export", "swf", (dir / "gone.kvj").string(), out, "--width", "100"}, 1, "photo not found: /no/such/photo.jpg"},
       {{"export", "swf", (dir / "broken.kvj").string(), out, "--width", "100"},

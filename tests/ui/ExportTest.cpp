@@ -327,6 +327,28 @@ class ExportTest : public QObject {
     QCOMPARE(QFileInfo(target).size(), size);
   }
 
+  // The video command asks the width and the file as the PC export does, and
+  // writes an MP4 (or a WebM, by the name given).
+  void theVideoCommandWritesAVideoFile() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png", "c.png"});
+    QVERIFY(w);
+    user->dialogScript = [](QDialog& d) { return TypeAndEnter(d, "200"); };
+    const QString target = dir.path() + "/回転 'v' $(x).mp4";
+    user->fileAnswers = {target};
+    QSignalSpy done(w.get(), &TfrmMain::exportDone);
+    w->FMVideo->trigger();
+    QVERIFY(done.wait(kav::test::kEventCapMs));
+    QCOMPARE(done[0][0].toBool(), true);
+    QCOMPARE(user->dialogs, QStringList{"frmSwfExportDialog"});
+    QCOMPARE(user->fileRequests.back().filter, QStringLiteral("動画ファイル(*.mp4 *.webm)"));
+    QCOMPARE(user->messages.back().text, QStringLiteral("動画ファイルの書き出しが完了しました"));
+    QFile video(target);
+    QVERIFY(video.open(QIODevice::ReadOnly));
+    QVERIFY(video.read(64).contains("ftyp"));  // an MP4 file
+  }
+
   void mobileCompletionTextFollowsTheHundredThousandByteRule() {
     QCOMPARE(MobileCompletionText(99999), QStringLiteral("携帯端末用データファイルの書き出しが完了しました"));
     QCOMPARE(MobileCompletionText(0), QStringLiteral("携帯端末用データファイルの書き出しが完了しました"));

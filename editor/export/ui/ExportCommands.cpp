@@ -116,11 +116,12 @@ void TExportCommands::RememberFolder(TExportKind kind, const QString& folder) {
   ini.SaveToFile(GetSettingsPath(), error);  // a folder not remembered costs the user a click, no more
 }
 
-QString TExportCommands::AskTarget(TExportKind kind, const QString& fileName) {
+QString TExportCommands::AskTarget(TExportKind kind, const QString& fileName, const QString& filter,
+                                   const QString& suffix) {
   TFileDialogRequest request;
   request.folder = StartFolder(kind);
-  request.filter = QStringLiteral("swfファイル(*.swf)");
-  request.defaultSuffix = QStringLiteral("swf");
+  request.filter = filter.isEmpty() ? QStringLiteral("swfファイル(*.swf)") : filter;
+  request.defaultSuffix = suffix.isEmpty() ? QStringLiteral("swf") : suffix;
   request.fileName = fileName;
   const QString path = UserInteraction().SaveFileName(window_, request);
   if (path.isEmpty()) return path;
@@ -151,6 +152,24 @@ void TExportCommands::ExportPcCommand() {
     UserInteraction().Beep();
     UserInteraction().Message(window_, QStringLiteral("PC用データファイルの書き出しが完了しました"),
                               QStringLiteral("処理完了"), QMessageBox::Information, QMessageBox::Ok);
+  });
+}
+
+void TExportCommands::ExportVideoCommand(int fps) {
+  if (ExportRunning() || !project_.HasItems() || !Exportable(TExportKind::Video) || !AskWidth()) return;
+  const QString path = AskTarget(TExportKind::Video, QStringLiteral("kavspin.mp4"),
+                                 QStringLiteral("動画ファイル(*.mp4 *.webm)"), QStringLiteral("mp4"));
+  if (path.isEmpty()) return;
+  TExportRequest request = Request(TExportKind::Video, path);
+  request.fps = std::clamp(fps, 1, 60);
+  StartExport(request, [this](bool written, const TExportFailure& failure) {
+    if (!written) {
+      ReportFailure(failure, TExportKind::Video);
+      return;
+    }
+    UserInteraction().Beep();
+    UserInteraction().Message(window_, QStringLiteral("動画ファイルの書き出しが完了しました"), QStringLiteral("処理完了"),
+                              QMessageBox::Information, QMessageBox::Ok);
   });
 }
 

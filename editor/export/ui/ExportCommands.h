@@ -41,6 +41,8 @@ class TExportCommands : public QObject {
 
   // The PC export command: size dialog, save dialog, export, and its outcome.
   void ExportPcCommand();
+  // A video of the spin, each photo once, at `fps` frames a second (the preview's rate).
+  void ExportVideoCommand(int fps);
   // The size dialog and the export to `path`, without save dialog or completion
   // message; true only when the file was written. Returns once it has ended.
   bool ExportPcDataFile(const QString& path);
@@ -73,7 +75,8 @@ class TExportCommands : public QObject {
  private:
   // The save dialog for a data file; empty when cancelled.
   // The save dialog for a data file, opened in StartFolder; the folder chosen is remembered.
-  QString AskTarget(TExportKind kind, const QString& fileName);
+  // The file to write, asked in the kind's last folder; data files unless a filter is given.
+  QString AskTarget(TExportKind kind, const QString& fileName, const QString& filter = {}, const QString& suffix = {});
   // A few of the project's frames at the design preview's size, for the design
   // dialog to show; empty when the project has none or they cannot be made.
   QString ProjectPreviewFrames();
