@@ -129,7 +129,6 @@ bool TVideoFile::Open(const fs::path& target, TVideoCodec codec, int width, int 
   e->pix_fmt = AV_PIX_FMT_YUV420P;
   e->time_base = AVRational{1, fps};
   e->framerate = AVRational{fps, 1};
-  e->gop_size = fps * 2;
   e->color_range = AVCOL_RANGE_MPEG;
   e->colorspace = AVCOL_SPC_BT709;
   e->color_primaries = AVCOL_PRI_BT709;
@@ -166,7 +165,7 @@ bool TVideoFile::Open(const fs::path& target, TVideoCodec codec, int width, int 
   s.headerWritten = true;
   // Bitmap24 keeps each pixel as blue, green, red.
   s.scaler = sws_getContext(width, height, AV_PIX_FMT_BGR24, evenWidth, evenHeight, AV_PIX_FMT_YUV420P,
-                            SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+                            SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   s.frame = av_frame_alloc();
   s.packet = av_packet_alloc();
   if (!s.scaler || !s.frame || !s.packet) {
