@@ -93,6 +93,54 @@ std::string WithViewerElement(std::string_view page, const TViewerElement& eleme
   return out;
 }
 
+std::string EmbedSnippet(std::string_view page) {
+  constexpr std::string_view mark = "data-kavzoom";
+  for (size_t at = page.find(mark); at != std::string_view::npos; at = page.find(mark, at + 1)) {
+    const size_t after = at + mark.size();
+    if (after < page.size() && page[after] != ' ' && page[after] != '>') continue;  // data-kavzoom-something
+    const size_t start = page.rfind('<', at);
+    if (start == std::string_view::npos) return {};
+    const size_t space = page.find_first_of(" >", start);
+    const std::string_view name = page.substr(start + 1, space - start - 1);
+    // The element's end: its own closing tag, past any of the same name inside it.
+    const std::string open = "<" + std::string(name), close = "</" + std::string(name) + ">";
+    size_t depth = 0, end = start;
+    for (size_t p = start;;) {
+      const size_t nextOpen = page.find(open, p + 1), nextClose = page.find(close, p + 1);
+      if (nextClose == std::string_view::npos) return {};
+      if (nextOpen < nextClose) {
+        ++depth;
+        p = nextOpen;
+      } else if (depth > 0) {
+        --depth;
+        p = nextClose;
+      } else {
+        end = nextClose + close.size();
+        break;
+      }
+    }
+    std::string element(page.substr(start, end - start));
+    // The design's class means nothing on another page.
+    const size_t cls = element.find(" class=\"");
+    const size_t tagEnd = TagEnd(element, 1);
+    if (cls != std::string::npos && cls < tagEnd) {
+      const size_t closeQuote = element.find('"', cls + 8);
+      if (closeQuote != std::string::npos) element.erase(cls, closeQuote + 1 - cls);
+    }
+    // Sized by itself, as the design's style sized it: as wide as its place, as high as the frames' shape.
+    const size_t style = element.find(" style=\"");
+    if (style != std::string::npos && style < TagEnd(element, 1))
+      element.insert(style + 8, "width: 100%; aspect-ratio: var(--kz-aspect, 4 / 3); ");
+    else
+      element.insert(1 + name.size(), " style=\"width: 100%; aspect-ratio: 4 / 3\"");
+    return "<!-- Kavelin: the turntable for a page of your own. Put kavzoom.js, kavdata.swf and kavposter.jpg\n"
+           "     beside the page (or change their addresses below), then paste these lines where it goes.\n"
+           "     Several turntables may share one page; each loads as it comes near the window. -->\n" +
+           element + "\n<script src=\"kavzoom.js\" defer></script>\n";
+  }
+  return {};
+}
+
 bool WritePoster(const IKImage& frame, const TViewerElement& shape, const fs::path& target, std::string& error) {
   if (shape.width <= 0 || shape.height <= 0) {
     error = "the frames' size is unknown";

@@ -39,6 +39,8 @@ struct TViewerElement {
 inline constexpr int kPosterWidth = 640;
 inline constexpr int kPosterQuality = 80;
 inline constexpr const char* kPosterFile = "kavposter.jpg";
+// The lines a page of the user's own needs to show the page set's turntable.
+inline constexpr const char* kEmbedFile = "embed.html";
 
 // The page with its turntable's element (the first one marked data-kavzoom)
 // shaped like the frames (the --kz-aspect and --kz-ratio the layouts size
@@ -46,6 +48,11 @@ inline constexpr const char* kPosterFile = "kavposter.jpg";
 // the poster as its first child, and with data-help="false" when the hint is
 // off; no shape and no poster when the frames' size is unknown.
 std::string WithViewerElement(std::string_view page, const TViewerElement& shape);
+
+// The snippet for a page of the user's own: the page's viewer element (its
+// data- settings, its shape and poster; not the design's own class, whose style
+// stays with the design) and the script tag. Empty for a page without one.
+std::string EmbedSnippet(std::string_view page);
 
 // Writes the poster of the first frame's pixels (`shape` is the frames' size)
 // to `target`, whole or not at all.

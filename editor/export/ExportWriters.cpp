@@ -215,7 +215,7 @@ class TPageSetWriter : public TPageWriter {
   fs::path DataFile(const TExportRequest& request) const override { return request.target / "kavdata.swf"; }
   fs::path Page(const TExportRequest& request) const override { return request.target / "kavzoom.html"; }
   std::vector<std::string> PageFiles(const TExportRequest& request) const override {
-    std::vector<std::string> files{"kavdata.swf", kPosterFile};
+    std::vector<std::string> files{"kavdata.swf", kPosterFile, kEmbedFile};
     for (const std::string& name : ListFiles(request.design))
       if (name != "prev.jpg" && name != "prev.html") files.push_back(name);
     return files;
@@ -223,7 +223,12 @@ class TPageSetWriter : public TPageWriter {
 
  protected:
   bool CopyPages(const TExportRequest& request, const TViewerElement& shape, std::string& error) const override {
-    return CopyDesign(request.design, request.target, request.useHelp, error, shape);
+    if (!CopyDesign(request.design, request.target, request.useHelp, error, shape)) return false;
+    // The design's page as written, its viewer element cut out for a page of the user's own.
+    std::string page;
+    if (!ReadWholeFile(request.target / "kavzoom.html", page, error, size_t{4} << 20)) return false;
+    const std::string snippet = EmbedSnippet(page);
+    return snippet.empty() || WriteFileAtomic(request.target / kEmbedFile, snippet, error);
   }
   std::string Poster() const override { return kPosterFile; }
 };

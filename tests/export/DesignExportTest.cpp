@@ -108,3 +108,28 @@ TEST(DesignExport, CopiesThePageSetAndLeavesTheDesignAlone) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// The embed snippet is the page's viewer element whole (what is inside it
+// too), without the design's class, sized by itself, and the script tag; a
+// page without a viewer gives none.
+TEST(DesignExport, TheEmbedSnippetIsTheViewerElementSizedByItself) {
+  const std::string page =
+      "<body><div class=\"wrap\"><div class=\"card-stage\" data-kavzoom style=\"--kz-aspect: 3 / 2\" "
+      "data-src=\"kavdata.swf\"><div class=\"inner\"><img class=\"kz-poster\" src=\"kavposter.jpg\"></div></div>"
+      "<p>after</p></div><script src=\"kavzoom.js\"></script></body>";
+  const std::string snippet = EmbedSnippet(page);
+  EXPECT_NE(snippet.find("<div data-kavzoom style=\"width: 100%; aspect-ratio: var(--kz-aspect, 4 / 3); --kz-aspect: 3 / 2\" "
+                         "data-src=\"kavdata.swf\"><div class=\"inner\"><img class=\"kz-poster\" src=\"kavposter.jpg\"></div></div>\n"),
+            std::string::npos)
+      << snippet;
+  EXPECT_EQ(snippet.find("card-stage"), std::string::npos);
+  EXPECT_EQ(snippet.find("after"), std::string::npos);
+  EXPECT_NE(snippet.find("<script src=\"kavzoom.js\" defer></script>"), std::string::npos);
+  EXPECT_EQ(EmbedSnippet("<div data-kavzoom-note>no viewer</div>"), "");
+  EXPECT_NE(EmbedSnippet("<div data-kavzoom>x</div>").find("<div style=\"width: 100%; aspect-ratio: 4 / 3\" data-kavzoom>x</div>"),
+            std::string::npos);
+}
+
+}  // namespace kav

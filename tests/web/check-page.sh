@@ -74,6 +74,22 @@ export_page "$work/p.kvj" "$work/slow" 800
 cp "$here/streaming.html" "$work/slow/"
 expect_pass streaming slow/streaming.html
 
+# A shop page of its own with the page set's embed.html pasted twice (the second
+# far below, with its own data file): both turntables work, the second loads
+# only when scrolled near.
+{
+  echo '<!DOCTYPE html><html lang="ja"><head><meta charset="utf-8"><title>shop</title></head><body>'
+  echo '<h1>商品</h1><div style="max-width: 480px">'
+  cat "$work/slow/embed.html"
+  echo '</div><div style="height: 5000px"></div><div style="max-width: 480px">'
+  sed 's/kavdata\.swf/kavdata2.swf/' "$work/slow/embed.html"
+  echo '</div><pre id="result">RUNNING</pre><script>'
+  cat "$here/shop-check.js"
+  echo '</script></body></html>'
+} > "$work/slow/shop.html"
+cp "$work/slow/kavdata.swf" "$work/slow/kavdata2.swf"
+expect_pass "two embedded turntables, the second lazy" slow/shop.html
+
 # Large frames, more than the viewer keeps decoded: a turn through all of them
 # draws each frame's own picture, and no more than the window stays decoded.
 mkdir -p "$work/window"
