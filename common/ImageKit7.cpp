@@ -905,6 +905,27 @@ bool IKJpegFileSave(const fs::path& path, const IKImage& image, int quality, IKM
   });
 }
 
+std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, int quality) {
+  if (format == IKFrameFormat::Jpeg) return IKJpegBytes(image, quality);
+  std::vector<uint8_t> bytes;
+  if (image.Empty()) return bytes;
+  GuardedBool([&] {
+    const int q = std::clamp(quality, 1, 100);
+    VipsBlob* blob = format == IKFrameFormat::Webp
+                         ? image.impl()->image.webpsave_buffer(VImage::option()->set("Q", q)->set("strip", true))
+                         : image.impl()->image.heifsave_buffer(VImage::option()
+                                                                   ->set("Q", q)
+                                                                   ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
+                                                                   ->set("strip", true));
+    size_t size = 0;
+    const auto* data = static_cast<const uint8_t*>(vips_blob_get(blob, &size));
+    bytes.assign(data, data + size);
+    vips_area_unref(reinterpret_cast<VipsArea*>(blob));
+    return true;
+  });
+  return bytes;
+}
+
 bool IKAnimationFileSave(const fs::path& path, const std::vector<const IKImage*>& frames, int delayMs,
                          IKAnimation format, int quality) {
   if (frames.empty() || delayMs < 1) return false;

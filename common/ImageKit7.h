@@ -148,6 +148,10 @@ IKImage IKShare(const IKImage& image);
 // The picture as a baseline JPEG in memory, without metadata, as IKJpegFileSave
 // writes it; empty on failure.
 std::vector<uint8_t> IKJpegBytes(const IKImage& image, int quality);
+// The picture in memory as a web page's frame: JPEG, lossy WebP or AVIF (AV1
+// in HEIF), without metadata; `quality` 1..100. Empty on failure.
+enum class IKFrameFormat { Jpeg, Webp, Avif };
+std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, int quality);
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
 bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
                     IKMetadata metadata = IKMetadata::Strip);

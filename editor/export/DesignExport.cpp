@@ -69,7 +69,7 @@ size_t TagEnd(const std::string& page, size_t at) {
 std::string WithViewerElement(std::string_view page, const TViewerElement& element) {
   std::string out(page);
   const bool shaped = element.width > 0 && element.height > 0;
-  if (!shaped && element.help) return out;
+  if (!shaped && element.help && element.src.empty()) return out;
   constexpr std::string_view mark = "data-kavzoom";
   for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
     const size_t after = at + mark.size();
@@ -83,6 +83,15 @@ std::string WithViewerElement(std::string_view page, const TViewerElement& eleme
     }
     if (!element.help) attributes += " data-help=\"false\"";
     out.insert(after, attributes);
+    if (!element.src.empty()) {
+      // The page reads the picture frames' description in place of the data file.
+      const size_t end = TagEnd(out, after);
+      const size_t src = out.find(" data-src=\"", after);
+      if (src != std::string::npos && src < end) {
+        const size_t value = src + 11, close = out.find('"', value);
+        if (close != std::string::npos) out.replace(value, close - value, element.src);
+      }
+    }
     const size_t open = TagEnd(out, after);
     // Styled in place: the page shows it before any style sheet or script has come.
     if (shaped && !element.poster.empty() && open != std::string::npos)

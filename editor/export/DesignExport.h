@@ -32,6 +32,7 @@ struct TViewerElement {
   int width = 0, height = 0;
   std::string poster;
   bool help = true;
+  std::string src{};  // what the viewer reads, when not the design's data file
 };
 
 // The first frame as a small picture the page shows by itself: no wider than
@@ -39,6 +40,10 @@ struct TViewerElement {
 inline constexpr int kPosterWidth = 640;
 inline constexpr int kPosterQuality = 80;
 inline constexpr const char* kPosterFile = "kavposter.jpg";
+// A page set's picture frames are described in this file beside them, which
+// the viewer reads in place of the data file; its first line names the format.
+inline constexpr const char* kFramesFile = "kavframes.txt";
+inline constexpr const char* kFramesFormat = "kavelin-frames 1";
 // The lines a page of the user's own needs to show the page set's turntable.
 inline constexpr const char* kEmbedFile = "embed.html";
 

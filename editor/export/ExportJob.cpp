@@ -77,7 +77,7 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
     if (progress) progress->Advanced(done, total);
   };
   const TMadeFrames frames = MadeFrames();
-  const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames);
+  const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames, request_);
   if (!plan_.MakeFrames(*sink, told, cancel_, failure)) return false;
   if (!writer_->Write(*sink, frames, request_, cancel_, failure)) return false;
   if (writer_->ExtraSteps() > 0) told(total);

@@ -32,8 +32,17 @@ bool TExportWriter::Check(const TExportRequest& request, TExportFailure& failure
   return true;
 }
 
+int PageFrameQuality(IKFrameFormat format) {
+  switch (format) {
+    case IKFrameFormat::Webp: return 80;
+    case IKFrameFormat::Avif: return 55;
+    case IKFrameFormat::Jpeg: break;
+  }
+  return SwfFrameQuality;
+}
+
 bool TJpegFrames::Take(size_t index, const IKImage& frame, TExportFailure& failure) {
-  auto jpeg = std::make_shared<const std::vector<uint8_t>>(IKJpegBytes(frame, quality_));
+  auto jpeg = std::make_shared<const std::vector<uint8_t>>(IKFrameBytes(frame, format_, quality_));
   if (jpeg->empty()) {
     failure = {TExportFailure::Frame, "frame " + std::to_string(index + 1), "the frame cannot be encoded"};
     return false;
@@ -88,7 +97,7 @@ namespace {
 
 class TPcMovieWriter : public TExportWriter {
  public:
-  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
+  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames, const TExportRequest&) const override {
     return std::make_unique<TJpegFrames>(frames.count, SwfFrameQuality, false);
   }
   bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request, const std::atomic<bool>&,
@@ -104,7 +113,7 @@ class TMobileMovieWriter : public TExportWriter {
   int ExtraSteps() const override { return 1; }  // the tools' run
 
   // The tools read JPEG files.
-  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
+  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames, const TExportRequest&) const override {
     return std::make_unique<TJpegFrameFiles>(frames.count, SwfFrameQuality, frames.workFolder);
   }
   bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
@@ -149,6 +158,31 @@ class TMobileMovieWriter : public TExportWriter {
   }
 };
 
+// A page set's picture frames beside their description (`description`'s
+// folder): each frame's file, then the description, which names them all, last.
+bool WriteFrameFiles(const TJpegFrames& encoded, const TMadeFrames& frames, const fs::path& description,
+                     TExportFailure& failure) {
+  const char* ext = encoded.Format() == IKFrameFormat::Avif ? ".avif" : ".webp";
+  const char* type = encoded.Format() == IKFrameFormat::Avif ? "image/avif" : "image/webp";
+  const auto& all = encoded.Jpegs();
+  std::string text = std::string(kFramesFormat) + "\nframes " + std::to_string(all.size()) + "\nrows 1\nsize " +
+                     std::to_string(frames.width) + " " + std::to_string(frames.height) + "\ntype " + type + "\n";
+  std::string error;
+  for (size_t i = 0; i < all.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%03zu%s", i, ext);
+    const fs::path file = description.parent_path() / name;
+    if (!WriteFileAtomic(file, std::string_view(reinterpret_cast<const char*>(all[i]->data()), all[i]->size()), error)) {
+      failure = {TExportFailure::Frame, file.string(), error};
+      return false;
+    }
+    text += "frame " + std::string(name) + "\n";
+  }
+  if (WriteFileAtomic(description, text, error)) return true;
+  failure = {TExportFailure::Movie, description.string(), error};
+  return false;
+}
+
 // Outputs written into a folder: the page files, then the data file beside them.
 class TPageWriter : public TExportWriter {
  public:
@@ -161,22 +195,25 @@ class TPageWriter : public TExportWriter {
     return true;
   }
   // The poster is made of the first frame's own pixels.
-  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
-    return std::make_unique<TJpegFrames>(frames.count, SwfFrameQuality, !Poster().empty());
+  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames, const TExportRequest& request) const override {
+    return std::make_unique<TJpegFrames>(frames.count, PageFrameQuality(request.frames), !Poster().empty(),
+                                         request.frames);
   }
   bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
              const std::atomic<bool>& cancel, TExportFailure& failure) const override {
     const auto& jpegs = static_cast<TJpegFrames&>(sink);
+    const bool dataFile = jpegs.Format() == IKFrameFormat::Jpeg;
     // The movie is made and checked first, so a failure leaves the folder as it was.
     std::vector<uint8_t> bytes;
     const fs::path data = DataFile(request);
-    if (!BuildCheckedPcMovie(jpegs, frames, data, bytes, failure)) return false;
+    if (dataFile && !BuildCheckedPcMovie(jpegs, frames, data, bytes, failure)) return false;
     if (cancel) {
       failure = {TExportFailure::Cancelled, {}, "cancelled"};
       return false;
     }
     std::string error;
     TViewerElement shape{frames.width, frames.height, jpegs.First().Empty() ? std::string() : Poster()};
+    if (!dataFile) shape.src = data.filename().string();
     if (!CopyPages(request, shape, error)) {
       failure = {TExportFailure::Design, request.target.string(), error};
       return false;
@@ -186,7 +223,7 @@ class TPageWriter : public TExportWriter {
       failure = {TExportFailure::Movie, (request.target / shape.poster).string(), error};
       return false;
     }
-    return WriteMovieBytes(data, bytes, failure);
+    return dataFile ? WriteMovieBytes(data, bytes, failure) : WriteFrameFiles(jpegs, frames, data, failure);
   }
 
  protected:
@@ -212,10 +249,12 @@ class TPageSetWriter : public TPageWriter {
     }
     return true;
   }
-  fs::path DataFile(const TExportRequest& request) const override { return request.target / "kavdata.swf"; }
+  fs::path DataFile(const TExportRequest& request) const override {
+    return request.target / (request.frames == IKFrameFormat::Jpeg ? "kavdata.swf" : kFramesFile);
+  }
   fs::path Page(const TExportRequest& request) const override { return request.target / "kavzoom.html"; }
   std::vector<std::string> PageFiles(const TExportRequest& request) const override {
-    std::vector<std::string> files{"kavdata.swf", kPosterFile, kEmbedFile};
+    std::vector<std::string> files{DataFile(request).filename().string(), kPosterFile, kEmbedFile};
     for (const std::string& name : ListFiles(request.design))
       if (name != "prev.jpg" && name != "prev.html") files.push_back(name);
     return files;
@@ -282,7 +321,7 @@ class TAllFramesWriter : public TExportWriter {
                    std::to_string(frames.height) + " are too many pixels to keep at once; choose a smaller width"};
     return false;
   }
-  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const override {
+  std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames, const TExportRequest&) const override {
     return std::make_unique<TPixelFrames>(frames.count);
   }
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ImageKit7.h"
 #include "editor/export/ExportKind.h"
 #include "editor/export/LayerToSwf.h"
 
@@ -31,6 +32,7 @@ struct TExportRequest {
   int sampleFrames = 0;                 // at most this many frames, evenly spaced (a preview); 0 for all
   double fps = 12;                      // animated outputs and video: frames a second (1 to 60)
   int turns = 1;                        // video: how many times the spin goes round (1 to 10)
+  IKFrameFormat frames = IKFrameFormat::Jpeg;  // page set: the frames' format (JPEG: the data file)
 };
 
 // The frames' shared facts: how many, their size, the job's own folder.
@@ -43,22 +45,29 @@ struct TMadeFrames {
 // The quality the data files' JPEG frames are encoded at.
 inline constexpr int SwfFrameQuality = 85;
 
-// Frames encoded as JPEG in memory, each once, as they come: what the data
-// files embed. The first frame's pixels are kept too, where a poster is made of them.
+// Frames encoded in memory, each once, as they come: JPEG for what the data
+// files embed, or a page set's WebP or AVIF frames. The first frame's pixels
+// are kept too, where a poster is made of them.
 class TJpegFrames : public TFrameSink {
  public:
-  TJpegFrames(size_t count, int quality, bool keepFirst)
-      : jpegs_(count), quality_(quality), keepFirst_(keepFirst) {}
+  TJpegFrames(size_t count, int quality, bool keepFirst, IKFrameFormat format = IKFrameFormat::Jpeg)
+      : jpegs_(count), quality_(quality), keepFirst_(keepFirst), format_(format) {}
   bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override;
   const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& Jpegs() const { return jpegs_; }
   const IKImage& First() const { return first_; }
+  IKFrameFormat Format() const { return format_; }
 
  private:
   std::vector<std::shared_ptr<const std::vector<uint8_t>>> jpegs_;
   int quality_;
   bool keepFirst_;
+  IKFrameFormat format_;
   IKImage first_;
 };
+
+// The quality a page set's frames are encoded at, by format: each about the
+// look of the data file's JPEG at SwfFrameQuality.
+int PageFrameQuality(IKFrameFormat format);
 
 // Frames written as JPEG files into a folder (N.jpg), for tools that take files.
 class TJpegFrameFiles : public TFrameSink {
@@ -88,7 +97,7 @@ class TExportWriter {
   // Every file of the output a browser may read, relative to its folder.
   virtual std::vector<std::string> PageFiles(const TExportRequest&) const { return {}; }
   // Where the frames go as they are made, encoded in the output's format.
-  virtual std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames) const = 0;
+  virtual std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames, const TExportRequest& request) const = 0;
   // Makes the output of the frames in `sink`; an earlier output stays whole when this fails.
   virtual bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
                      const std::atomic<bool>& cancel, TExportFailure& failure) const = 0;

@@ -147,7 +147,7 @@ TEST(VideoExport, RefusesWhatItCannotWriteAndLeavesNothingWhenCancelled) {
   request.kind = TExportKind::Video;
   request.target = dir / "c.mp4";
   const TMadeFrames frames{2, 64, 48, dir.path()};
-  const auto sink = writer->MakeSink(frames);
+  const auto sink = writer->MakeSink(frames, request);
   TExportFailure failure;
   for (size_t i = 0; i < 2; ++i) ASSERT_TRUE(sink->Take(i, IKDibFromBitmap(Bitmap24(64, 48, 90)), failure));
   const std::atomic<bool> cancel{true};

@@ -68,6 +68,22 @@ while IFS=$'\t' read -r theme design; do
 done < <("$cli" designs | awk '/^[^ ]/ { theme = $0 } /^  / && !/not installed/ { sub(/^  /, ""); print theme "\t" $0 }')
 [ "$pages" -gt 0 ] || { echo "no designs installed"; exit 1; }
 
+# Page sets of WebP and AVIF frames: the same viewer reads their description,
+# draws the first frame and turns, as with the data file.
+for frames in webp avif; do
+  mkdir -p "$work/frames-$frames"
+  "$cli" export page "$work/p.kvj" "$work/frames-$frames" --theme "$some_theme" --design "$some_design" --width 300 \
+    --frames "$frames" >/dev/null 2>&1
+  [ -f "$work/frames-$frames/kavframes.txt" ] && [ ! -f "$work/frames-$frames/kavdata.swf" ] ||
+    { echo "$frames frames: no description, or a data file beside it"; status=1; }
+  cp "$here/harness.html" "$work/frames-$frames/"
+  expect_pass "$frames frames" "frames-$frames/harness.html"
+done
+mkdir -p "$work/frames-webp/viewer"
+cp "$here/../../web/viewer/"*.js "$work/frames-webp/viewer/"
+cp "$here/frameset.html" "$work/frames-webp/"
+expect_pass "picture frames' description" frames-webp/frameset.html
+
 # Over a slow link the first frame shows, and turns, before the data file is in.
 mkdir -p "$work/slow"
 export_page "$work/p.kvj" "$work/slow" 800

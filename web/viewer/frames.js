@@ -55,8 +55,8 @@
 
   // The picture's bytes go to the browser's blob store as they come: the page
   // holds none of them, as it holds none of the pictures of its <img>s.
-  FrameCache.prototype.addPicture = function (id, bytes) {
-    this.pictures[id] = new Blob([bytes], { type: "image/jpeg" });
+  FrameCache.prototype.addPicture = function (id, bytes, type) {
+    this.pictures[id] = new Blob([bytes], { type: type || "image/jpeg" });
     if (!this.listed.length && !this.uses[id]) {
       this.order.push(id);
       this.uses[id] = 1;

@@ -2,6 +2,7 @@
   import { TEXT, ViewerError, cssColor, fmt, zoomGesture } from "./head.js";
   import { MAX_FRAMES, MovieParser, streamMovie } from "./source.js";
   import { FrameCache } from "./frames.js";
+  import { loadFrames } from "./frameset.js";
 
   // --- The view -----------------------------------------------------------------------
 
@@ -141,7 +142,7 @@
     var self = this;
     this.received = 0;
     this.total = 0;
-    var parser = new MovieParser({
+    var sink = {
       header: function (info) {
         self.rate = info.rate;
         self.expected = Math.min(info.frameCount, MAX_FRAMES);
@@ -149,22 +150,26 @@
         self.setCount(self.expected);
         self.takeShape(info);
       },
-      picture: function (id, bytes) {
-        self.frames.addPicture(id, bytes);
+      picture: function (id, bytes, type) {
+        self.frames.addPicture(id, bytes, type);
         if (self.frames.count() > self.count) self.setCount(self.frames.count());
         // The size is known from the first picture on; later ones ask no layout.
         if (!self.frames.size || !self.frames.size.width) self.fitFrames();
         self.progress();
       },
       frame: function (i, id) { self.frames.addFrame(i, id); }
-    });
-    streamMovie(this.src, parser, function (received, total) {
+    };
+    var parser = new MovieParser(sink);
+    // A data file streams; a page set of picture files has its description (.txt) beside them.
+    var pictureFiles = /\.txt(?:[?#]|$)/.test(this.src);
+    var told = function (received, total) {
       self.received = received;
       self.total = total;
       self.progress();
-    }).then(function () {
+    };
+    (pictureFiles ? loadFrames(this.src, sink, told) : streamMovie(this.src, parser, told)).then(function (rows) {
       self.arrived = true;
-      self.rows = parser.rows();
+      self.rows = pictureFiles ? rows : parser.rows();
       self.root.setAttribute("data-rows", String(self.rows));
       self.frames.settle();
       self.expected = self.frames.count();
