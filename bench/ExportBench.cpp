@@ -324,6 +324,40 @@ int AnimationMae(const fs::path& animation, const fs::path& frames) {
   return 0;
 }
 
+// A page set's frames against the frames as made (0.png, 1.png… in `frames`):
+// their bytes and mean SSIM, for the data file's JPEGs or the picture files.
+int PageQuality(const fs::path& pageSet, const fs::path& frames) {
+  ImageFileInfo info;
+  IKFileType(frames / "0.png", info);  // starts the imaging library
+  std::vector<std::vector<uint8_t>> pictures;
+  std::ifstream description(pageSet / "kavframes.txt");
+  if (description) {
+    for (std::string line; std::getline(description, line);)
+      if (line.rfind("frame ", 0) == 0) {
+        std::ifstream in(pageSet / line.substr(6), std::ios::binary);
+        pictures.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      }
+  } else {
+    std::ifstream in(pageSet / "kavdata.swf", std::ios::binary);
+    const std::vector<uint8_t> movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TMovieView view;
+    std::string error;
+    if (!ReadMovieView(movie, view, error)) {
+      std::cerr << error << "\n";
+      return 1;
+    }
+    for (uint16_t id : view.frames) pictures.push_back(*view.Picture(id));
+  }
+  double ssim = 0;
+  size_t bytes = 0;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    bytes += pictures[i].size();
+    ssim += IKSsim(IKFrameFromBytes(pictures[i]), IKFileLoad(frames / (std::to_string(i) + ".png")));
+  }
+  std::printf("frames %zu\nbytes %zu\nssim %.5f\n", pictures.size(), bytes, ssim / std::max<size_t>(1, pictures.size()));
+  return 0;
+}
+
 int Mae(const fs::path& a, const fs::path& b) {
   const Bitmap24 x = IKBitmapFromDib(IKFileLoad(a)), y = IKBitmapFromDib(IKFileLoad(b));
   if (x.Empty() || x.Width() != y.Width() || x.Height() != y.Height()) {
@@ -347,11 +381,12 @@ int main(int argc, char** argv) {
   if (mode == "mae" && argc == 4) return Mae(argv[2], argv[3]);
   if (mode == "frames" && argc == 5) return Frames(argv[2], std::stoi(argv[3]), argv[4]);
   if (mode == "anim-mae" && argc == 4) return AnimationMae(argv[2], argv[3]);
+  if (mode == "page-quality" && argc == 4) return PageQuality(argv[2], argv[3]);
   if (mode == "floor" && argc == 4) return Floor(argv[2], std::stoi(argv[3]));
   if (mode == "repeat" && argc == 6)
     return Repeat(argv[2], argv[3], std::stoi(argv[4]), TExportKind::HtmlPreview, argv[5]);
   if (mode == "photos" && argc == 6) return Photos(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoi(argv[5]));
   std::cerr << "usage: bench_export make DIR N | ours DIR OUT W | plan DIR W | floor DIR W | mae A B | photos DIR N W H"
-               " | frames DIR W OUT | anim-mae ANIMATION FRAMES\n";
+               " | frames DIR W OUT | anim-mae ANIMATION FRAMES | page-quality PAGESET FRAMES\n";
   return 2;
 }

@@ -926,6 +926,67 @@ std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, in
   return bytes;
 }
 
+namespace {
+
+VImage Luma(const VImage& x) {
+  const VImage rgb = x.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_DOUBLE);
+  return rgb[0] * 0.299 + rgb[1] * 0.587 + rgb[2] * 0.114;
+}
+
+double SsimOf(const VImage& a, const VImage& b) {
+  const VImage x = Luma(a), y = Luma(b);
+  auto blur = [](const VImage& v) { return v.gaussblur(1.5, VImage::option()->set("precision", VIPS_PRECISION_FLOAT)); };
+  const double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
+  const VImage mx = blur(x), my = blur(y);
+  const VImage sxx = blur(x * x) - mx * mx, syy = blur(y * y) - my * my, sxy = blur(x * y) - mx * my;
+  return (((mx * my * 2 + c1) * (sxy * 2 + c2)) / ((mx * mx + my * my + c1) * (sxx + syy + c2))).avg();
+}
+
+// The frame encoded at `quality` and read back.
+VImage RoundTrip(const IKImage& frame, IKFrameFormat format, int quality) {
+  const std::vector<uint8_t> bytes = IKFrameBytes(frame, format, quality);
+  if (bytes.empty()) throw vips::VError("the frame cannot be encoded");
+  return VImage::new_from_buffer(bytes.data(), bytes.size(), "").copy_memory();
+}
+
+}  // namespace
+
+IKImage IKFrameFromBytes(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return IKImage();
+  return Guarded([&] { return Wrap(ToRgb8(VImage::new_from_buffer(bytes.data(), bytes.size(), "")).copy_memory()); });
+}
+
+double IKSsim(const IKImage& a, const IKImage& b) {
+  if (a.Empty() || b.Empty() || a.Width() != b.Width() || a.Height() != b.Height()) return 0;
+  double ssim = 0;
+  GuardedBool([&] {
+    ssim = SsimOf(a.impl()->image, b.impl()->image);
+    return true;
+  });
+  return ssim;
+}
+
+int IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality) {
+  if (format == IKFrameFormat::Jpeg || frame.Empty()) return jpegQuality;
+  int found = 100;
+  GuardedBool([&] {
+    const VImage& pixels = frame.impl()->image;
+    const double target = SsimOf(RoundTrip(frame, IKFrameFormat::Jpeg, jpegQuality), pixels);
+    // Similarity grows with quality: the lowest that reaches the JPEG's, by halving.
+    int low = 1, high = 100;
+    while (low < high) {
+      const int q = (low + high) / 2;
+      if (SsimOf(RoundTrip(frame, format, q), pixels) >= target)
+        high = q;
+      else
+        low = q + 1;
+    }
+    found = high;
+    return true;
+  });
+  return found;
+}
+
 bool IKAnimationFileSave(const fs::path& path, const std::vector<const IKImage*>& frames, int delayMs,
                          IKAnimation format, int quality) {
   if (frames.empty() || delayMs < 1) return false;

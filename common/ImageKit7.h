@@ -152,6 +152,14 @@ std::vector<uint8_t> IKJpegBytes(const IKImage& image, int quality);
 // in HEIF), without metadata; `quality` 1..100. Empty on failure.
 enum class IKFrameFormat { Jpeg, Webp, Avif };
 std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, int quality);
+// A frame read back from its bytes (JPEG, WebP or AVIF); empty when it cannot be.
+IKImage IKFrameFromBytes(const std::vector<uint8_t>& bytes);
+// The structural similarity (SSIM) of two pictures' luma, of one size: 1 for
+// the same picture. A Gaussian window of σ 1.5 and the usual constants.
+double IKSsim(const IKImage& a, const IKImage& b);
+// The lowest quality of `format` at which `frame` keeps at least the
+// similarity to itself that JPEG at `jpegQuality` keeps: the same look in fewer bytes.
+int IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality);
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
 bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
                     IKMetadata metadata = IKMetadata::Strip);

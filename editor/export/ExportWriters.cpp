@@ -32,16 +32,11 @@ bool TExportWriter::Check(const TExportRequest& request, TExportFailure& failure
   return true;
 }
 
-int PageFrameQuality(IKFrameFormat format) {
-  switch (format) {
-    case IKFrameFormat::Webp: return 80;
-    case IKFrameFormat::Avif: return 55;
-    case IKFrameFormat::Jpeg: break;
-  }
-  return SwfFrameQuality;
-}
-
 bool TJpegFrames::Take(size_t index, const IKImage& frame, TExportFailure& failure) {
+  if (quality_ == 0) {
+    std::lock_guard lock(deciding_);  // the other maker thread waits for the one quality
+    if (quality_ == 0) quality_ = IKMatchingQuality(frame, format_, jpegQuality_);
+  }
   auto jpeg = std::make_shared<const std::vector<uint8_t>>(IKFrameBytes(frame, format_, quality_));
   if (jpeg->empty()) {
     failure = {TExportFailure::Frame, "frame " + std::to_string(index + 1), "the frame cannot be encoded"};
@@ -196,8 +191,7 @@ class TPageWriter : public TExportWriter {
   }
   // The poster is made of the first frame's own pixels.
   std::unique_ptr<TFrameSink> MakeSink(const TMadeFrames& frames, const TExportRequest& request) const override {
-    return std::make_unique<TJpegFrames>(frames.count, PageFrameQuality(request.frames), !Poster().empty(),
-                                         request.frames);
+    return std::make_unique<TJpegFrames>(frames.count, SwfFrameQuality, !Poster().empty(), request.frames);
   }
   bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
              const std::atomic<bool>& cancel, TExportFailure& failure) const override {

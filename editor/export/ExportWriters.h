@@ -4,6 +4,7 @@
 // output's own format, and how it turns them into its files. The export job
 // (ExportJob) picks the writer of its kind.
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -48,26 +49,30 @@ inline constexpr int SwfFrameQuality = 85;
 // Frames encoded in memory, each once, as they come: JPEG for what the data
 // files embed, or a page set's WebP or AVIF frames. The first frame's pixels
 // are kept too, where a poster is made of them.
+// WebP and AVIF take the quality that keeps the first frame made as like
+// itself as the data file's JPEG keeps it (IKMatchingQuality).
 class TJpegFrames : public TFrameSink {
  public:
   TJpegFrames(size_t count, int quality, bool keepFirst, IKFrameFormat format = IKFrameFormat::Jpeg)
-      : jpegs_(count), quality_(quality), keepFirst_(keepFirst), format_(format) {}
+      : jpegs_(count), quality_(format == IKFrameFormat::Jpeg ? quality : 0), jpegQuality_(quality),
+        keepFirst_(keepFirst), format_(format) {}
   bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override;
   const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& Jpegs() const { return jpegs_; }
   const IKImage& First() const { return first_; }
   IKFrameFormat Format() const { return format_; }
+  int Quality() const { return quality_; }
 
  private:
   std::vector<std::shared_ptr<const std::vector<uint8_t>>> jpegs_;
-  int quality_;
+  std::mutex deciding_;
+  std::atomic<int> quality_;  // 0 until decided
+  int jpegQuality_;
   bool keepFirst_;
   IKFrameFormat format_;
   IKImage first_;
 };
 
-// The quality a page set's frames are encoded at, by format: each about the
-// look of the data file's JPEG at SwfFrameQuality.
-int PageFrameQuality(IKFrameFormat format);
+
 
 // Frames written as JPEG files into a folder (N.jpg), for tools that take files.
 class TJpegFrameFiles : public TFrameSink {

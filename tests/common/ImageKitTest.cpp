@@ -608,3 +608,32 @@ TEST(ImageKitFrame, OutsideThePhotoIsBlackAndBrokenFilesGiveNothing) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// A WebP or AVIF frame at the matching quality is at least as like the frame
+// as the JPEG it stands in for, and one step lower is not: the lowest such.
+TEST(ImageKit, TheMatchingQualityKeepsTheJpegsLookAndNoMore) {
+  Bitmap24 picture = test::PatternBitmap(240, 180);
+  uint32_t seed = 7;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width() * 3; ++x) {
+      seed = seed * 1664525u + 1013904223u;  // grain, as a sensor gives
+      picture.Row(y)[x] = static_cast<uint8_t>(std::clamp(picture.Row(y)[x] + static_cast<int>(seed >> 28) - 8, 0, 255));
+    }
+  const IKImage frame = IKDibFromBitmap(picture);
+  auto ssimAt = [&](IKFrameFormat format, int quality) {
+    return IKSsim(IKFrameFromBytes(IKFrameBytes(frame, format, quality)), frame);
+  };
+  const double jpeg = ssimAt(IKFrameFormat::Jpeg, 85);
+  EXPECT_GT(jpeg, 0.5);
+  EXPECT_DOUBLE_EQ(IKSsim(frame, frame), 1.0);
+  for (IKFrameFormat format : {IKFrameFormat::Webp, IKFrameFormat::Avif}) {
+    const int q = IKMatchingQuality(frame, format, 85);
+    ASSERT_GT(q, 1);
+    EXPECT_GE(ssimAt(format, q), jpeg) << q;
+    EXPECT_LT(ssimAt(format, q - 1), jpeg) << q;
+  }
+}
+
+}  // namespace kav
