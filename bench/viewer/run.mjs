@@ -49,9 +49,16 @@ function ourPoster(kase) {
   const m = /data-kavzoom[^>]*>(<img class="kz-poster"[^>]*>)/.exec(readFileSync(join(site, kase, "kavzoom.html"), "utf8"));
   return m ? m[1] : "";
 }
+// Ours without the poster, reading the data file's JPEGs or the WebP or AVIF
+// page set's frames: what each frame format costs before the first frame shows.
+const bare = (src) => (n, spacer) => page(`<div id="box" data-kavzoom data-src="${src}" style="${box}"></div>
+<script src="kavzoom.js"></script>`, spacer, spacer ? "" : `<link rel="preload" href="${src}" as="fetch" crossorigin>`);
 const VIEWERS = {
   ours: (n, spacer, kase) => page(`<div id="box" data-kavzoom data-src="kavdata.swf" style="${box}">${ourPoster(kase)}</div>
 <script src="kavzoom.js"></script>`, spacer, spacer ? "" : OUR_HEAD),
+  "ours-jpeg": bare("kavdata.swf"),
+  "ours-webp": bare("webp/kavframes.txt"),
+  "ours-avif": bare("avif/kavframes.txt"),
   spritespin: (n, spacer) => page(`<div id="box" style="${box}"></div>
 <script src="/lib/jquery.js"></script><script src="/lib/spritespin.js"></script>
 <script>$("#box").spritespin({ source: ${JSON.stringify(Array.from({ length: n }, (_, i) => `frames/frame-${i + 1}.jpg`))},
@@ -201,7 +208,7 @@ async function loadRun(base, kase, viewer, network, full, scale) {
     const out = { first: await wait(() => tab.evaluate(() => window.__first), 120000) };
     if (!full) return out;
     const n = readdirSync(join(site, kase, "frames")).length;
-    if (viewer === "ours") {
+    if (viewer.startsWith("ours")) {
       out.ready = await wait(() => tab.evaluate(() => window.__complete), 120000);
     } else {
       // A peer counts as ready when the last of its frame files is in: no later than it could be.
@@ -244,7 +251,7 @@ async function dragRun(base, kase, viewer) {
     await tab.evaluateOnNewDocument(PROBE);
     await tab.goto(`${base}/${kase}/${viewer}.html`, { waitUntil: "load", timeout: 120000 });
     await wait(() => tab.evaluate(() => window.__first), 60000);
-    if (viewer === "ours") await wait(() => tab.evaluate(() => window.__complete), 120000);
+    if (viewer.startsWith("ours")) await wait(() => tab.evaluate(() => window.__complete), 120000);
     await new Promise((r) => setTimeout(r, 1500));
     const r = await tab.evaluate(() => { const b = document.getElementById("box").getBoundingClientRect(); return { x: b.left, y: b.top, w: b.width, h: b.height }; });
     await tab.tracing.start({ categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "disabled-by-default-devtools.timeline.frame", "toplevel"] });
