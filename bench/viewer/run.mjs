@@ -56,9 +56,9 @@ const bare = (src) => (n, spacer) => page(`<div id="box" data-kavzoom data-src="
 const VIEWERS = {
   ours: (n, spacer, kase) => page(`<div id="box" data-kavzoom data-src="kavdata.swf" style="${box}">${ourPoster(kase)}</div>
 <script src="kavzoom.js"></script>`, spacer, spacer ? "" : OUR_HEAD),
-  "ours-jpeg": bare("kavdata.swf"),
-  "ours-webp": bare("webp/kavframes.txt"),
-  "ours-avif": bare("avif/kavframes.txt"),
+  oursjpeg: bare("kavdata.swf"),
+  ourswebp: bare("webp/kavframes.txt"),
+  oursavif: bare("avif/kavframes.txt"),
   spritespin: (n, spacer) => page(`<div id="box" style="${box}"></div>
 <script src="/lib/jquery.js"></script><script src="/lib/spritespin.js"></script>
 <script>$("#box").spritespin({ source: ${JSON.stringify(Array.from({ length: n }, (_, i) => `frames/frame-${i + 1}.jpg`))},
