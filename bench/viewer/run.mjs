@@ -51,14 +51,15 @@ function ourPoster(kase) {
 }
 // Ours without the poster, reading the data file's JPEGs or the WebP or AVIF
 // page set's frames: what each frame format costs before the first frame shows.
-const bare = (src) => (n, spacer) => page(`<div id="box" data-kavzoom data-src="${src}" style="${box}"></div>
-<script src="kavzoom.js"></script>`, spacer, spacer ? "" : `<link rel="preload" href="${src}" as="fetch" crossorigin>`);
+// Its head asks for what the exported page's head asks for: the file it reads and, for picture frames, the first.
+const bare = (src, first) => (n, spacer) => page(`<div id="box" data-kavzoom data-src="${src}" style="${box}"></div>
+<script src="kavzoom.js"></script>`, spacer, spacer ? "" : [src, first].filter(Boolean).map((f) => `<link rel="preload" href="${f}" as="fetch" crossorigin>`).join(""));
 const VIEWERS = {
   ours: (n, spacer, kase) => page(`<div id="box" data-kavzoom data-src="kavdata.swf" style="${box}">${ourPoster(kase)}</div>
 <script src="kavzoom.js"></script>`, spacer, spacer ? "" : OUR_HEAD),
   oursjpeg: bare("kavdata.swf"),
-  ourswebp: bare("webp/kavframes.txt"),
-  oursavif: bare("avif/kavframes.txt"),
+  ourswebp: bare("webp/kavframes.txt", "webp/f000.webp"),
+  oursavif: bare("avif/kavframes.txt", "avif/f000.avif"),
   spritespin: (n, spacer) => page(`<div id="box" style="${box}"></div>
 <script src="/lib/jquery.js"></script><script src="/lib/spritespin.js"></script>
 <script>$("#box").spritespin({ source: ${JSON.stringify(Array.from({ length: n }, (_, i) => `frames/frame-${i + 1}.jpg`))},

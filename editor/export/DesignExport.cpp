@@ -70,6 +70,17 @@ std::string WithViewerElement(std::string_view page, const TViewerElement& eleme
   std::string out(page);
   const bool shaped = element.width > 0 && element.height > 0;
   if (!shaped && element.help && element.src.empty()) return out;
+  if (!element.src.empty()) {
+    // The head asks for what the viewer reads first: the description, and the first picture beside it.
+    const std::string dataFile = "<link rel=\"preload\" href=\"kavdata.swf\" as=\"fetch\" crossorigin>";
+    const size_t at = out.find(dataFile);
+    if (at != std::string::npos) {
+      std::string preload = "<link rel=\"preload\" href=\"" + element.src + "\" as=\"fetch\" crossorigin>";
+      if (!element.firstFrame.empty())
+        preload += "\n<link rel=\"preload\" href=\"" + element.firstFrame + "\" as=\"fetch\" crossorigin>";
+      out.replace(at, dataFile.size(), preload);
+    }
+  }
   constexpr std::string_view mark = "data-kavzoom";
   for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1)) {
     const size_t after = at + mark.size();

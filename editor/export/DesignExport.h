@@ -32,7 +32,8 @@ struct TViewerElement {
   int width = 0, height = 0;
   std::string poster;
   bool help = true;
-  std::string src{};  // what the viewer reads, when not the design's data file
+  std::string src{};         // what the viewer reads, when not the design's data file
+  std::string firstFrame{};  // with `src`: the first picture file, which the page asks for at once
 };
 
 // The first frame as a small picture the page shows by itself: no wider than

@@ -155,23 +155,27 @@ class TMobileMovieWriter : public TExportWriter {
 
 // A page set's picture frames beside their description (`description`'s
 // folder): each frame's file, then the description, which names them all, last.
+std::string FrameFileName(IKFrameFormat format, size_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "f%03zu%s", index, format == IKFrameFormat::Avif ? ".avif" : ".webp");
+  return name;
+}
+
 bool WriteFrameFiles(const TJpegFrames& encoded, const TMadeFrames& frames, const fs::path& description,
                      TExportFailure& failure) {
-  const char* ext = encoded.Format() == IKFrameFormat::Avif ? ".avif" : ".webp";
   const char* type = encoded.Format() == IKFrameFormat::Avif ? "image/avif" : "image/webp";
   const auto& all = encoded.Jpegs();
   std::string text = std::string(kFramesFormat) + "\nframes " + std::to_string(all.size()) + "\nrows 1\nsize " +
                      std::to_string(frames.width) + " " + std::to_string(frames.height) + "\ntype " + type + "\n";
   std::string error;
   for (size_t i = 0; i < all.size(); ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "f%03zu%s", i, ext);
+    const std::string name = FrameFileName(encoded.Format(), i);
     const fs::path file = description.parent_path() / name;
     if (!WriteFileAtomic(file, std::string_view(reinterpret_cast<const char*>(all[i]->data()), all[i]->size()), error)) {
       failure = {TExportFailure::Frame, file.string(), error};
       return false;
     }
-    text += "frame " + std::string(name) + "\n";
+    text += "frame " + name + "\n";
   }
   if (WriteFileAtomic(description, text, error)) return true;
   failure = {TExportFailure::Movie, description.string(), error};
@@ -207,7 +211,10 @@ class TPageWriter : public TExportWriter {
     }
     std::string error;
     TViewerElement shape{frames.width, frames.height, jpegs.First().Empty() ? std::string() : Poster()};
-    if (!dataFile) shape.src = data.filename().string();
+    if (!dataFile) {
+      shape.src = data.filename().string();
+      shape.firstFrame = FrameFileName(jpegs.Format(), 0);
+    }
     if (!CopyPages(request, shape, error)) {
       failure = {TExportFailure::Design, request.target.string(), error};
       return false;

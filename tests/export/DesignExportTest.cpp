@@ -133,3 +133,23 @@ TEST(DesignExport, TheEmbedSnippetIsTheViewerElementSizedByItself) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// A page set of picture frames: its page reads their description in place of
+// the data file, and its head asks for the description and the first frame.
+TEST(DesignExport, APageOfPictureFramesReadsAndPreloadsThem) {
+  const std::string page =
+      "<head><link rel=\"preload\" href=\"kavdata.swf\" as=\"fetch\" crossorigin></head>"
+      "<body><div data-kavzoom data-src=\"kavdata.swf\"></div></body>";
+  TViewerElement element{300, 200, {}, true, "kavframes.txt", "f000.webp"};
+  const std::string out = WithViewerElement(page, element);
+  EXPECT_NE(out.find("data-src=\"kavframes.txt\""), std::string::npos) << out;
+  EXPECT_EQ(out.find("kavdata.swf"), std::string::npos) << out;
+  EXPECT_NE(out.find("<link rel=\"preload\" href=\"kavframes.txt\" as=\"fetch\" crossorigin>\n"
+                     "<link rel=\"preload\" href=\"f000.webp\" as=\"fetch\" crossorigin>"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace kav
