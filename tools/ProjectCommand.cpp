@@ -69,7 +69,8 @@ void PrintJson(const std::string& file, const TProjectState& p, int32_t itemCoun
         << ", \"exists\": " << (PhotoExists(item.path) ? "true" : "false") << "}";
     first = false;
   }
-  out << (first ? "]" : "\n  ]") << ",\n  \"rotation\": " << p.rotation << ",\n  \"guides\": [";
+  out << (first ? "]" : "\n  ]") << ",\n  \"rotation\": " << p.rotation << ",\n  \"rows\": " << p.rowCount
+      << ",\n  \"guides\": [";
   for (size_t i = 0; i < p.guides.size(); ++i)
     out << (i ? ",\n" : "\n") << "    {\"type\": \"" << GuideTypeName(p.guides[i].type)
         << "\", \"scale\": " << Number(p.guides[i].scale) << "}";
@@ -89,6 +90,7 @@ void PrintText(const std::string& file, const TProjectState& p, std::ostream& ou
         << (PhotoExists(item.path) ? "" : "  [missing]") << "\n";
   }
   out << "Rotation: " << p.rotation << " (" << Number(p.rotation / 100.0) << " degrees counter-clockwise)\n";
+  out << "Rows: " << p.rowCount << "\n";
   out << "Guides: " << p.guides.size() << "\n";
   for (const TGuide& g : p.guides) out << "  " << GuideTypeName(g.type) << " at " << Number(g.scale) << "\n";
   out << "Trimming box: (" << Number(p.corners.p1x) << ", " << Number(p.corners.p1y) << ") to ("

@@ -17,6 +17,7 @@ TMadeFrames TExportJob::MadeFrames() const {
   frames.width = plan_.MovieWidth();
   frames.height = plan_.MovieHeight();
   frames.workFolder = folder_.Path();
+  frames.rows = rows_;
   return frames;
 }
 
@@ -68,6 +69,8 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   plan_.SetHeadless(project, request_.width);
   plan_.SetFrameCache(request_.frameCache);
   plan_.SetSampleCount(request_.sampleFrames);
+  // A few frames of a preview are no rows; whole rows stay rows.
+  rows_ = request_.sampleFrames > 0 || !project.State().RowsHold() ? 1 : project.State().rowCount;
   return plan_.Plan(failure) && writer_->CheckFrames(MadeFrames(), failure);
 }
 

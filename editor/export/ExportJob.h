@@ -55,6 +55,7 @@ class TExportJob {
   std::unique_ptr<TExportWriter> writer_;
   TLayerToSwf plan_;
   TJobFolder folder_;
+  int rows_ = 1;
   std::atomic<bool> cancel_{false};
 };
 

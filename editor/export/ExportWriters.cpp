@@ -63,6 +63,7 @@ bool BuildCheckedPcMovie(const TJpegFrames& jpegs, const TMadeFrames& frames, co
                          std::vector<uint8_t>& bytes, TExportFailure& failure) {
   TSwfList list;
   for (const auto& jpeg : jpegs.Jpegs()) list.AddJpeg(jpeg);
+  list.SetRows(frames.rows);
   list.SetWidth(frames.width);
   list.SetHeight(frames.height);
   std::string error;
@@ -114,7 +115,10 @@ class TMobileMovieWriter : public TExportWriter {
   bool Write(TFrameSink& sink, const TMadeFrames& frames, const TExportRequest& request,
              const std::atomic<bool>& cancel, TExportFailure& failure) const override {
     TSwfList list;
-    for (const fs::path& frame : static_cast<TJpegFrameFiles&>(sink).Files()) list.Add(frame.string());
+    // A phone's movie is one ring: the first row.
+    const auto& files = static_cast<TJpegFrameFiles&>(sink).Files();
+    const size_t ring = files.size() / static_cast<size_t>(std::max(1, frames.rows));
+    for (size_t i = 0; i < ring; ++i) list.Add(files[i].string());
     const TMobileFolders folders{ProgramFolderOf(request), frames.workFolder};
     std::string error;
     fs::path missing;
@@ -165,7 +169,7 @@ bool WriteFrameFiles(const TJpegFrames& encoded, const TMadeFrames& frames, cons
                      TExportFailure& failure) {
   const char* type = encoded.Format() == IKFrameFormat::Avif ? "image/avif" : "image/webp";
   const auto& all = encoded.Jpegs();
-  std::string text = std::string(kFramesFormat) + "\nframes " + std::to_string(all.size()) + "\nrows 1\nsize " +
+  std::string text = std::string(kFramesFormat) + "\nframes " + std::to_string(all.size()) + "\nrows " + std::to_string(frames.rows) + "\nsize " +
                      std::to_string(frames.width) + " " + std::to_string(frames.height) + "\ntype " + type + "\n";
   std::string error;
   for (size_t i = 0; i < all.size(); ++i) {

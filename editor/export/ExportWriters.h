@@ -41,6 +41,7 @@ struct TMadeFrames {
   size_t count = 0;
   int32_t width = 0, height = 0;
   std::filesystem::path workFolder;
+  int rows = 1;  // the rows the frames make, row by row
 };
 
 // The quality the data files' JPEG frames are encoded at.

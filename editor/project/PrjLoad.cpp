@@ -18,6 +18,7 @@ bool RebuildProject(TProject& project, const TProjectState& file, const TRebuild
   owner([&] {
     project.Guides().Assign(file.guides);
     project.SetCorners(file.corners);
+    project.SetRowCount(file.rowCount);
   });
   std::vector<TPhotoRequest> requests;
   for (const TPhotoState& entry : file.photos) requests.push_back({entry, std::nullopt});

@@ -34,6 +34,7 @@ TProjectState ProjectFromIni(const TIniFile& ini, int32_t* storedCount) {
                                              {ini.ReadInteger(section, "x", 0), ini.ReadInteger(section, "y", 0)}));
   }
   p.rotation = ini.ReadInteger("project", "itemRotate", 0);
+  p.rowCount = ini.ReadInteger("project", "rowCount", 1);
   return p;
 }
 
@@ -44,6 +45,7 @@ namespace {
 constexpr int32_t MaxOffset = 1000000;  // work pixels
 constexpr double MaxCorner = 100.0;     // the box's corners, as fractions of the work area
 constexpr int32_t MaxRotation = 36000;
+constexpr int32_t MaxRows = 64;
 
 std::string OutOfRange(std::string_view section, std::string_view key, const TIniFile& ini) {
   return "[" + std::string(section) + "] " + std::string(key) + "=" + ini.ReadString(section, key, "") +
@@ -57,6 +59,8 @@ std::string ValueError(const TIniFile& ini) {
   }
   if (std::abs(static_cast<int64_t>(ini.ReadInteger("project", "itemRotate", 0))) > MaxRotation)
     return OutOfRange("project", "itemRotate", ini);
+  const int32_t rows = ini.ReadInteger("project", "rowCount", 1);
+  if (rows < 1 || rows > MaxRows) return OutOfRange("project", "rowCount", ini);
   const int32_t count = std::min(ini.ReadInteger("project", "itemCount", -1), MaxProjectEntries);
   for (int32_t i = 0; i < count; ++i) {
     const std::string section = "projectItem" + std::to_string(i);
@@ -127,6 +131,13 @@ bool ReadProjectBytes(const std::string& bytes, TProjectState& project, std::str
   error = ValueError(ini);
   if (!error.empty()) return false;
   project = ProjectFromIni(ini, storedCount);
+  size_t named = 0;
+  for (const TPhotoState& photo : project.photos) named += photo.path.empty() ? 0 : 1;
+  if (project.rowCount > 1 && named % static_cast<size_t>(project.rowCount) != 0) {
+    error = "[project] rowCount=" + std::to_string(project.rowCount) + ": " + std::to_string(named) +
+            " photos do not make rows of one count";
+    return false;
+  }
   return true;
 }
 

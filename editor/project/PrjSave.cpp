@@ -8,6 +8,7 @@ TIniFile ProjectToIni(const TProjectState& p) {
   TIniFile ini;
   ini.WriteInteger("project", "itemCount", static_cast<int64_t>(p.photos.size()));
   ini.WriteInteger("project", "itemRotate", p.rotation);
+  if (p.rowCount > 1) ini.WriteInteger("project", "rowCount", p.rowCount);  // one row: the file as it always was
   for (size_t i = 0; i < p.photos.size(); ++i) {
     const std::string section = "projectItem" + std::to_string(i);
     ini.WriteString(section, "name", p.photos[i].path);

@@ -18,6 +18,7 @@ void TProject::Reset() {
   layers_.SetRotation(0);
   layers_.Clear();
   SetCorners(DefaultCorners);
+  state_.rowCount = 1;
   path_.clear();
   history_.Reset(*this);
   StateChanged();
@@ -27,6 +28,7 @@ void TProject::Restore(const TProjectState& state) {
   if (state.rotation != Rotation()) SetRotation(state.rotation);
   if (state.guides != guides_.All()) guides_.Assign(state.guides);
   SetCorners(state.corners);
+  state_.rowCount = state.rowCount;
   layers_.Restore(state.photos);  // tells the collection's subscribers once, order changed or not
 }
 

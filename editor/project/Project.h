@@ -50,6 +50,12 @@ class TProject {
   void SetRotation(int32_t angle) { layers_.SetRotation(angle); }
 
   const TBandCorners& Corners() const { return state_.corners; }
+  // The rows the photos make (one turn each); tells the state's subscribers when it changes.
+  void SetRowCount(int32_t rows) {
+    if (rows < 1 || rows == state_.rowCount) return;
+    state_.rowCount = rows;
+    StateChanged();
+  }
   // Tells the corners' subscribers when the corners differ from the current ones.
   void SetCorners(const TBandCorners& corners);
   using TCornersSignal = TSignal<const TBandCorners&>;

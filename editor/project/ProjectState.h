@@ -16,10 +16,15 @@ namespace kav {
 struct TProjectState : TPhotoSeries {
   std::vector<TGuide> guides;  // those with both a type and a scale
   TBandCorners corners;
+  // The photos are this many rows of one turn each, row by row in the photos'
+  // order, each row the same count (shot at as many camera heights).
+  int32_t rowCount = 1;
   bool operator==(const TProjectState&) const = default;
 
   // The same photos, whatever their order and offsets.
   bool SamePhotos(const TProjectState& other) const;
+  // Whether the photos make whole rows of `rowCount`.
+  bool RowsHold() const { return rowCount >= 1 && photos.size() % static_cast<size_t>(rowCount) == 0; }
 };
 
 }  // namespace kav

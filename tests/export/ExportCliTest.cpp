@@ -8,6 +8,7 @@
 #include "common/ImageKit7.h"
 #include "support/TestSupport.h"
 #include "swf/SWFTools.h"
+#include "swf/MovieView.h"
 #include "swf/SwfReader.h"
 #include "tools/CliCommands.h"
 
@@ -189,6 +190,29 @@ TEST(CliExport, TwoRunsAtOnceKeepTheirOwnFrames) {
     }
     EXPECT_EQ(pictures, 8);
   }
+}
+
+}  // namespace kav
+
+namespace kav {
+
+// A project of rows exports its rows: the data file describes them, as its readers read them.
+TEST(CliExport, AProjectOfRowsExportsItsRows) {
+  test::TempDir dir;
+  test::WritePhotoProject(dir.path(), 4, 160, 120);
+  std::string text;
+  for (const auto& b : test::ReadBytes(dir / "p.kvj")) text.push_back(static_cast<char>(b));
+  text.replace(text.find("[project]\r\n"), 11, "[project]\r\nrowCount=2\r\n");
+  test::WriteText(dir / "p.kvj", text);
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"export", "swf", (dir / "p.kvj").string(), (dir / "o.swf").string(), "--width", "100"}, out, err), 0)
+      << err.str();
+  const auto bytes = test::ReadBytes(dir / "o.swf");
+  TMovieView view;
+  std::string error;
+  ASSERT_TRUE(ReadMovieView(bytes, view, error)) << error;
+  EXPECT_EQ(view.frames.size(), 4u);
+  EXPECT_EQ(view.rows, 2);
 }
 
 }  // namespace kav

@@ -187,6 +187,31 @@ TEST(ProjectLoading, RepeatedEntriesAreDroppedBeforeDecoding) {
   EXPECT_EQ(project.Layers().GetItem(1)->Offset(), (TPoint{1, 0}));  // the first entry of each name
 }
 
+// Rows: a project of several rows says how many in [project], its photos row
+// by row; one row leaves the file as it always was; a count the photos do not
+// fill evenly, or out of range, is refused naming the line.
+TEST(ProjectFileReading, RowsAreWrittenReadAndChecked) {
+  test::TempDir dir;
+  TProjectState rows;
+  for (int i = 0; i < 6; ++i) rows.photos.push_back(TPhotoState::FromPath("/p/" + std::to_string(i) + ".jpg"));
+  rows.rowCount = 3;
+  std::string error;
+  ASSERT_TRUE(WriteProjectFile(dir / "r.kvj", rows, error)) << error;
+  EXPECT_NE(FileText(dir / "r.kvj").find("[project]\r\nitemCount=6\r\nitemRotate=0\r\nrowCount=3\r\n"), std::string::npos);
+  TProjectState back;
+  ASSERT_TRUE(ReadProjectFile(dir / "r.kvj", back, error)) << error;
+  EXPECT_EQ(back, rows);
+  rows.rowCount = 1;
+  ASSERT_TRUE(WriteProjectFile(dir / "one.kvj", rows, error));
+  EXPECT_EQ(FileText(dir / "one.kvj").find("rowCount"), std::string::npos);
+  for (const char* text : {"[project]\r\nitemCount=2\r\nrowCount=4\r\n[projectItem0]\r\nname=a\r\n[projectItem1]\r\nname=b\r\n",
+                           "[project]\r\nitemCount=0\r\nrowCount=0\r\n", "[project]\r\nitemCount=0\r\nrowCount=65\r\n"}) {
+    test::WriteText(dir / "bad.kvj", text);
+    EXPECT_FALSE(ReadProjectFile(dir / "bad.kvj", back, error)) << text;
+    EXPECT_NE(error.find("rowCount"), std::string::npos) << error;
+  }
+}
+
 // A project file read and loaded is the project's state as the file has it,
 // whole: nothing of a photo's state is mapped a second time on the way, and
 // saving it gives the same file again.

@@ -28,7 +28,7 @@ TEST(CliProject, PrintsTheProjectAsJsonOrText) {
                            "    {\"index\": 0, \"name\": \"a \\\"q\\\".jpg\", \"path\": \"" + quoted +
                            "\", \"x\": -12, \"y\": 7, \"exists\": true},\n"
                            "    {\"index\": 2, \"name\": \"b.jpg\", \"path\": \"C:\\\\写真\\\\b.jpg\", \"x\": 0, \"y\": 0, "
-                           "\"exists\": false}\n  ],\n  \"rotation\": 9000,\n  \"guides\": [\n"
+                           "\"exists\": false}\n  ],\n  \"rotation\": 9000,\n  \"rows\": 1,\n  \"guides\": [\n"
                            "    {\"type\": \"horizontal\", \"scale\": 0.5}\n  ],\n"
                            "  \"trimBox\": {\"p1x\": 0.05, \"p1y\": 0.05, \"p2x\": 0.95, \"p2y\": 0.95}\n}\n");
 
@@ -36,7 +36,7 @@ TEST(CliProject, PrintsTheProjectAsJsonOrText) {
   ASSERT_EQ(RunCli({"project", (dir / "p.kvj").string()}, text, err), 0);
   EXPECT_NE(text.str().find("Photos: 2\n"), std::string::npos);
   EXPECT_NE(text.str().find("  2  C:\\写真\\b.jpg  offset (0, 0)  [missing]\n"), std::string::npos);
-  EXPECT_NE(text.str().find("Rotation: 9000 (90 degrees counter-clockwise)\n"), std::string::npos);
+  EXPECT_NE(text.str().find("Rotation: 9000 (90 degrees counter-clockwise)\nRows: 1\n"), std::string::npos);
   EXPECT_NE(text.str().find("Trimming box: (0.05, 0.05) to (0.95, 0.95)\n"), std::string::npos);
 }
 
