@@ -106,6 +106,21 @@ expect_pass streaming slow/streaming.html
 cp "$work/slow/kavdata.swf" "$work/slow/kavdata2.swf"
 expect_pass "two embedded turntables, the second lazy" slow/shop.html
 
+# Rows: two rows of four photos (the first red, the second blue) turn and tilt.
+mkdir -p "$work/rows"
+row_photo() {
+  local colour='#b03a2e'
+  [ "$1" -ge 4 ] && colour='#2e4fb0'
+  convert -size 400x240 xc:"$colour" -fill '#f0f0f0' -draw "rectangle $((40 + ($1 % 4) * 60)),60 $((80 + ($1 % 4) * 60)),180" \
+    -quality 92 "$2"
+}
+photo_project rows 8 row_photo
+sed -i 's/^itemCount=8\r$/itemCount=8\r\nrowCount=2\r/' "$work/rows.kvj"
+grep -q rowCount "$work/rows.kvj" || { echo "rows: the project has no rows"; status=1; }
+export_page "$work/rows.kvj" "$work/rows" 400
+cp "$here/rows.html" "$work/rows/"
+expect_pass "rows turn and tilt" rows/rows.html
+
 # Large frames, more than the viewer keeps decoded: a turn through all of them
 # draws each frame's own picture, and no more than the window stays decoded.
 mkdir -p "$work/window"

@@ -26,7 +26,9 @@
     this.pointers[e.pointerId] = { x: e.clientX, y: e.clientY };
     this.moving = true;
     this.dragX = e.clientX;
+    this.dragY = e.clientY;
     this.dragFrame = this.state.frame;
+    this.dragRow = this.state.row;
     this.lastX = e.clientX;
     this.lastT = performance.now();
     this.velocity = 0;
@@ -56,8 +58,15 @@
       this.requestDraw();
       return;
     }
+    // With rows, a mouse or pen dragged up or down tilts: one row per share of the height.
+    // (A finger's vertical drag still scrolls the page.)
+    if (this.rows > 1 && e.pointerType !== "touch") {
+      var rowStep = Math.max(24, this.canvas.clientHeight / this.rows);
+      var row = Math.max(0, Math.min(this.rows - 1, this.dragRow + Math.round((e.clientY - this.dragY) / rowStep)));
+      if (row !== this.state.row) this.state.row = row;
+    }
     // One turn across about one and a half widths of the viewer.
-    var step = Math.max(2, this.canvas.clientWidth * 1.5 / this.count);
+    var step = Math.max(2, this.canvas.clientWidth * 1.5 / this.perRow());
     this.show(this.dragFrame - this.direction * (e.clientX - this.dragX) / step);
     var now = performance.now(), dt = Math.max(1, now - this.lastT);
     this.velocity = 0.8 * this.velocity + 0.2 * (-(e.clientX - this.lastX) / step) / dt;
@@ -81,7 +90,7 @@
       pos += self.direction * v * dt;
       v *= Math.pow(0.994, dt);
       self.show(pos);
-      var atEnd = self.stopAtEnds && (pos <= 0 || pos >= self.count - 1);
+      var atEnd = self.stopAtEnds && (pos <= 0 || pos >= self.perRow() - 1);
       if (Math.abs(v) > 0.0015 && !atEnd) requestAnimationFrame(glide);
       else self.rest();
     };
@@ -91,19 +100,22 @@
   // The turn has stopped: the frames around it are decoded again, and it is drawn at its best.
   Viewer.prototype.rest = function () {
     this.moving = false;
-    this.frames.setAround(this.state.frame, false);
+    this.frames.setAround(this.index(), false);
     this.requestDraw();
   };
 
-  // As a slider: arrows step, Home and End go to the first and last frames.
+  // As a slider: arrows step, Home and End go to the first and last frames; with
+  // rows, up and down tilt to the row before and after.
   Viewer.prototype.key = function (e) {
     if (!this.interactive) return;
     var handled = true;
     switch (e.key) {
-      case "ArrowLeft": case "ArrowDown": this.turn(-1); break;
-      case "ArrowRight": case "ArrowUp": this.turn(1); break;
+      case "ArrowLeft": this.turn(-1); break;
+      case "ArrowRight": this.turn(1); break;
+      case "ArrowDown": if (!this.tilt(1)) this.turn(-1); break;
+      case "ArrowUp": if (!this.tilt(-1)) this.turn(1); break;
       case "Home": this.show(0); break;
-      case "End": this.show(this.count - 1); break;
+      case "End": this.show(this.perRow() - 1); break;
       case "+": case "=": this.setZoom(this.state.zoom * 1.5); break;
       case "-": this.setZoom(this.state.zoom / 1.5); break;
       case "0": this.setZoom(1); break;

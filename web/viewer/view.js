@@ -29,6 +29,7 @@
     // What the viewer shows, in one place: the frame of the turn, the row of
     // views it is in (one row for now), and how far it is zoomed in.
     this.state = { frame: 0, row: 0, zoom: 1 };
+    this.rows = 1;  // rows of one turn each, as the file describes them once it is in
     this.panX = 0;
     this.panY = 0;
     this.pointers = {};
@@ -171,9 +172,12 @@
       self.arrived = true;
       self.rows = pictureFiles ? rows : parser.rows();
       self.root.setAttribute("data-rows", String(self.rows));
+      // With rows the slider is one turn; the rows are a second axis.
+      if (self.rows > 1) self.canvas.setAttribute("aria-roledescription", TEXT.rows);
       self.frames.settle();
       self.expected = self.frames.count();
       self.setCount(self.expected);
+      if (self.rows > 1) self.show(self.state.frame);  // a frame of the whole ring becomes one of the first row's turn
       self.progress();
       self.checkComplete();
     }, function (e) {
@@ -192,7 +196,7 @@
   Viewer.prototype.setCount = function (n) {
     this.count = Math.max(1, n);
     this.root.setAttribute("data-frames", String(this.count));
-    this.canvas.setAttribute("aria-valuemax", String(this.count));
+    this.canvas.setAttribute("aria-valuemax", String(this.perRow()));
   };
 
   // Frames are decoded at the size they are drawn: fitted into the canvas's
@@ -294,17 +298,30 @@
     }
   };
 
-  // Frame i, going round or held at the ends; the slider tells it.
+  // The frames of one turn, and the frame shown of all of them: its row's turn, then its place in it.
+  Viewer.prototype.perRow = function () { return Math.max(1, Math.floor((this.count || 1) / this.rows)); };
+  Viewer.prototype.index = function () { return this.state.row * this.perRow() + this.state.frame; };
+
+  // Frame i of the row's turn, going round or held at the ends; the slider tells it.
   Viewer.prototype.show = function (i) {
-    var n = this.count || 1;
+    var n = this.perRow();
     var k = Math.round(i);
     this.state.frame = this.stopAtEnds ? Math.max(0, Math.min(n - 1, k)) : ((k % n) + n) % n;
     this.root.setAttribute("data-frame", String(this.state.frame));
     this.root.setAttribute("data-row", String(this.state.row));
     this.canvas.setAttribute("aria-valuenow", String(this.state.frame + 1));
-    this.canvas.setAttribute("aria-valuetext", (this.state.frame + 1) + " / " + n);
-    this.frames.setAround(this.state.frame, this.moving);
+    this.canvas.setAttribute("aria-valuetext", (this.state.frame + 1) + " / " + n +
+      (this.rows > 1 ? TEXT.rowOf.replace("{0}", this.state.row + 1).replace("{1}", this.rows) : ""));
+    this.frames.setAround(this.index(), this.moving);
     this.requestDraw();
+  };
+
+  // Moves to the row `steps` away (up is the row before), held at the first and last; false with one row.
+  Viewer.prototype.tilt = function (steps) {
+    if (this.rows <= 1) return false;
+    this.state.row = Math.max(0, Math.min(this.rows - 1, this.state.row + steps));
+    this.show(this.state.frame);
+    return true;
   };
 
   // Moves by `steps` frames in the turntable's own direction.
@@ -337,7 +354,7 @@
   // browser fits it into the box: a turn is one plain copy, with nothing scaled
   // or blended on the page's thread.
   Viewer.prototype.draw = function () {
-    var img = this.frames.nearest(this.state.frame);
+    var img = this.frames.nearest(this.index());
     if (!img) return;
     if (this.state.zoom > 1) {
       this.drawZoomed(img);
@@ -368,7 +385,7 @@
     var g = this.context2d();
     g.fillStyle = this.bg;
     g.fillRect(0, 0, w, h);
-    var full = this.frames.fullSize(this.state.frame);
+    var full = this.frames.fullSize(this.index());
     if (full) img = full;
     var st = this.stage && this.stage.width ? this.stage : img;
     var s = Math.min(w / st.width, h / st.height) * this.state.zoom * st.width / img.width;
