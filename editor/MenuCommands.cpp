@@ -56,6 +56,7 @@ const std::vector<TMenuCommand>& MenuCommands() {
       {Items, Current, "LM3_1", "上へ(&U)", {"Ctrl+U"}},
       {Items, Current, "LM3_2", "下へ(&D)", {"Ctrl+D"}},
       {Items, {}, "LM9", "順番を逆にする(&V)", {"Ctrl+T"}},
+      {Items, {}, "LMRows", "段の数（カメラの高さ）を設定(&H)...", {}},
       {Items, {}, "LM4", "左に90°回転(&L)", {"Ctrl+L"}},
       {Items, {}, "LM5", "右に90°回転(&R)", {"Ctrl+R"}},
       {Items, {}, "LM6", "モノクロ表示(&M)", {"Ctrl+X"}},

@@ -112,8 +112,7 @@ TfrmMain::TfrmMain(const TMainOptions& options, QWidget* parent) : QMainWindow(p
 }
 
 TfrmMain::~TfrmMain() {
-  // Running workers end before anything they work on goes; then the list and
-  // the window let go of the collection, which outlives the widgets' owners.
+  // Workers end before what they work on goes; then the list lets go of the collection.
   systemStatus_.reset();
   exports_.reset();
   align_.reset();
@@ -146,6 +145,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {LM3_1, btnLayerUp, nullptr, &TfrmMain::btnLayerUpClick, N | L},
       {LM3_2, btnLayerDown, nullptr, &TfrmMain::btnLayerDownClick, N | L},
       {LM9, btnLayerReverse, nullptr, &TfrmMain::btnLayerReverseClick, N | L},
+      {LMRows, nullptr, nullptr, &TfrmMain::LMRowsClick, N | L},
       {LM4, btnLayerRotate1, nullptr, &TfrmMain::btnLayerRotate1Click, N | L},
       {LM5, btnLayerRotate2, nullptr, &TfrmMain::btnLayerRotate2Click, N | L},
       {LM6, btnLayerMono, nullptr, &TfrmMain::btnLayerMonoClick, N | L},
@@ -281,6 +281,7 @@ void TfrmMain::btnLayerTrashAllClick() { items_->DeleteAll(); }
 void TfrmMain::btnLayerUpClick() { items_->MoveActiveUp(); }
 void TfrmMain::btnLayerDownClick() { items_->MoveActiveDown(); }
 void TfrmMain::btnLayerReverseClick() { items_->Reverse(); }
+void TfrmMain::LMRowsClick() { items_->SetRows(); }
 void TfrmMain::btnLayerRotate1Click() { items_->RotateLeft(); }
 void TfrmMain::btnLayerRotate2Click() { items_->RotateRight(); }
 void TfrmMain::btnLayerMonoClick() { items_->MonoModeChanged(btnLayerMono->isChecked()); }

@@ -99,6 +99,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void btnLayerUpClick();
   void btnLayerDownClick();
   void btnLayerReverseClick();
+  void LMRowsClick();
   void btnLayerRotate1Click();
   void btnLayerRotate2Click();
   void btnLayerMonoClick();

@@ -123,6 +123,7 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   LM3_1 = MenuItem(LM3, "LM3_1");
   LM3_2 = MenuItem(LM3, "LM3_2");
   LM9 = MenuItem(L1, "LM9");
+  LMRows = MenuItem(L1, "LMRows");
   L1->addSeparator();
   LM4 = MenuItem(L1, "LM4");
   LM5 = MenuItem(L1, "LM5");

@@ -19,6 +19,7 @@
 #include "desktop/ui/appUtilGui.h"
 #include "editor/MenuCommands.h"
 #include "editor/items/ui/uflmLayerList.h"
+#include "editor/items/ui/ufrmRows.h"
 #include "editor/ui/ufrmMain.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
@@ -167,6 +168,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(w.FM5->text(), QStringLiteral("(PC)データファイルを書き出し"));
     QCOMPARE(w.WMRedo->shortcuts(),
              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+  }
+
+  // The rows command: a count the photos do not fill evenly is refused, saying
+  // why; a count they fill becomes the project's, one step to take back.
+  void theRowsCommandSetsTheRowsThePhotosFill() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TfrmMain w(QuietOptions());
+    for (int i = 0; i < 6; ++i) AddBareItem(w, dir.path(), QStringLiteral("p%1.jpg").arg(i));
+    w.Project().SetSaved(true);
+    int asked = 4;
+    user->dialogScript = [&](QDialog& d) {
+      auto* rows = qobject_cast<TfrmRows*>(&d);
+      if (!rows) return false;
+      rows->edtRows->SetValue(asked);
+      rows->btnOK->click();
+      return true;
+    };
+    w.LMRows->trigger();
+    QCOMPARE(w.Project().State().rowCount, 1);
+    QCOMPARE(user->messages.back().text, QStringLiteral("写真6枚は4段に同じ枚数ずつ分けられません。"));
+    QVERIFY(w.Project().IsSaved());
+    asked = 3;
+    w.LMRows->trigger();
+    QCOMPARE(w.Project().State().rowCount, 3);
+    QVERIFY(!w.Project().IsSaved());
+    QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す（段の数）(&Z)"));
+    w.WM7->trigger();
+    QCOMPARE(w.Project().State().rowCount, 1);
   }
 
   // The undo and redo captions name the step they take back or bring again.

@@ -10,6 +10,7 @@
 #include "desktop/ui/appUtilGui.h"
 #include "editor/items/ui/uPrjItemLoadThread.h"
 #include "editor/items/ui/uflmLayerList.h"
+#include "editor/items/ui/ufrmRows.h"
 #include "editor/project/Project.h"
 
 namespace kav {
@@ -77,6 +78,25 @@ void TItemCommands::MoveActiveDown() {
 
 void TItemCommands::Reverse() {
   project_.Layers().Reverse();
+  project_.SetSaved(false);
+}
+
+void TItemCommands::SetRows() {
+  const int photos = project_.Layers().Count();
+  if (photos == 0) return;
+  TfrmRows dialog(window_, project_.State().rowCount, photos);
+  if (!UserInteraction().RunDialog(dialog) || dialog.result() != QDialog::Accepted) return;
+  const int rows = dialog.Rows();
+  if (rows == project_.State().rowCount) return;
+  if (photos % rows != 0) {
+    UserInteraction().Beep();
+    UserInteraction().Message(window_,
+                              QStringLiteral("写真%1枚は%2段に同じ枚数ずつ分けられません。").arg(photos).arg(rows),
+                              QStringLiteral("確認"), QMessageBox::Warning, QMessageBox::Ok);
+    return;
+  }
+  project_.SetRowCount(rows);
+  project_.History().Commit(project_, "rows");
   project_.SetSaved(false);
 }
 

@@ -42,6 +42,8 @@ class TItemCommands : public QObject {
   void MoveActiveUp();
   void MoveActiveDown();
   void Reverse();
+  // How many rows (camera heights) the photos make; refused when the photos do not fill them evenly.
+  void SetRows();
   void RotateLeft();
   void RotateRight();
   void AllMonoTargets();
