@@ -8,7 +8,8 @@ TIniFile ProjectToIni(const TProjectState& p) {
   TIniFile ini;
   ini.WriteInteger("project", "itemCount", static_cast<int64_t>(p.photos.size()));
   ini.WriteInteger("project", "itemRotate", p.rotation);
-  if (p.rowCount > 1) ini.WriteInteger("project", "rowCount", p.rowCount);  // one row: the file as it always was
+  // One row writes the file as it always was; rows the photos no longer fill (one was removed) are one row.
+  if (p.rowCount > 1 && p.RowsHold()) ini.WriteInteger("project", "rowCount", p.rowCount);
   for (size_t i = 0; i < p.photos.size(); ++i) {
     const std::string section = "projectItem" + std::to_string(i);
     ini.WriteString(section, "name", p.photos[i].path);

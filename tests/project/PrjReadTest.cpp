@@ -204,6 +204,12 @@ TEST(ProjectFileReading, RowsAreWrittenReadAndChecked) {
   rows.rowCount = 1;
   ASSERT_TRUE(WriteProjectFile(dir / "one.kvj", rows, error));
   EXPECT_EQ(FileText(dir / "one.kvj").find("rowCount"), std::string::npos);
+  // Rows a removed photo left uneven are saved as one row: the file always reads back.
+  rows.rowCount = 3;
+  rows.photos.pop_back();
+  ASSERT_TRUE(WriteProjectFile(dir / "uneven.kvj", rows, error));
+  ASSERT_TRUE(ReadProjectFile(dir / "uneven.kvj", back, error)) << error;
+  EXPECT_EQ(back.rowCount, 1);
   for (const char* text : {"[project]\r\nitemCount=2\r\nrowCount=4\r\n[projectItem0]\r\nname=a\r\n[projectItem1]\r\nname=b\r\n",
                            "[project]\r\nitemCount=0\r\nrowCount=0\r\n", "[project]\r\nitemCount=0\r\nrowCount=65\r\n"}) {
     test::WriteText(dir / "bad.kvj", text);
