@@ -146,7 +146,9 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     err << "kavelin-cli: no photo named '" << *unknown.begin() << "' in the project\n";
     return 2;
   }
-  const TAlignResult result = AlignPhotos(series.photos, options);
+  // A project of rows aligns row by row about one axis.
+  const TAlignResult result =
+      AlignRows(series.photos, options, project.State().RowsHold() ? project.State().rowCount : 1);
   if (!result.Ok()) {
     err << "kavelin-cli: " << AlignFailureText(result.failure) << "\n";
     return 1;

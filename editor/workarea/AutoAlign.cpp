@@ -639,6 +639,38 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   return result;
 }
 
+TAlignResult AlignRows(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options, int rows,
+                       const TAlignControl& control) {
+  const int n = static_cast<int>(photos.size());
+  if (rows <= 1 || n == 0 || n % rows != 0) return AlignPhotos(photos, options, control);
+  const int perRow = n / rows, reference = std::clamp(options.reference, 0, n - 1);
+  const int referenceRow = reference / perRow;
+  TAlignResult all;
+  std::vector<double> axisOf(static_cast<size_t>(rows));
+  for (int r = 0; r < rows; ++r) {
+    const std::vector<TAlignPhoto> row(photos.begin() + r * perRow, photos.begin() + (r + 1) * perRow);
+    TAlignOptions own = options;
+    own.reference = reference % perRow;  // the same place in every row's turn
+    TAlignControl part = control;
+    if (control.progress) part.progress = [&control, r, perRow, n](int done, int) { control.progress(r * perRow + done, n); };
+    TAlignResult result = AlignPhotos(row, own, part);
+    if (!result.Ok()) return result;
+    axisOf[static_cast<size_t>(r)] = result.photos[static_cast<size_t>(own.reference)].x;
+    if (r == referenceRow) {
+      all.turnX = result.turnX, all.turnY = result.turnY, all.vertical = result.vertical;
+    }
+    all.photos.insert(all.photos.end(), result.photos.begin(), result.photos.end());
+  }
+  // Every row's axis onto the reference's: the rows turn about one line.
+  if (options.axis != TAlignAxis::Y)
+    for (int i = 0; i < n; ++i) {
+      TPhotoMeasure& m = all.photos[static_cast<size_t>(i)];
+      if (!m.found || photos[static_cast<size_t>(i)].keep) continue;
+      m.after.x = RoundHalfEven<int32_t>(m.before.x + axisOf[static_cast<size_t>(referenceRow)] - m.x);
+    }
+  return all;
+}
+
 TAlignSeries TAlignSeries::Of(const TLayerManagement& layers) {
   TAlignSeries series;
   series.pictures.reserve(static_cast<size_t>(layers.Count()));

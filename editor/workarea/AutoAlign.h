@@ -93,6 +93,14 @@ TTurnFit FitTurn(const std::vector<double>& positions, const std::vector<bool>& 
 TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options,
                          const TAlignControl& control = {});
 
+// A series of `rows` rows of one turn each, row by row: each row aligned on its
+// own turn, its photo at the reference's place in the turn the target of its
+// vertical line (each camera height keeps its own), and every row's axis on the
+// reference photo's, so the rows tilt about one line. One row, or photos that
+// do not fill the rows, is AlignPhotos. The turn fits are the reference's row's.
+TAlignResult AlignRows(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options, int rows,
+                       const TAlignControl& control = {});
+
 // The project's photos as the engine takes them: a copy of each picture, so
 // the engine may run on another thread while the collection stays with its own.
 struct TAlignSeries {

@@ -105,6 +105,34 @@ TEST(AlignPhotos, ObjectMethodStillsTheAxisAndReportsTheOrbit) {
   EXPECT_EQ(result.photos[0].after, (TPoint{0, 0}));
 }
 
+// Rows shot at two camera heights: each row keeps its own base line (the
+// reference's place in its turn), and every photo's axis comes onto the
+// reference's, across the rows.
+TEST(AlignPhotos, RowsTurnAboutOneAxisAndKeepTheirOwnBase) {
+  const TScene s{.grain = 3.0};
+  TSeries upper = RenderSeries(s, 12, 4.0, 2.0, 1.0), lower = RenderSeries(s, 12, 3.0, -2.0, 1.0);
+  for (size_t i = 0; i < lower.poses.size(); ++i) {
+    lower.poses[i].axisX += 9.0;   // the second height's camera stood a little aside
+    lower.poses[i].baseY -= 14.0;  // and saw the base higher
+    lower.pictures[i] = scene::Render(s, lower.poses[i], 500u + uint32_t(i));
+  }
+  std::vector<TAlignPhoto> photos = upper.Photos();
+  for (const TAlignPhoto& p : lower.Photos()) photos.push_back({"q" + p.name, p.picture, p.offset, false});
+  std::vector<int> told;
+  const TAlignResult result =
+      AlignRows(photos, {TAlignMethod::Object, TAlignAxis::Both, 0}, 2, {[&](int done, int) { told.push_back(done); }, nullptr});
+  ASSERT_TRUE(result.Ok());
+  ASSERT_EQ(result.photos.size(), 24u);
+  EXPECT_EQ(told.back(), 24);
+  for (size_t i = 0; i < 24; ++i) {
+    const TPose& pose = i < 12 ? upper.poses[i] : lower.poses[i - 12];
+    const TPose& rowReference = i < 12 ? upper.poses[0] : lower.poses[0];
+    const TPhotoMeasure& m = result.photos[i];
+    EXPECT_NEAR(pose.axisX + m.after.x, upper.poses[0].axisX, 0.75) << i;
+    EXPECT_NEAR(pose.baseY + m.after.y, rowReference.baseY, 0.85) << i;
+  }
+}
+
 // An outline whose middle wanders the same way every half turn (a box seen in
 // perspective) is the object's shape: the engine leaves that wander alone and
 // still takes out the camera's jitter.

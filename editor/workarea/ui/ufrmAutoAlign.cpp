@@ -189,11 +189,12 @@ void TfrmAutoAlign::Run() {
   lblSummary->setText(QStringLiteral("解析しています…"));
   auto result = std::make_shared<TAlignResult>();
   runner_.Start(
-      [photos = series_.photos, options = Options(), result](TJobContext& context) {
+      [photos = series_.photos, options = Options(), result,
+       rows = project_.State().RowsHold() ? project_.State().rowCount : 1](TJobContext& context) {
         TAlignControl control;
         control.progress = [&context](int done, int total) { context.Progress(done, total); };
         control.cancel = context.CancelFlag();
-        *result = AlignPhotos(photos, options, control);
+        *result = AlignRows(photos, options, rows, control);
       },
       [this, result] { Finished(*result); },
       [this](int done, int total) {
