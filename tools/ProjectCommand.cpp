@@ -58,6 +58,35 @@ bool PhotoExists(const std::string& path) {
 
 const char* GuideTypeName(int type) { return type == GuideHorizontal ? "horizontal" : "vertical"; }
 
+// A key's photo as the items list numbers it; -1 when it has none.
+long KeyIndex(const TProjectState& p, const THotspotKey& key) {
+  for (size_t i = 0; i < p.photos.size(); ++i)
+    if (!p.photos[i].path.empty() && p.photos[i].name == key.photo) return static_cast<long>(i);
+  return -1;
+}
+
+void PrintHotspotsJson(const TProjectState& p, std::ostream& out) {
+  out << ",\n  \"hotspots\": [";
+  for (size_t h = 0; h < p.hotspots.size(); ++h) {
+    const THotspot& spot = p.hotspots[h];
+    out << (h ? ",\n" : "\n") << "    {\"label\": " << JsonString(spot.label) << ", \"link\": " << JsonString(spot.link)
+        << ", \"points\": [";
+    bool first = true;
+    for (const THotspotKey& key : spot.keys) {
+      const long index = KeyIndex(p, key);
+      if (index < 0) continue;
+      out << (first ? "" : ", ") << "{\"index\": " << index;
+      if (key.hidden)
+        out << ", \"hidden\": true}";
+      else
+        out << ", \"x\": " << Number(key.x) << ", \"y\": " << Number(key.y) << "}";
+      first = false;
+    }
+    out << "]}";
+  }
+  out << (p.hotspots.empty() ? "]" : "\n  ]");
+}
+
 void PrintJson(const std::string& file, const TProjectState& p, int32_t itemCount, std::ostream& out) {
   out << "{\n  \"file\": " << JsonString(file) << ",\n  \"itemCount\": " << itemCount << ",\n  \"items\": [";
   bool first = true;
@@ -76,7 +105,9 @@ void PrintJson(const std::string& file, const TProjectState& p, int32_t itemCoun
         << "\", \"scale\": " << Number(p.guides[i].scale) << "}";
   out << (p.guides.empty() ? "]" : "\n  ]") << ",\n  \"trimBox\": {\"p1x\": " << Number(p.corners.p1x)
       << ", \"p1y\": " << Number(p.corners.p1y) << ", \"p2x\": " << Number(p.corners.p2x)
-      << ", \"p2y\": " << Number(p.corners.p2y) << "}\n}\n";
+      << ", \"p2y\": " << Number(p.corners.p2y) << "}";
+  PrintHotspotsJson(p, out);
+  out << "\n}\n";
 }
 
 void PrintText(const std::string& file, const TProjectState& p, std::ostream& out) {
@@ -91,6 +122,13 @@ void PrintText(const std::string& file, const TProjectState& p, std::ostream& ou
   }
   out << "Rotation: " << p.rotation << " (" << Number(p.rotation / 100.0) << " degrees counter-clockwise)\n";
   out << "Rows: " << p.rowCount << "\n";
+  out << "Hotspots: " << p.hotspots.size() << "\n";
+  for (const THotspot& spot : p.hotspots) {
+    out << "  " << spot.label << (spot.link.empty() ? "" : "  -> " + spot.link) << "  (keys on";
+    for (const THotspotKey& key : spot.keys)
+      if (const long index = KeyIndex(p, key); index >= 0) out << " " << index << (key.hidden ? " hidden" : "");
+    out << ")\n";
+  }
   out << "Guides: " << p.guides.size() << "\n";
   for (const TGuide& g : p.guides) out << "  " << GuideTypeName(g.type) << " at " << Number(g.scale) << "\n";
   out << "Trimming box: (" << Number(p.corners.p1x) << ", " << Number(p.corners.p1y) << ") to ("

@@ -19,6 +19,7 @@ bool RebuildProject(TProject& project, const TProjectState& file, const TRebuild
     project.Guides().Assign(file.guides);
     project.SetCorners(file.corners);
     project.SetRowCount(file.rowCount);
+    project.SetHotspots(file.hotspots);
   });
   std::vector<TPhotoRequest> requests;
   for (const TPhotoState& entry : file.photos) requests.push_back({entry, std::nullopt});

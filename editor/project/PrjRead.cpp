@@ -9,6 +9,29 @@
 
 namespace kav {
 
+namespace {
+
+// The most hotspots a project file is read for.
+constexpr int32_t MaxHotspots = 1000;
+
+std::vector<THotspot> HotspotsFromIni(const TIniFile& ini, const std::vector<std::string>& names) {
+  std::vector<THotspot> spots;
+  const int32_t count = std::min(ini.ReadInteger("hotspots", "count", 0), MaxHotspots);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string section = "hotspot" + std::to_string(i);
+    if (!ini.SectionExists(section)) continue;
+    THotspot spot;
+    spot.label = CleanHotspotLabel(ini.ReadString(section, "label", ""));
+    // A link a page must not open is left out, never published.
+    if (const std::string link = ini.ReadString(section, "link", ""); SafeHotspotLink(link)) spot.link = link;
+    spot.keys = ParseHotspotPoints(ini.ReadString(section, "points", ""), names).value_or(std::vector<THotspotKey>{});
+    spots.push_back(std::move(spot));
+  }
+  return spots;
+}
+
+}  // namespace
+
 TProjectState ProjectFromIni(const TIniFile& ini, int32_t* storedCount) {
   TProjectState p;
   const int32_t guideCount = ini.ReadInteger("guideLine", "count", -1);
@@ -27,14 +50,18 @@ TProjectState ProjectFromIni(const TIniFile& ini, int32_t* storedCount) {
   p.corners.p2y = ini.ReadFloat("trimBox", "p2y", 0.95);
   const int32_t itemCount = ini.ReadInteger("project", "itemCount", -1);
   if (storedCount) *storedCount = itemCount;
+  std::vector<std::string> names;  // by the entry's place in the file, for the hotspots' keys
   for (int32_t i = 0; i < std::min(itemCount, MaxProjectEntries); ++i) {
     const std::string section = "projectItem" + std::to_string(i);
+    names.emplace_back();
     if (!ini.SectionExists(section)) continue;
     p.photos.push_back(TPhotoState::FromPath(ini.ReadString(section, "name", ""),
                                              {ini.ReadInteger(section, "x", 0), ini.ReadInteger(section, "y", 0)}));
+    names.back() = p.photos.back().name;
   }
   p.rotation = ini.ReadInteger("project", "itemRotate", 0);
   p.rowCount = ini.ReadInteger("project", "rowCount", 1);
+  p.hotspots = HotspotsFromIni(ini, names);
   return p;
 }
 
@@ -68,6 +95,12 @@ std::string ValueError(const TIniFile& ini) {
     for (const char* key : {"x", "y"})
       if (std::abs(static_cast<int64_t>(ini.ReadInteger(section, key, 0))) > MaxOffset)
         return OutOfRange(section, key, ini);
+  }
+  const int32_t spots = std::min(ini.ReadInteger("hotspots", "count", 0), MaxHotspots);
+  for (int32_t i = 0; i < spots; ++i) {
+    const std::string section = "hotspot" + std::to_string(i);
+    if (ini.SectionExists(section) && !ParseHotspotPoints(ini.ReadString(section, "points", ""), {}))
+      return "[" + section + "] points=" + ini.ReadString(section, "points", "") + ": not a list of ITEM:X:Y";
   }
   return {};
 }

@@ -22,6 +22,14 @@ TIniFile ProjectToIni(const TProjectState& p) {
     ini.WriteInteger(section, "type", p.guides[i].type);
     ini.WriteFloat(section, "scale", p.guides[i].scale);
   }
+  // Only a project with hotspots has the section: older files stay as they were.
+  if (!p.hotspots.empty()) ini.WriteInteger("hotspots", "count", static_cast<int64_t>(p.hotspots.size()));
+  for (size_t i = 0; i < p.hotspots.size(); ++i) {
+    const std::string section = "hotspot" + std::to_string(i);
+    ini.WriteString(section, "label", p.hotspots[i].label);
+    ini.WriteString(section, "link", p.hotspots[i].link);
+    ini.WriteString(section, "points", HotspotPointsText(p.hotspots[i], p.photos));
+  }
   ini.WriteFloat("trimBox", "p1x", p.corners.p1x);
   ini.WriteFloat("trimBox", "p1y", p.corners.p1y);
   ini.WriteFloat("trimBox", "p2x", p.corners.p2x);

@@ -19,6 +19,7 @@ void TProject::Reset() {
   layers_.Clear();
   SetCorners(DefaultCorners);
   state_.rowCount = 1;
+  state_.hotspots.clear();
   path_.clear();
   history_.Reset(*this);
   StateChanged();
@@ -29,6 +30,7 @@ void TProject::Restore(const TProjectState& state) {
   if (state.guides != guides_.All()) guides_.Assign(state.guides);
   SetCorners(state.corners);
   state_.rowCount = state.rowCount;
+  state_.hotspots = state.hotspots;
   layers_.Restore(state.photos);  // tells the collection's subscribers once, order changed or not
 }
 

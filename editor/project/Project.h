@@ -56,6 +56,12 @@ class TProject {
     state_.rowCount = rows;
     StateChanged();
   }
+  // Tells the state's subscribers when they differ from the current ones.
+  void SetHotspots(std::vector<THotspot> hotspots) {
+    if (hotspots == state_.hotspots) return;
+    state_.hotspots = std::move(hotspots);
+    StateChanged();
+  }
   // Tells the corners' subscribers when the corners differ from the current ones.
   void SetCorners(const TBandCorners& corners);
   using TCornersSignal = TSignal<const TBandCorners&>;

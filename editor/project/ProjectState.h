@@ -1,6 +1,6 @@
 #pragma once
 // A project as one value: the photos with their offsets, the rotation, the
-// guide lines and the trimming box. The project owns it, the edit history
+// guide lines, the trimming box, the rows and the hotspots. The project owns it, the edit history
 // stores it whole, the project file's reader and writer map it, the exports
 // and the command-line tool read it. A field added here travels through all
 // of them without another copy to keep in step.
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/items/PhotoState.h"
+#include "editor/project/Hotspots.h"
 #include "editor/workarea/BandGeometry.h"
 #include "editor/workarea/GuideList.h"
 
@@ -19,6 +20,7 @@ struct TProjectState : TPhotoSeries {
   // The photos are this many rows of one turn each, row by row in the photos'
   // order, each row the same count (shot at as many camera heights).
   int32_t rowCount = 1;
+  std::vector<THotspot> hotspots;
   bool operator==(const TProjectState&) const = default;
 
   // The same photos, whatever their order and offsets.

@@ -218,6 +218,40 @@ TEST(ProjectFileReading, RowsAreWrittenReadAndChecked) {
   }
 }
 
+// Hotspots: [hotspots] count and one [hotspotN] each, their keys naming the
+// photos by their place in the file (a gap's place too); written only when
+// the project has one; a link a page must not open is dropped on reading, and
+// points that are not a list are refused naming the line.
+TEST(ProjectFileReading, HotspotsAreWrittenReadAndChecked) {
+  test::TempDir dir;
+  TProjectState p;
+  for (int i = 0; i < 4; ++i) p.photos.push_back(TPhotoState::FromPath("/p/" + std::to_string(i) + ".jpg"));
+  p.hotspots = {{"取っ手", "https://shop.example/mug?c=1", {{"3.jpg", 10.5, 20, false}, {"1.jpg", 0, 0, true}}},
+                {"lid", "", {}}};
+  std::string error;
+  ASSERT_TRUE(WriteProjectFile(dir / "h.kvj", p, error)) << error;
+  EXPECT_NE(FileText(dir / "h.kvj").find("[hotspots]\r\ncount=2\r\n[hotspot0]\r\nlabel=\x8e\xe6\x82\xc1\x8e\xe8\r\n"
+                                         "link=https://shop.example/mug?c=1\r\npoints=3:10.5:20;1:hidden\r\n"),
+            std::string::npos);
+  TProjectState back;
+  ASSERT_TRUE(ReadProjectFile(dir / "h.kvj", back, error)) << error;
+  EXPECT_EQ(back, p);
+  p.hotspots.clear();
+  ASSERT_TRUE(WriteProjectFile(dir / "none.kvj", p, error));
+  EXPECT_EQ(FileText(dir / "none.kvj").find("hotspot"), std::string::npos);
+
+  const std::string head = "[project]\r\nitemCount=3\r\n[projectItem0]\r\nname=/p/a.jpg\r\n[projectItem2]\r\nname=/p/c.jpg\r\n"
+                           "[hotspots]\r\ncount=1\r\n[hotspot0]\r\n";
+  test::WriteText(dir / "gap.kvj", head + "label=x\r\nlink=javascript:alert(1)\r\npoints=2:5:6;1:7:8\r\n");
+  ASSERT_TRUE(ReadProjectFile(dir / "gap.kvj", back, error)) << error;
+  ASSERT_EQ(back.hotspots.size(), 1u);
+  EXPECT_EQ(back.hotspots[0].link, "");
+  EXPECT_EQ(back.hotspots[0].keys, (std::vector<THotspotKey>{{"c.jpg", 5, 6, false}}));
+  test::WriteText(dir / "bad.kvj", head + "points=0:5\r\n");
+  EXPECT_FALSE(ReadProjectFile(dir / "bad.kvj", back, error));
+  EXPECT_NE(error.find("[hotspot0] points=0:5"), std::string::npos) << error;
+}
+
 // A project file read and loaded is the project's state as the file has it,
 // whole: nothing of a photo's state is mapped a second time on the way, and
 // saving it gives the same file again.

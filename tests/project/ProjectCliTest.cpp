@@ -30,7 +30,8 @@ TEST(CliProject, PrintsTheProjectAsJsonOrText) {
                            "    {\"index\": 2, \"name\": \"b.jpg\", \"path\": \"C:\\\\写真\\\\b.jpg\", \"x\": 0, \"y\": 0, "
                            "\"exists\": false}\n  ],\n  \"rotation\": 9000,\n  \"rows\": 1,\n  \"guides\": [\n"
                            "    {\"type\": \"horizontal\", \"scale\": 0.5}\n  ],\n"
-                           "  \"trimBox\": {\"p1x\": 0.05, \"p1y\": 0.05, \"p2x\": 0.95, \"p2y\": 0.95}\n}\n");
+                           "  \"trimBox\": {\"p1x\": 0.05, \"p1y\": 0.05, \"p2x\": 0.95, \"p2y\": 0.95},\n"
+                           "  \"hotspots\": []\n}\n");
 
   std::ostringstream text;
   ASSERT_EQ(RunCli({"project", (dir / "p.kvj").string()}, text, err), 0);
@@ -38,6 +39,24 @@ TEST(CliProject, PrintsTheProjectAsJsonOrText) {
   EXPECT_NE(text.str().find("  2  C:\\写真\\b.jpg  offset (0, 0)  [missing]\n"), std::string::npos);
   EXPECT_NE(text.str().find("Rotation: 9000 (90 degrees counter-clockwise)\nRows: 1\n"), std::string::npos);
   EXPECT_NE(text.str().find("Trimming box: (0.05, 0.05) to (0.95, 0.95)\n"), std::string::npos);
+}
+
+// Hotspots name their photos as the items list numbers them (here without the file's gap).
+TEST(CliProject, ReportsHotspots) {
+  test::TempDir dir;
+  test::WriteText(dir / "p.kvj", "[project]\r\nitemCount=3\r\n[projectItem0]\r\nname=/p/a.jpg\r\n"
+                                 "[projectItem2]\r\nname=/p/c.jpg\r\n[hotspots]\r\ncount=1\r\n[hotspot0]\r\n"
+                                 "label=the \"lid\"\r\nlink=lid.html\r\npoints=2:1.5:2;0:hidden\r\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"project", "--json", (dir / "p.kvj").string()}, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("\"hotspots\": [\n    {\"label\": \"the \\\"lid\\\"\", \"link\": \"lid.html\", \"points\": "
+                           "[{\"index\": 1, \"x\": 1.5, \"y\": 2}, {\"index\": 0, \"hidden\": true}]}\n  ]\n}\n"),
+            std::string::npos)
+      << out.str();
+  std::ostringstream text;
+  ASSERT_EQ(RunCli({"project", (dir / "p.kvj").string()}, text, err), 0);
+  EXPECT_NE(text.str().find("Hotspots: 1\n  the \"lid\"  -> lid.html  (keys on 1 0 hidden)\n"), std::string::npos)
+      << text.str();
 }
 
 TEST(CliProject, RefusesWhatItCannotRead) {
