@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <sstream>
+#include <string_view>
 
 namespace kav {
 
@@ -16,10 +17,64 @@ std::optional<int> Count(const std::string& value) {
   return n;
 }
 
+// A whole decimal number in 0..`most`, nothing else.
+std::optional<int> Place(std::string_view value, int most) {
+  if (value.empty() || (value.size() > 1 && value[0] == '0')) return std::nullopt;
+  int n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || end != value.data() + value.size() || n < 0 || n > most) return std::nullopt;
+  return n;
+}
+
+std::optional<std::vector<TFramePoint>> Points(std::string_view text, int frames) {
+  std::vector<TFramePoint> points;
+  while (!text.empty()) {
+    const size_t semi = text.find(';');
+    const std::string_view entry = text.substr(0, semi);
+    text = semi == std::string_view::npos ? std::string_view{} : text.substr(semi + 1);
+    const size_t a = entry.find(':'), b = entry.find(':', a == std::string_view::npos ? a : a + 1);
+    if (a == std::string_view::npos || b == std::string_view::npos) return std::nullopt;
+    const auto f = Place(entry.substr(0, a), frames - 1), x = Place(entry.substr(a + 1, b - a - 1), 10000),
+               y = Place(entry.substr(b + 1), 10000);
+    if (!f || !x || !y) return std::nullopt;
+    points.push_back({*f, *x, *y});
+  }
+  return points;
+}
+
 }  // namespace
 
+std::string HotspotLines(const std::vector<TDescribedHotspot>& spots) {
+  std::string text;
+  for (const TDescribedHotspot& spot : spots) {
+    text += "hotspot " + spot.label + "\n";
+    if (!spot.link.empty()) text += "hotspot-link " + spot.link + "\n";
+    std::string points;
+    for (const TFramePoint& p : spot.points)
+      points += (points.empty() ? "" : ";") + std::to_string(p.frame) + ":" + std::to_string(p.x) + ":" + std::to_string(p.y);
+    if (!points.empty()) text += "hotspot-points " + points + "\n";
+  }
+  return text;
+}
+
+bool ReadHotspotLine(const std::string& key, const std::string& value, int frames,
+                     std::vector<TDescribedHotspot>& spots) {
+  if (key == "hotspot") {
+    spots.push_back({value, {}, {}});
+    return true;
+  }
+  if (key != "hotspot-link" && key != "hotspot-points") return false;
+  if (spots.empty()) return true;  // belongs to no hotspot
+  if (key == "hotspot-link")
+    spots.back().link = value;
+  else
+    spots.back().points = Points(value, frames).value_or(std::vector<TFramePoint>{});
+  return true;
+}
+
 std::string TMovieDescription::Text() const {
-  return std::string(Format) + "\nframes " + std::to_string(frames) + "\nrows " + std::to_string(rows) + "\n";
+  return std::string(Format) + "\nframes " + std::to_string(frames) + "\nrows " + std::to_string(rows) + "\n" +
+         HotspotLines(hotspots);
 }
 
 SwfTag TMovieDescription::Tag() const {
@@ -47,6 +102,8 @@ std::optional<TMovieDescription> TMovieDescription::Parse(const std::string& tex
       const auto n = Count(value);
       if (!n) return std::nullopt;
       d.rows = *n;
+    } else {
+      ReadHotspotLine(key, value, counted ? d.frames : 0, d.hotspots);
     }
   }
   if (!counted) return std::nullopt;

@@ -7,15 +7,41 @@
 // sources) do not break readers of today.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "swf/SwfRecords.h"
 
 namespace kav {
 
+// A labelled point that follows the product: where it is on each frame it
+// shows on (frames in the movie's order; ten-thousandths of the frame's width
+// and height from its top left). A frame not listed does not show it.
+struct TFramePoint {
+  int frame = 0;
+  int x = 0, y = 0;
+  bool operator==(const TFramePoint&) const = default;
+};
+struct TDescribedHotspot {
+  std::string label;  // one line
+  std::string link;   // empty, or an address a page may open
+  std::vector<TFramePoint> points;
+  bool operator==(const TDescribedHotspot&) const = default;
+};
+
+// The lines that describe hotspots, the same in a data file's description and
+// in a page set's description of its picture frames: "hotspot LABEL" starts
+// one, "hotspot-link URL" and "hotspot-points F:X:Y;…" belong to the last one.
+std::string HotspotLines(const std::vector<TDescribedHotspot>& spots);
+// Takes one such line into `spots`; false for a key of another kind. Points
+// of frames past `frames`, or not of that form, leave the hotspot none.
+bool ReadHotspotLine(const std::string& key, const std::string& value, int frames,
+                     std::vector<TDescribedHotspot>& spots);
+
 struct TMovieDescription {
   static constexpr const char* Format = "kavelin-movie 1";
   int frames = 0;
   int rows = 1;
+  std::vector<TDescribedHotspot> hotspots;
 
   std::string Text() const;
   // The metadata tag that carries it.

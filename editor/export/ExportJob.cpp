@@ -1,5 +1,6 @@
 #include "editor/export/ExportJob.h"
 
+#include "editor/export/FrameHotspots.h"
 #include "editor/project/Project.h"
 
 namespace kav {
@@ -18,6 +19,7 @@ TMadeFrames TExportJob::MadeFrames() const {
   frames.height = plan_.MovieHeight();
   frames.workFolder = folder_.Path();
   frames.rows = rows_;
+  frames.hotspots = hotspots_;
   return frames;
 }
 
@@ -71,6 +73,9 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   plan_.SetSampleCount(request_.sampleFrames);
   // A few frames of a preview are no rows; whole rows stay rows.
   rows_ = request_.sampleFrames > 0 || !project.State().RowsHold() ? 1 : project.State().rowCount;
+  // A preview's few frames are not the photos one by one: it shows no hotspots.
+  hotspots_.clear();
+  if (request_.sampleFrames == 0) hotspots_ = FrameHotspots(project.State(), plan_.WorkWidth(), plan_.WorkHeight());
   return plan_.Plan(failure) && writer_->CheckFrames(MadeFrames(), failure);
 }
 

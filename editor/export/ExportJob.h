@@ -56,6 +56,7 @@ class TExportJob {
   TLayerToSwf plan_;
   TJobFolder folder_;
   int rows_ = 1;
+  std::vector<TDescribedHotspot> hotspots_;
   std::atomic<bool> cancel_{false};
 };
 

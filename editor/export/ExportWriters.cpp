@@ -64,6 +64,7 @@ bool BuildCheckedPcMovie(const TJpegFrames& jpegs, const TMadeFrames& frames, co
   TSwfList list;
   for (const auto& jpeg : jpegs.Jpegs()) list.AddJpeg(jpeg);
   list.SetRows(frames.rows);
+  list.SetHotspots(frames.hotspots);
   list.SetWidth(frames.width);
   list.SetHeight(frames.height);
   std::string error;
@@ -170,7 +171,8 @@ bool WriteFrameFiles(const TJpegFrames& encoded, const TMadeFrames& frames, cons
   const char* type = encoded.Format() == IKFrameFormat::Avif ? "image/avif" : "image/webp";
   const auto& all = encoded.Jpegs();
   std::string text = std::string(kFramesFormat) + "\nframes " + std::to_string(all.size()) + "\nrows " + std::to_string(frames.rows) + "\nsize " +
-                     std::to_string(frames.width) + " " + std::to_string(frames.height) + "\ntype " + type + "\n";
+                     std::to_string(frames.width) + " " + std::to_string(frames.height) + "\ntype " + type + "\n" +
+                     HotspotLines(frames.hotspots);
   std::string error;
   for (size_t i = 0; i < all.size(); ++i) {
     const std::string name = FrameFileName(encoded.Format(), i);

@@ -15,6 +15,7 @@
 #include "common/ImageKit7.h"
 #include "editor/export/ExportKind.h"
 #include "editor/export/LayerToSwf.h"
+#include "swf/MovieDescription.h"
 
 namespace kav {
 
@@ -42,6 +43,7 @@ struct TMadeFrames {
   int32_t width = 0, height = 0;
   std::filesystem::path workFolder;
   int rows = 1;  // the rows the frames make, row by row
+  std::vector<TDescribedHotspot> hotspots = {};  // where the project's hotspots are on the frames
 };
 
 // The quality the data files' JPEG frames are encoded at.

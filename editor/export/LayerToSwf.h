@@ -85,6 +85,8 @@ class TLayerToSwf {
   int32_t Rotation() const { return rotation_; }
   int32_t MovieWidth() const { return movieWidth_; }
   int32_t MovieHeight() const { return movieHeight_; }
+  int32_t WorkWidth() const { return workWidth_; }
+  int32_t WorkHeight() const { return workHeight_; }
 
   // Makes the frames of the plan into `sink`, two photos at a time; stops at
   // the first failure or when `cancel` is set. `progress` is told each

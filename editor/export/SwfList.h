@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "swf/MovieDescription.h"
+
 #include "editor/export/ExportKind.h"
 
 namespace kav {
@@ -42,6 +44,8 @@ class TSwfList {
     if (rows >= 1) rows_ = rows;
   }
   int Rows() const { return rows_; }
+  // The hotspots the movie describes, on its frames.
+  void SetHotspots(std::vector<TDescribedHotspot> spots) { hotspots_ = std::move(spots); }
   // Frames per second of the movie; 1 unless set (1 to 120).
   void SetFrameRate(double rate) {
     if (rate >= 1 && rate <= 120) frameRate_ = rate;
@@ -77,6 +81,7 @@ class TSwfList {
   int32_t height_ = 300;
   double frameRate_ = 1.0;
   int rows_ = 1;
+  std::vector<TDescribedHotspot> hotspots_;
 };
 
 }  // namespace kav

@@ -8,6 +8,7 @@
 #include "common/ImageKit7.h"
 #include "support/TestSupport.h"
 #include "swf/SWFTools.h"
+#include "swf/MovieDescription.h"
 #include "swf/MovieView.h"
 #include "swf/SwfReader.h"
 #include "tools/CliCommands.h"
@@ -213,6 +214,41 @@ TEST(CliExport, AProjectOfRowsExportsItsRows) {
   ASSERT_TRUE(ReadMovieView(bytes, view, error)) << error;
   EXPECT_EQ(view.frames.size(), 4u);
   EXPECT_EQ(view.rows, 2);
+}
+
+// Hotspots travel on the frames: each frame says where a hotspot is within it
+// (in the data file's description and in a page set's description of its
+// picture frames alike); hidden, or outside the box, it is not on that frame.
+TEST(CliExport, HotspotsArePlacedOnTheFrames) {
+  test::TempDir dir;
+  test::WritePhotoProject(dir.path(), 4, 160, 120);
+  std::string text;
+  for (const auto& b : test::ReadBytes(dir / "p.kvj")) text.push_back(static_cast<char>(b));
+  text.replace(text.find("[project]\r\n"), 11, "[project]\r\nrowCount=2\r\n");
+  test::WriteText(dir / "p.kvj", "\xEF\xBB\xBF" + text + "[hotspots]\r\ncount=1\r\n[hotspot0]\r\nlabel=取っ手\r\n"
+                                 "link=https://a.example/x\r\npoints=0:80:60;1:hidden;2:16:12;3:0:0\r\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"export", "swf", (dir / "p.kvj").string(), (dir / "o.swf").string(), "--width", "100"}, out, err), 0)
+      << err.str();
+  SwfFile swf;
+  std::string error;
+  ASSERT_TRUE(ReadSwfFile((dir / "o.swf").string(), swf, error)) << error;
+  const auto description = TMovieDescription::Of(swf.tags);
+  ASSERT_TRUE(description);
+  const std::vector<TDescribedHotspot> expected{{"取っ手", "https://a.example/x", {{0, 5000, 5000}, {2, 0, 0}}}};
+  EXPECT_EQ(description->hotspots, expected);
+
+  std::filesystem::create_directory(dir / "page");
+  const std::string cli = std::string(KAV_PROGRAM_DIR) + "/kavelin-cli";  // the installed program, which has the designs
+  ASSERT_EQ(std::system(("'" + cli + "' export page '" + (dir / "p.kvj").string() + "' '" + (dir / "page").string() +
+                         "' --theme シンプル --design カード --width 100 --frames webp >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  std::string frames;
+  for (const auto& b : test::ReadBytes(dir / "page" / "kavframes.txt")) frames.push_back(static_cast<char>(b));
+  EXPECT_NE(frames.find("\nhotspot 取っ手\nhotspot-link https://a.example/x\nhotspot-points 0:5000:5000;2:0:0\n"),
+            std::string::npos)
+      << frames;
 }
 
 }  // namespace kav

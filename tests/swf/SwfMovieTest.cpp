@@ -267,3 +267,26 @@ TEST_F(SwfMovie, TheRowsWrittenAreTheRowsRead) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+// Hotspot lines belong to the hotspot before them; points that are not a
+// list, or name a frame the movie does not have, leave it none; a line of a
+// hotspot before any hotspot belongs to nobody.
+TEST(MovieDescription, ReadsItsHotspots) {
+  const auto d = TMovieDescription::Parse(
+      "kavelin-movie 1\nframes 3\nrows 1\nhotspot-link https://x.example\nhotspot 取っ手 a\nhotspot-link https://a.example/p?q=1\n"
+      "hotspot-points 0:0:10000;2:5000:250\nhotspot past\nhotspot-points 3:1:1\nhotspot bad\nhotspot-points 0:10001:1\n"
+      "hotspot odd\nhotspot-points 0:01:1\nzoom 0 big.jpg\n");
+  ASSERT_TRUE(d);
+  const std::vector<TDescribedHotspot> expected{
+      {"取っ手 a", "https://a.example/p?q=1", {{0, 0, 10000}, {2, 5000, 250}}}, {"past", "", {}}, {"bad", "", {}},
+      {"odd", "", {}}};
+  EXPECT_EQ(d->hotspots, expected);
+  // Written and read back, the same.
+  const auto again = TMovieDescription::Parse(TMovieDescription{3, 1, expected}.Text());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->hotspots, expected);
+}
+
+}  // namespace kav

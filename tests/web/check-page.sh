@@ -121,6 +121,33 @@ export_page "$work/rows.kvj" "$work/rows" 400
 cp "$here/rows.html" "$work/rows/"
 expect_pass "rows turn and tilt" rows/rows.html
 
+# Hotspots: two rows of twelve photos, a dark dot going round on the first
+# row's turn; a hotspot keyed on four of them (hidden on 4 and 5) must sit on
+# the dot on every frame, in the data file's page and in a WebP page alike.
+# (A point is where it is on the picture's plane; the drawing tool's
+# coordinates are pixel centres, half a pixel in.)
+spot_photo() {
+  local x y
+  x=$(python3 -c "import math; print(round(200 + 110 * math.sin(2 * math.pi * ($1 % 12) / 12) - 0.5, 2))")
+  y=$(python3 -c "import math; print(round(120 + 25 * math.cos(2 * math.pi * ($1 % 12) / 12) - 0.5, 2))")
+  convert -size 400x240 xc:'#d8dce4' -fill black -draw "translate $x,$y circle 0,0 6,0" -quality 92 "$2"
+}
+photo_project spots 24 spot_photo
+keys=$(python3 -c "import math; print(';'.join('%d:%.3f:%.3f' % (i, 200 + 110 * math.sin(2 * math.pi * i / 12),
+  120 + 25 * math.cos(2 * math.pi * i / 12)) for i in (0, 3, 6, 9)) + ';4:hidden')")
+sed -i 's/^itemCount=24\r$/itemCount=24\r\nrowCount=2\r/' "$work/spots.kvj"
+printf '[hotspots]\r\ncount=2\r\n[hotspot0]\r\nlabel=取っ手 "A" <b>\r\nlink=https://example.com/a?b=1&c=2\r\npoints=%s\r\n' \
+  "$keys" >> "$work/spots.kvj"
+printf '[hotspot1]\r\nlabel=lid\r\nlink=javascript:alert(1)\r\npoints=0:200:120\r\n' >> "$work/spots.kvj"
+for frames in jpeg webp; do
+  mkdir -p "$work/spots-$frames"
+  "$cli" export page "$work/spots.kvj" "$work/spots-$frames" --theme "$some_theme" --design "$some_design" --width 360 \
+    --frames "$frames" >/dev/null 2>&1 || { echo "spots: the $frames export failed"; status=1; }
+  sed "s/kavdata.swf/$([ $frames = jpeg ] && echo kavdata.swf || echo kavframes.txt)/" "$here/spots.html" \
+    > "$work/spots-$frames/spots.html"
+  expect_pass "hotspots follow the turn ($frames frames)" "spots-$frames/spots.html"
+done
+
 # Large frames, more than the viewer keeps decoded: a turn through all of them
 # draws each frame's own picture, and no more than the window stays decoded.
 mkdir -p "$work/window"

@@ -1,22 +1,23 @@
 
-  import { ViewerError } from "./head.js";
+  import { ViewerError, hotspotLine } from "./head.js";
   import { MAX_FRAMES } from "./source.js";
 
   // --- A page set of picture files (WebP, AVIF, JPEG) ------------------------------
 
   // The description beside the frames: "kavelin-frames 1", then "key value"
   // lines: frames N, rows R, size W H, type MIME, and one "frame NAME" per
-  // frame in order (a plain name beside the description). Keys not known
-  // here are skipped. Null when it is not one.
+  // frame in order (a plain name beside the description), and the hotspots'
+  // lines. Keys not known here are skipped. Null when it is not one.
   var FORMAT = "kavelin-frames 1", NAME = /^[A-Za-z0-9][A-Za-z0-9._-]*$/, COUNT = /^[1-9][0-9]{0,6}$/;
   export function describeFrames(text) {
     var lines = text.split("\n");
     if (lines[0] !== FORMAT) return null;
-    var d = { frames: 0, rows: 1, width: 0, height: 0, type: "image/jpeg", files: [] };
+    var d = { frames: 0, rows: 1, width: 0, height: 0, type: "image/jpeg", files: [], hotspots: [] };
     for (var i = 1; i < lines.length; i++) {
       var space = lines[i].indexOf(" ");
       if (space < 0) continue;
       var key = lines[i].slice(0, space), value = lines[i].slice(space + 1);
+      if (hotspotLine(key, value, d.frames, d.hotspots)) continue;
       if (key === "frame") {
         if (!NAME.test(value)) return null;
         d.files.push(value);
@@ -41,7 +42,7 @@
   // Loads the description at `src` and its frames into `sink` (as the data
   // file's parser feeds it): the first frame first, then the others a few at a
   // time, handed on in their order. `progress(done, total)` counts the frames.
-  // Resolves with the rows the frames turn in.
+  // Resolves with the description (its rows and hotspots).
   export function loadFrames(src, sink, progress) {
     function get(url) {
       return fetch(url, { credentials: "same-origin" }).catch(function () {
@@ -82,7 +83,7 @@
         return Promise.all(workers);
       }).then(function () {
         for (var i = 0; i < d.frames; i++) sink.frame(i, i + 1);
-        return d.rows;
+        return d;
       });
     }).catch(function (e) {
       throw e instanceof ViewerError ? e : new ViewerError("broken");

@@ -19,6 +19,8 @@
     full: "全画面表示",
     rows: "回転と傾きのスライダー（左右で回転、上下で傾き）",
     rowOf: "、段 {0} / {1}",
+    hotspot: "ポイント {0}",
+    openLink: "リンクを開く",
     server: "データファイルを読み込めません。このページはWebサーバーから開いてください(ディスクから直接開いたページには、ブラウザがファイルの読み込みを許可しません)。",
     missing: "データファイル「{0}」が見つかりません。",
     notMovie: "「{0}」はターンテーブルのデータファイルではありません。",
@@ -65,7 +67,28 @@
     ".kz-thumb { padding: 0; border: 2px solid transparent; border-radius: 4px; background: none; cursor: pointer;",
     "  line-height: 0; }",
     ".kz-thumb canvas { width: 72px; height: auto; border-radius: 2px; }",
-    ".kz-thumb:hover, .kz-thumb:focus-visible { border-color: var(--kz-theme, #2f6fb0); outline: none; }"
+    ".kz-thumb:hover, .kz-thumb:focus-visible { border-color: var(--kz-theme, #2f6fb0); outline: none; }",
+    // A hotspot: its mark centred on the point, its label beside it on hover, focus or press.
+    ".kz-spots { position: absolute; left: 0; top: 0; width: 0; height: 0; }",
+    ".kz-spot { position: absolute; left: 0; top: 0; }",
+    ".kz-spot[hidden] { display: none; }",
+    ".kz-hotspot { position: absolute; left: -.85rem; top: -.85rem; display: flex; align-items: center; gap: .4rem;",
+    "  padding: 0; border: 0; background: none; cursor: pointer; font: inherit; font-size: .82rem; }",
+    ".kz-spot-mark { flex: none; width: 1.7rem; height: 1.7rem; border-radius: 50%; box-sizing: border-box;",
+    "  border: 2px solid #fff; background: var(--kz-theme, #2f6fb0); box-shadow: 0 0 0 1px rgba(0, 0, 0, .35); }",
+    ".kz-spot-mark::after { content: \"+\"; display: block; color: #fff; font-weight: bold; line-height: 1.45rem;",
+    "  text-align: center; }",
+    ".kz-hotspot:focus-visible { outline: none; }",
+    ".kz-hotspot:focus-visible .kz-spot-mark { box-shadow: 0 0 0 3px var(--kz-theme, #2f6fb0); }",
+    // Out of sight but read until it is shown.
+    ".kz-spot-name { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%);",
+    "  white-space: nowrap; }",
+    ".kz-hotspot:hover .kz-spot-name, .kz-hotspot:focus-visible .kz-spot-name, .kz-spot-open .kz-spot-name {",
+    "  position: static; width: auto; height: auto; overflow: visible; clip-path: none; padding: .2rem .55rem;",
+    "  border-radius: .8rem; background: rgba(0, 0, 0, .72); color: #fff; }",
+    ".kz-spot-link { position: absolute; left: 1.1rem; top: .9rem; white-space: nowrap; padding: .2rem .55rem;",
+    "  border-radius: .8rem; background: #fff; color: #174a7c; font-size: .82rem; box-shadow: 0 1px 3px rgba(0, 0, 0, .3); }",
+    ".kz-spot-link[hidden] { display: none; }"
   ].join("\n");
 
   // The zoom gesture of the input the device has: a pinch on touch, Ctrl+wheel
@@ -95,4 +118,40 @@
   }
 
   export function ViewerError(key) { this.key = key; }
+
+  // An address a hotspot may open: http(s), mailto or a plain relative one;
+  // never a script or data address, nothing with spaces or quotes.
+  export function safeLink(link) {
+    if (!link || link.length > 2000 || /[\u0000-\u0020\u007f"<>\\]/.test(link)) return false;
+    var colon = link.indexOf(":"), stop = link.search(/[\/?#]/);
+    if (colon < 0 || (stop >= 0 && stop < colon)) return link.slice(0, 2) !== "//";
+    var scheme = link.slice(0, colon).toLowerCase();
+    if (scheme === "mailto") return colon + 1 < link.length;
+    return (scheme === "http" || scheme === "https") && link.slice(colon, colon + 3) === "://" && link.length > colon + 3;
+  }
+
+  // The hotspot lines of either description: "hotspot LABEL" starts one,
+  // "hotspot-link URL" and "hotspot-points F:X:Y;…" (ten-thousandths of the
+  // frame) belong to the last one. False for a key of another kind.
+  export function hotspotLine(key, value, frames, spots) {
+    if (key === "hotspot") {
+      spots.push({ label: value.slice(0, 200), link: "", points: {} });
+      return true;
+    }
+    if (key !== "hotspot-link" && key !== "hotspot-points") return false;
+    var spot = spots[spots.length - 1];
+    if (!spot) return true;
+    if (key === "hotspot-link") {
+      spot.link = safeLink(value) ? value : "";
+      return true;
+    }
+    var points = {}, entries = value.split(";"), n = /^(0|[1-9][0-9]{0,6}):(0|[1-9][0-9]{0,4}):(0|[1-9][0-9]{0,4})$/;
+    for (var i = 0; i < entries.length; i++) {
+      var m = n.exec(entries[i]);
+      if (!m || +m[1] >= frames || +m[2] > 10000 || +m[3] > 10000) return true;  // not a list: no points at all
+      points[+m[1]] = { x: +m[2] / 10000, y: +m[3] / 10000 };
+    }
+    spot.points = points;
+    return true;
+  }
 

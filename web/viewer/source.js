@@ -1,5 +1,5 @@
 
-  import { ViewerError } from "./head.js";
+  import { ViewerError, hotspotLine } from "./head.js";
 
   // --- The data file, read as it arrives -----------------------------------------
 
@@ -34,16 +34,16 @@
   // not known here are skipped. Null for another format or no frame count.
   var DESCRIPTION_FORMAT = "kavelin-movie 1";
   function describe(body) {
-    var end = body.indexOf(0), text = "";
-    var bytes = end < 0 ? body : body.subarray(0, end);
-    for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
+    var end = body.indexOf(0);
+    var text = new TextDecoder("utf-8").decode(end < 0 ? body : body.subarray(0, end));
     var lines = text.split("\n");
     if (lines[0] !== DESCRIPTION_FORMAT) return null;
-    var d = { frames: 0, rows: 1 };
+    var d = { frames: 0, rows: 1, hotspots: [] };
     for (var j = 1; j < lines.length; j++) {
       var space = lines[j].indexOf(" ");
       if (space < 0) continue;
       var key = lines[j].slice(0, space), value = lines[j].slice(space + 1);
+      if (hotspotLine(key, value, d.frames, d.hotspots)) continue;
       if (key !== "frames" && key !== "rows") continue;
       if (!/^[1-9][0-9]{0,6}$/.test(value) || +value > 1000000) return null;
       d[key] = +value;
@@ -204,6 +204,12 @@
   MovieParser.prototype.rows = function () {
     var d = this.description, n = this.frames;
     return d && d.frames === n && d.rows <= n && n % d.rows === 0 ? d.rows : 1;
+  };
+
+  // The hotspots on the frames, when the description holds for the frames shown.
+  MovieParser.prototype.hotspots = function () {
+    var d = this.description;
+    return d && d.frames === this.frames ? d.hotspots : [];
   };
 
   MovieParser.prototype.findTop = function () {

@@ -3,6 +3,7 @@
   import { MovieParser, streamMovie } from "./source.js";
   import { Viewer } from "./view.js";
   import "./input.js";
+  import "./spots.js";
 
   // --- Start ------------------------------------------------------------------------------
 

@@ -168,9 +168,10 @@
       self.total = total;
       self.progress();
     };
-    (pictureFiles ? loadFrames(this.src, sink, told) : streamMovie(this.src, parser, told)).then(function (rows) {
+    (pictureFiles ? loadFrames(this.src, sink, told) : streamMovie(this.src, parser, told)).then(function (described) {
       self.arrived = true;
-      self.rows = pictureFiles ? rows : parser.rows();
+      self.rows = pictureFiles ? described.rows : parser.rows();
+      self.setHotspots(pictureFiles ? described.hotspots : parser.hotspots());
       self.root.setAttribute("data-rows", String(self.rows));
       // With rows the slider is one turn; the rows are a second axis.
       if (self.rows > 1) self.canvas.setAttribute("aria-roledescription", TEXT.rows);
@@ -367,6 +368,10 @@
     }
     c.style.objectFit = "contain";
     this.context2d().drawImage(img, 0, 0);
+    // Where the browser shows it: fitted into the box, centred.
+    var cw = c.clientWidth, ch = c.clientHeight, s = Math.min(cw / img.width, ch / img.height);
+    this.picture = { x: (cw - img.width * s) / 2, y: (ch - img.height * s) / 2, w: img.width * s, h: img.height * s };
+    this.placeSpots();
   };
 
   // Opaque: the compositor takes the picture as it is, with nothing to blend.
@@ -397,6 +402,9 @@
     g.imageSmoothingEnabled = true;
     g.imageSmoothingQuality = this.moving ? "low" : "high";
     g.drawImage(img, (w - dw) / 2 + this.panX, (h - dh) / 2 + this.panY, dw, dh);
+    var ratio = w / Math.max(1, c.clientWidth);
+    this.picture = { x: ((w - dw) / 2 + this.panX) / ratio, y: ((h - dh) / 2 + this.panY) / ratio, w: dw / ratio, h: dh / ratio };
+    this.placeSpots();
     // At rest the zoomed frame is drawn again at its best.
     if (this.moving) this.redrawAtRest();
   };
