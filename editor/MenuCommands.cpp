@@ -72,6 +72,7 @@ const std::vector<TMenuCommand>& MenuCommands() {
       {Work, {}, "WM6", "全てのガイドを削除(&A)", {}},
       {Work, {}, "WMAutoAlign", "自動位置合わせ…", {"Ctrl+Shift+A"}},
       {Work, {}, "WMFitBox", "黒い余白が出ない最大範囲に合わせる", {}},
+      {Work, {}, "WMHotspots", "ホットスポット(&T)...", {}},
       {Work, {}, "WMReference", "この写真を比較の基準にする", {}},
       {Work, {}, "WMDifference", "基準との差分を表示", {"Ctrl+Shift+D"}},
       {Work, {}, "WMFlip", "基準と交互に表示（F キーを押している間も）", {}, "F"},

@@ -161,6 +161,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {WM6, nullptr, nullptr, &TfrmMain::WM6Click},
       {WMAutoAlign, btnAutoAlign, nullptr, &TfrmMain::btnAutoAlignClick, N | L},
       {WMFitBox, nullptr, nullptr, &TfrmMain::WMFitBoxClick, N | L},
+      {WMHotspots, nullptr, nullptr, &TfrmMain::WMHotspotsClick, N | L},
       {WMReference, nullptr, nullptr, &TfrmMain::WMReferenceClick, N | L},
       {WMDifference, nullptr, nullptr, &TfrmMain::WMDifferenceClick, N | L},
       {WMFlip, nullptr, nullptr, &TfrmMain::WMFlipClick, N | L},
@@ -341,6 +342,7 @@ void TfrmMain::WM5Click() { ToggleAndRun(btnGuideLock, &TfrmMain::btnGuideLockCl
 void TfrmMain::WM6Click() { workArea_->DeleteAllGuides(); }
 void TfrmMain::btnAutoAlignClick() { align_->AutoAlign(); }
 void TfrmMain::WMFitBoxClick() { align_->FitBoxToCoverage(); }
+void TfrmMain::WMHotspotsClick() { workArea_->EditHotspots(); }
 void TfrmMain::WMSeamClick() { align_->SeamChanged(WMSeam->isChecked()); }
 void TfrmMain::WMDifferenceClick() { align_->DifferenceChanged(WMDifference->isChecked()); }
 void TfrmMain::WMFlipClick() { align_->FlipChanged(WMFlip->isChecked()); }

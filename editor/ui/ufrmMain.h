@@ -145,6 +145,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   // Alignment: the automatic one, the black-free box, the comparisons.
   void btnAutoAlignClick();
   void WMFitBoxClick();
+  void WMHotspotsClick();
   void WMSeamClick();
   void WMDifferenceClick();
   void WMFlipClick();

@@ -155,6 +155,7 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   W1->addSeparator();
   WMAutoAlign = MenuItem(W1, "WMAutoAlign");
   WMFitBox = MenuItem(W1, "WMFitBox");
+  WMHotspots = MenuItem(W1, "WMHotspots");
   W1->addSeparator();
   WMReference = MenuItem(W1, "WMReference");
   WMDifference = MenuItem(W1, "WMDifference");

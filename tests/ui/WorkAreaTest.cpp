@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -7,7 +10,9 @@
 #include "Waits.h"
 #include "ScriptedInteraction.h"
 #include "UiFixtures.h"
+#include "editor/workarea/ui/SpotMarks.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
+#include "editor/workarea/ui/ufrmHotspots.h"
 
 using namespace kav;
 using namespace kav::test;
@@ -105,6 +110,67 @@ class WorkAreaTest : public QObject {
     KAV_TRY_VERIFY(w->cmbFrameRate->hasFocus());
     QTest::keyClick(w->cmbFrameRate, Qt::Key_Left);
     QCOMPARE(a->Offset(), (TPoint{0, 2}));
+  }
+
+  // Hotspots: added in their dialog on the active photo, in the middle of the
+  // box; a link a page must not open holds OK and says why. On the work area
+  // the mark sits on its place and, dragged on another photo, makes that photo
+  // a key where it is dropped. Each is one step to take back.
+  void hotspotsArePlacedInTheirDialogAndDraggedOnTheWorkArea() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    bool refused = false;
+    user->dialogScript = [&](QDialog& d) {
+      auto* dialog = qobject_cast<TfrmHotspots*>(&d);
+      if (!dialog) return false;
+      dialog->btnAdd->click();
+      dialog->edtLabel->setText(QStringLiteral("取っ手"));
+      QTest::keyClicks(dialog->edtLink, "javascript:alert(1)");
+      refused = !dialog->btnOK->isEnabled() && !dialog->lblLinkError->isHidden();
+      dialog->edtLink->selectAll();
+      QTest::keyClicks(dialog->edtLink, "https://shop.example/a");
+      if (dialog->btnOK->isEnabled()) dialog->btnOK->click();
+      return true;
+    };
+    w->WMHotspots->trigger();
+    QVERIFY(refused);
+    QCOMPARE(w->Project().State().hotspots.size(), size_t{1});
+    const THotspot& spot = w->Project().State().hotspots[0];
+    QCOMPARE(QString::fromStdString(spot.label), QStringLiteral("取っ手"));
+    QCOMPARE(spot.link, std::string("https://shop.example/a"));
+    QCOMPARE(spot.keys.size(), size_t{1});
+    QCOMPARE(spot.keys[0].photo, std::string("a.png"));
+    QCOMPARE(w->WM7->text(), QStringLiteral("元に戻す（ホットスポット）(&Z)"));
+    const THotspotKey first = spot.keys[0];
+
+    const auto marks = w->findChildren<TSpotMark*>();
+    QCOMPARE(marks.size(), 1);
+    const QPointer<TSpotMark> mark = marks[0];
+    KAV_TRY_VERIFY(mark->isVisible());
+    QVERIFY(mark->IsKey());
+    const double scale = w->WorkArea().DisplayScale();
+    const QPoint centre = mark->geometry().center() + QPoint(1, 1);  // the centre of an even-sized mark
+    const QPoint picture = w->pboxDrag->mapTo(mark->parentWidget(), QPoint(0, 0));
+    QVERIFY(std::abs(centre.x() - (picture.x() + first.x * scale)) <= 1);
+    QVERIFY(std::abs(centre.y() - (picture.y() + first.y * scale)) <= 1);
+
+    // On the second photo the one key holds; dropped elsewhere, it is that photo's own.
+    w->Project().Layers().SetActiveIndex(1);
+    QVERIFY(mark->isVisible());
+    QVERIFY(!mark->IsKey());
+    QTest::mousePress(mark, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(mark, Qt::LeftButton, {}, QPoint(40, 30));
+    const THotspotKey* second = w->Project().State().hotspots[0].KeyOn("b.png");
+    QVERIFY(second);
+    QVERIFY(std::abs(second->x - (first.x + 30 / scale)) <= 1.5 / scale);
+    QVERIFY(std::abs(second->y - (first.y + 20 / scale)) <= 1.5 / scale);
+    QVERIFY(mark->IsKey());
+    w->WM7Click();
+    QVERIFY(!w->Project().State().hotspots[0].KeyOn("b.png"));
+    w->WM7Click();
+    QVERIFY(w->Project().State().hotspots.empty());
+    KAV_TRY_VERIFY(mark.isNull() || mark->isHidden());
   }
 
   void densityTrackBarSetsTheOverlayDensity() {

@@ -14,6 +14,8 @@
 #include "editor/workarea/ui/BandManagement.h"
 #include "editor/workarea/ui/GuideManagement.h"
 #include "editor/workarea/ui/GuideShape.h"
+#include "editor/workarea/ui/SpotMarks.h"
+#include "editor/workarea/ui/ufrmHotspots.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
 namespace kav {
@@ -32,6 +34,10 @@ TWorkAreaController::TWorkAreaController(QWidget* window, const TWorkAreaView& v
   band_->Attach(ui_.panel);
   band_->SetAreaOrigin(ui_.picture->x(), ui_.picture->y());
   band_->OnChange = [this] { BandChanged(); };
+  // The hotspots' marks, over the picture; a mark dropped is one step.
+  spots_ = std::make_unique<TSpotMarks>(ui_.panel, project_);
+  spots_->MayEdit = [this] { return EditingAllowed(); };
+  spots_->OnMoved = [this] { Edited("hotspot"); };
   project_.Layers().SetDrawTarget(&WorkBitmap);
   model_.SetImageLocked(true);
   historyShown_ = project_.SubscribeState("history commands", [this](const TProject&) { UpdateHistoryCommands(); });
@@ -59,6 +65,7 @@ void TWorkAreaController::Paint(QPainter& p) {
   if (areaChanged) {
     guides_->SetAreaSize(model_.PaintedWidth(), model_.PaintedHeight());
     band_->SetAreaSize(model_.PaintedWidth(), model_.PaintedHeight());
+    spots_->SetArea(ui_.picture->pos(), model_.DisplayScale());
   }
 }
 
@@ -240,5 +247,18 @@ void TWorkAreaController::ShowOverlays(bool box, bool guides) {
 void TWorkAreaController::GuideChanged() { Edited("guide"); }
 
 void TWorkAreaController::BandChanged() { Edited("box"); }
+
+void TWorkAreaController::EditHotspots() {
+  if (!EditingAllowed() || !project_.HasItems()) return;
+  const TLayerItemObject* active = project_.Layers().ActiveItem();
+  // A new point starts in the middle of the trimming box.
+  const TBandCorners& c = project_.Corners();
+  const TSpotPlace middle{(c.p1x + c.p2x) / 2 * WorkBitmap.Width(), (c.p1y + c.p2y) / 2 * WorkBitmap.Height()};
+  TfrmHotspots dialog(window_, project_.State(), active ? active->Index() : -1, middle);
+  if (!UserInteraction().RunDialog(dialog) || dialog.result() != QDialog::Accepted) return;
+  if (dialog.Hotspots() == project_.State().hotspots) return;
+  project_.SetHotspots(dialog.Hotspots());
+  Edited("hotspots");
+}
 
 }  // namespace kav

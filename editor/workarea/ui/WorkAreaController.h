@@ -28,6 +28,7 @@ class TGuideShape;
 class TPaintBox;
 class TProject;
 class TShape;
+class TSpotMarks;
 
 // The widgets the work area owns: its panel, the picture and the drag surface
 // on it, the two rulers, the drag timer, the history's two commands, and the
@@ -92,6 +93,9 @@ class TWorkAreaController {
   void ShowOverlays(bool box, bool guides);
   void GuideChanged();
   void BandChanged();
+  // The hotspots' dialog; what it changes is one step.
+  void EditHotspots();
+  TSpotMarks& Spots() { return *spots_; }
   // A finished edit: one step of the history, and the project has changed.
   void Edited(const std::string& label, bool merge = false);
   void RenderAndRepaint();
@@ -112,6 +116,7 @@ class TWorkAreaController {
   TWorkAreaModel model_;
   std::unique_ptr<TGuideManagement> guides_;
   std::unique_ptr<TBandManagement> band_;
+  std::unique_ptr<TSpotMarks> spots_;
   TRulerDrag hoRuler_, verRuler_;
   QSize lastPanelSize_;
 };
