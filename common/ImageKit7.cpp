@@ -1025,6 +1025,19 @@ bool IKWebpFileSave(const fs::path& path, const IKImage& image, int quality, IKM
   });
 }
 
+bool IKDeepZoomSave(const fs::path& base, const IKImage& image, int tile, int overlap, int quality) {
+  if (image.Empty() || tile < 16 || overlap < 0 || 2 * overlap >= tile) return false;
+  return GuardedBool([&] {
+    ForSaving(image.impl()->image, IKMetadata::Strip)
+        .dzsave(base.string().c_str(), VImage::option()
+                                           ->set("tile_size", tile)
+                                           ->set("overlap", overlap)
+                                           ->set("suffix", (".jpg[Q=" + std::to_string(std::clamp(quality, 1, 100)) +
+                                                            ",strip]").c_str()));
+    return true;
+  });
+}
+
 bool IKBmpFileSave(const fs::path& path, const IKImage& image) {
   if (image.Empty()) return false;
   Bitmap24 bmp = IKBitmapFromDib(image);

@@ -173,6 +173,11 @@ bool IKAnimationFileSave(const std::filesystem::path& path, const std::vector<co
 // Lossy WebP; quality 1..100.
 bool IKWebpFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
                     IKMetadata metadata = IKMetadata::Strip);
+// A tiled pyramid of the picture for deep zoom: `base`.dzi and the folder
+// `base`_files with one folder per level (0 the 1 × 1 picture, the last the
+// picture itself) of JPEG tiles COL_ROW.jpg, `tile` pixels with `overlap`
+// pixels shared with each neighbour.
+bool IKDeepZoomSave(const std::filesystem::path& base, const IKImage& image, int tile, int overlap, int quality);
 bool IKBmpFileSave(const std::filesystem::path& path, const IKImage& image);
 bool IKGifFileSave(const std::filesystem::path& path, const IKImage& image);
 bool IKTiffFileSave(const std::filesystem::path& path, const IKImage& image, IKMetadata metadata);

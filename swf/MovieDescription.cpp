@@ -42,10 +42,28 @@ std::optional<std::vector<TFramePoint>> Points(std::string_view text, int frames
   return points;
 }
 
+// "W H TILE OVERLAP FOLDER": sizes of 1 to 100000, a tile of 16 to 4096 with
+// less than half of it shared, a plain folder name.
+std::optional<TZoomTiles> ZoomTiles(const std::string& value) {
+  std::istringstream in(value);
+  std::string w, h, t, o, folder, more;
+  if (!(in >> w >> h >> t >> o >> folder) || (in >> more)) return std::nullopt;
+  const auto width = Place(w, 100000), height = Place(h, 100000), tile = Place(t, 4096), overlap = Place(o, 4096);
+  if (!width || !height || !tile || !overlap || *width < 1 || *height < 1 || *tile < 16 || 2 * *overlap >= *tile)
+    return std::nullopt;
+  if (folder.empty() || folder[0] == '.' ||
+      folder.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") != std::string::npos)
+    return std::nullopt;
+  return TZoomTiles{*width, *height, *tile, *overlap, folder};
+}
+
 }  // namespace
 
-std::string HotspotLines(const std::vector<TDescribedHotspot>& spots) {
+std::string ExtraLines(const std::vector<TDescribedHotspot>& spots, const std::optional<TZoomTiles>& zoom) {
   std::string text;
+  if (zoom)
+    text += "zoom-tiles " + std::to_string(zoom->width) + " " + std::to_string(zoom->height) + " " +
+            std::to_string(zoom->tile) + " " + std::to_string(zoom->overlap) + " " + zoom->folder + "\n";
   for (const TDescribedHotspot& spot : spots) {
     text += "hotspot " + spot.label + "\n";
     if (!spot.link.empty()) text += "hotspot-link " + spot.link + "\n";
@@ -57,8 +75,12 @@ std::string HotspotLines(const std::vector<TDescribedHotspot>& spots) {
   return text;
 }
 
-bool ReadHotspotLine(const std::string& key, const std::string& value, int frames,
-                     std::vector<TDescribedHotspot>& spots) {
+bool ReadExtraLine(const std::string& key, const std::string& value, int frames,
+                   std::vector<TDescribedHotspot>& spots, std::optional<TZoomTiles>& zoom) {
+  if (key == "zoom-tiles") {
+    zoom = ZoomTiles(value);
+    return true;
+  }
   if (key == "hotspot") {
     spots.push_back({value, {}, {}});
     return true;
@@ -74,7 +96,7 @@ bool ReadHotspotLine(const std::string& key, const std::string& value, int frame
 
 std::string TMovieDescription::Text() const {
   return std::string(Format) + "\nframes " + std::to_string(frames) + "\nrows " + std::to_string(rows) + "\n" +
-         HotspotLines(hotspots);
+         ExtraLines(hotspots, zoom);
 }
 
 SwfTag TMovieDescription::Tag() const {
@@ -103,7 +125,7 @@ std::optional<TMovieDescription> TMovieDescription::Parse(const std::string& tex
       if (!n) return std::nullopt;
       d.rows = *n;
     } else {
-      ReadHotspotLine(key, value, counted ? d.frames : 0, d.hotspots);
+      ReadExtraLine(key, value, counted ? d.frames : 0, d.hotspots, d.zoom);
     }
   }
   if (!counted) return std::nullopt;

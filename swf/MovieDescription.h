@@ -28,20 +28,34 @@ struct TDescribedHotspot {
   bool operator==(const TDescribedHotspot&) const = default;
 };
 
-// The lines that describe hotspots, the same in a data file's description and
-// in a page set's description of its picture frames: "hotspot LABEL" starts
-// one, "hotspot-link URL" and "hotspot-points F:X:Y;…" belong to the last one.
-std::string HotspotLines(const std::vector<TDescribedHotspot>& spots);
-// Takes one such line into `spots`; false for a key of another kind. Points
-// of frames past `frames`, or not of that form, leave the hotspot none.
-bool ReadHotspotLine(const std::string& key, const std::string& value, int frames,
-                     std::vector<TDescribedHotspot>& spots);
+// Deep zoom: every frame's tiled pyramid beside the page,
+// FOLDER/fNNN_files/LEVEL/COL_ROW.jpg (NNN the frame from 000, level 0 one
+// pixel, the last level `width` × `height`), tiles of `tile` pixels sharing
+// `overlap` pixels with their neighbours.
+struct TZoomTiles {
+  int width = 0, height = 0;
+  int tile = 254, overlap = 1;
+  std::string folder;  // a plain name
+  bool operator==(const TZoomTiles&) const = default;
+};
+
+// The lines of hotspots and zoom tiles, the same in a data file's description
+// and in a page set's description of its picture frames: "hotspot LABEL"
+// starts a hotspot, "hotspot-link URL" and "hotspot-points F:X:Y;…" belong to
+// the last one; "zoom-tiles W H TILE OVERLAP FOLDER" names the pyramids.
+std::string ExtraLines(const std::vector<TDescribedHotspot>& spots, const std::optional<TZoomTiles>& zoom);
+// Takes one such line; false for a key of another kind. Points of frames past
+// `frames`, or not of that form, leave the hotspot none; a zoom line not of
+// its form is no zoom.
+bool ReadExtraLine(const std::string& key, const std::string& value, int frames,
+                   std::vector<TDescribedHotspot>& spots, std::optional<TZoomTiles>& zoom);
 
 struct TMovieDescription {
   static constexpr const char* Format = "kavelin-movie 1";
   int frames = 0;
   int rows = 1;
   std::vector<TDescribedHotspot> hotspots;
+  std::optional<TZoomTiles> zoom;
 
   std::string Text() const;
   // The metadata tag that carries it.

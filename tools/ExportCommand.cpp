@@ -17,7 +17,7 @@ constexpr const char* Usage =
     "usage: kavelin-cli export swf PROJECT.kvj OUT.swf --width W\n"
     "       kavelin-cli export mobile PROJECT.kvj OUT.swf\n"
     "       kavelin-cli export page PROJECT.kvj OUTDIR --theme T --design D --width W [--no-help]\n"
-    "                               [--frames jpeg|webp|avif]\n"
+    "                               [--frames jpeg|webp|avif] [--zoom-width W]\n"
     "       kavelin-cli export webp|gif PROJECT.kvj OUT --width W [--fps F]\n"
     "       kavelin-cli export video PROJECT.kvj OUT.mp4|OUT.webm --width W [--fps F] [--turns N]\n";
 
@@ -87,6 +87,13 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
       else if (value == "avif") request.frames = IKFrameFormat::Avif;
       else {
         err << "kavelin-cli: --frames is jpeg, webp or avif, not '" << value << "'\n";
+        return 2;
+      }
+    } else if (page && args[i] == "--zoom-width") {
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      if (!ParseWholeNumber(value, 1, TZoomPass::MaxWidth, request.zoomWidth)) {
+        err << "kavelin-cli: --zoom-width must be a whole number from 1 to " << TZoomPass::MaxWidth << ", not '"
+            << value << "'\n";
         return 2;
       }
     } else if (page && args[i] == "--no-help") {

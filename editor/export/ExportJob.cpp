@@ -20,10 +20,13 @@ TMadeFrames TExportJob::MadeFrames() const {
   frames.workFolder = folder_.Path();
   frames.rows = rows_;
   frames.hotspots = hotspots_;
+  if (zoom_) frames.zoom = zoom_->Tiles();
   return frames;
 }
 
-int TExportJob::Steps() const { return static_cast<int>(plan_.Frames().size()) + writer_->ExtraSteps(); }
+int TExportJob::Steps() const {
+  return static_cast<int>(plan_.Frames().size()) + (zoom_ ? zoom_->Steps() : 0) + writer_->ExtraSteps();
+}
 
 bool TExportJob::RefuseOwnPhoto(const TProject& project, TExportFailure& failure) const {
   const fs::path data = DataFile();
@@ -47,6 +50,19 @@ bool TExportJob::CheckRequest(TExportFailure& failure) const {
                "the width is " + std::to_string(rules.minWidth) + " to " + std::to_string(rules.maxWidth) +
                    " pixels, not " + std::to_string(request_.width)};
     return false;
+  }
+  if (request_.zoomWidth != 0) {
+    if (request_.kind != TExportKind::PageSet) {
+      failure = {TExportFailure::Width, {}, "deep zoom is made for page sets only"};
+      return false;
+    }
+    if (request_.zoomWidth < request_.width || request_.zoomWidth > TZoomPass::MaxWidth) {
+      failure = {TExportFailure::Width, {},
+                 "the zoom width is the frame width (" + std::to_string(request_.width) + ") to " +
+                     std::to_string(TZoomPass::MaxWidth) + " pixels, not " + std::to_string(request_.zoomWidth)};
+      return false;
+    }
+    if (!TZoomPass::CheckTarget(request_.target, failure)) return false;
   }
   return writer_->Check(request_, failure);
 }
@@ -76,7 +92,13 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   // A preview's few frames are not the photos one by one: it shows no hotspots.
   hotspots_.clear();
   if (request_.sampleFrames == 0) hotspots_ = FrameHotspots(project.State(), plan_.WorkWidth(), plan_.WorkHeight());
-  return plan_.Plan(failure) && writer_->CheckFrames(MadeFrames(), failure);
+  if (!plan_.Plan(failure)) return false;
+  zoom_.reset();
+  if (request_.zoomWidth > 0) {
+    zoom_ = std::make_unique<TZoomPass>();
+    if (!zoom_->Plan(project, request_.zoomWidth, failure)) return false;
+  }
+  return writer_->CheckFrames(MadeFrames(), failure);
 }
 
 bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
@@ -87,7 +109,10 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   const TMadeFrames frames = MadeFrames();
   const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames, request_);
   if (!plan_.MakeFrames(*sink, told, cancel_, failure)) return false;
+  const int made = static_cast<int>(frames.count);
+  if (zoom_ && !zoom_->Make(request_.target, [&](int done) { told(made + done); }, cancel_, failure)) return false;
   if (!writer_->Write(*sink, frames, request_, cancel_, failure)) return false;
+  if (zoom_ && !zoom_->Commit(failure)) return false;
   if (writer_->ExtraSteps() > 0) told(total);
   return true;
 }

@@ -10,6 +10,7 @@
 #include "common/JobFolder.h"
 #include "editor/export/ExportWriters.h"
 #include "editor/export/LayerToSwf.h"
+#include "editor/export/ZoomPass.h"
 
 namespace kav {
 
@@ -57,6 +58,7 @@ class TExportJob {
   TJobFolder folder_;
   int rows_ = 1;
   std::vector<TDescribedHotspot> hotspots_;
+  std::unique_ptr<TZoomPass> zoom_;  // a page set's deep zoom, when asked for
   std::atomic<bool> cancel_{false};
 };
 

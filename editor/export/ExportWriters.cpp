@@ -65,6 +65,7 @@ bool BuildCheckedPcMovie(const TJpegFrames& jpegs, const TMadeFrames& frames, co
   for (const auto& jpeg : jpegs.Jpegs()) list.AddJpeg(jpeg);
   list.SetRows(frames.rows);
   list.SetHotspots(frames.hotspots);
+  list.SetZoom(frames.zoom);
   list.SetWidth(frames.width);
   list.SetHeight(frames.height);
   std::string error;
@@ -172,7 +173,7 @@ bool WriteFrameFiles(const TJpegFrames& encoded, const TMadeFrames& frames, cons
   const auto& all = encoded.Jpegs();
   std::string text = std::string(kFramesFormat) + "\nframes " + std::to_string(all.size()) + "\nrows " + std::to_string(frames.rows) + "\nsize " +
                      std::to_string(frames.width) + " " + std::to_string(frames.height) + "\ntype " + type + "\n" +
-                     HotspotLines(frames.hotspots);
+                     ExtraLines(frames.hotspots, frames.zoom);
   std::string error;
   for (size_t i = 0; i < all.size(); ++i) {
     const std::string name = FrameFileName(encoded.Format(), i);

@@ -35,6 +35,7 @@ struct TExportRequest {
   double fps = 12;                      // animated outputs and video: frames a second (1 to 60)
   int turns = 1;                        // video: how many times the spin goes round (1 to 10)
   IKFrameFormat frames = IKFrameFormat::Jpeg;  // page set: the frames' format (JPEG: the data file)
+  int zoomWidth = 0;                    // page set: deep-zoom pyramids up to this width; 0 for none
 };
 
 // The frames' shared facts: how many, their size, the job's own folder.
@@ -44,6 +45,7 @@ struct TMadeFrames {
   std::filesystem::path workFolder;
   int rows = 1;  // the rows the frames make, row by row
   std::vector<TDescribedHotspot> hotspots = {};  // where the project's hotspots are on the frames
+  std::optional<TZoomTiles> zoom = {};           // the frames' deep-zoom pyramids, when they have them
 };
 
 // The quality the data files' JPEG frames are encoded at.

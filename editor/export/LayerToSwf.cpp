@@ -65,10 +65,10 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
     const IKRect crop = CropForItem(box, item.Offset(), s);
     const double ratio = static_cast<double>(static_cast<long double>(crop.Width()) / width);
     height = ratio > 0 ? RoundHalfEven(static_cast<long double>(crop.Height()) / ratio) : 0;
-    if (width > MaxFrameSide || height > MaxFrameSide) {
+    if (width > maxSide_ || height > maxSide_) {
       // The larger side becomes the limit; the lowered width holds for every later frame.
-      const double k = std::min(static_cast<double>(static_cast<long double>(MaxFrameSide) / width),
-                                static_cast<double>(static_cast<long double>(MaxFrameSide) / height));
+      const double k = std::min(static_cast<double>(static_cast<long double>(maxSide_) / width),
+                                static_cast<double>(static_cast<long double>(maxSide_) / height));
       width = RoundHalfEven(static_cast<long double>(width) * k);
       height = RoundHalfEven(static_cast<long double>(height) * k);
     }

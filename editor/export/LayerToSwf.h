@@ -77,6 +77,10 @@ class TLayerToSwf {
   // At most `count` frames, of photos evenly spaced around the turn (a quick
   // preview); 0 for every photo.
   void SetSampleCount(int count) { sampleCount_ = count > 0 ? count : 0; }
+  // The longest side a frame may have (the data files' limit unless told).
+  void SetMaxSide(int32_t side) {
+    if (side > 0) maxSide_ = side;
+  }
   bool IsReady() const;
 
   // Reads the project: every frame's crop and size, and the movie's size.
@@ -103,6 +107,7 @@ class TLayerToSwf {
   int32_t outputWidth_ = 0;
   TFrameCache* cache_ = nullptr;
   int sampleCount_ = 0;
+  int32_t maxSide_ = MaxFrameSide;
   std::vector<TFrameJob> frames_;
   int32_t rotation_ = 0;
   int32_t movieWidth_ = 0, movieHeight_ = 0;

@@ -56,7 +56,7 @@ bool TSwfList::BuildPcMovie(const std::filesystem::path& target, std::vector<uin
     movie.SetVersion(6);
     movie.SetPixelUnits(true);
     // First, so a viewer knows the rows before the frames arrive.
-    movie.AddObject(std::make_unique<TFlashTag>(TMovieDescription{Count(), rows_, hotspots_}.Tag()));
+    movie.AddObject(std::make_unique<TFlashTag>(TMovieDescription{Count(), rows_, hotspots_, zoom_}.Tag()));
     for (const TFrame& frame : frames_) {
       TFlashImage& image = frame.jpeg ? movie.AddImage(frame.jpeg) : movie.AddImage(frame.path);
       TFlashShape& shape = movie.AddRectangle(0, 0, width_, height_);

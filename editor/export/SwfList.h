@@ -46,6 +46,7 @@ class TSwfList {
   int Rows() const { return rows_; }
   // The hotspots the movie describes, on its frames.
   void SetHotspots(std::vector<TDescribedHotspot> spots) { hotspots_ = std::move(spots); }
+  void SetZoom(std::optional<TZoomTiles> zoom) { zoom_ = std::move(zoom); }
   // Frames per second of the movie; 1 unless set (1 to 120).
   void SetFrameRate(double rate) {
     if (rate >= 1 && rate <= 120) frameRate_ = rate;
@@ -82,6 +83,7 @@ class TSwfList {
   double frameRate_ = 1.0;
   int rows_ = 1;
   std::vector<TDescribedHotspot> hotspots_;
+  std::optional<TZoomTiles> zoom_;
 };
 
 }  // namespace kav

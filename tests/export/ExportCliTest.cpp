@@ -251,4 +251,43 @@ TEST(CliExport, HotspotsArePlacedOnTheFrames) {
       << frames;
 }
 
+// Deep zoom: a page set asked for it has one tiled pyramid per frame beside
+// the page, never wider than the photos show the box, named in the data
+// file's description; a later export replaces the pyramids whole, and a
+// folder of that name that is not ours is refused before any photo is read.
+TEST(CliExport, DeepZoomWritesAPyramidPerFrame) {
+  test::TempDir dir;
+  test::WritePhotoProject(dir.path(), 2, 1000, 750);  // the box shows 800 x 600 of each photo
+  const std::string cli = std::string(KAV_PROGRAM_DIR) + "/kavelin-cli";
+  const auto page = dir / "page";
+  std::filesystem::create_directory(page);
+  auto exportPage = [&](const std::string& zoom) {
+    return std::system(("'" + cli + "' export page '" + (dir / "p.kvj").string() + "' '" + page.string() +
+                        "' --theme シンプル --design カード --width 400 --zoom-width " + zoom + " >/dev/null 2>&1")
+                           .c_str());
+  };
+  ASSERT_EQ(exportPage("3000"), 0);
+  const auto tiles = page / "kavzoom_tiles";
+  for (const char* name : {"f000.dzi", "f001.dzi", "f000_files/0/0_0.jpg", "f001_files/10/3_2.jpg", "kavtiles.txt"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(tiles / name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(tiles / "f000_files/11"));  // 800 px wide: levels 0 to 10
+  SwfFile swf;
+  std::string error;
+  ASSERT_TRUE(ReadSwfFile((page / "kavdata.swf").string(), swf, error)) << error;
+  const auto description = TMovieDescription::Of(swf.tags);
+  ASSERT_TRUE(description && description->zoom);
+  EXPECT_EQ(*description->zoom, (TZoomTiles{800, 600, 254, 1, "kavzoom_tiles"}));
+
+  test::WriteText(tiles / "f007.dzi", "left by an export of more frames");
+  ASSERT_EQ(exportPage("600"), 0);
+  EXPECT_FALSE(std::filesystem::exists(tiles / "f007.dzi"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(tiles / "f001_files/10/2_1.jpg"));  // 600 x 450
+  for (const auto& entry : std::filesystem::directory_iterator(page))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();  // nothing half-made stays behind
+
+  std::filesystem::remove(tiles / "kavtiles.txt");
+  EXPECT_NE(exportPage("600"), 0);
+  EXPECT_TRUE(std::filesystem::exists(tiles / "f000.dzi"));  // not ours to replace: left as it is
+}
+
 }  // namespace kav

@@ -284,9 +284,23 @@ TEST(MovieDescription, ReadsItsHotspots) {
       {"odd", "", {}}};
   EXPECT_EQ(d->hotspots, expected);
   // Written and read back, the same.
-  const auto again = TMovieDescription::Parse(TMovieDescription{3, 1, expected}.Text());
+  const auto again = TMovieDescription::Parse(TMovieDescription{3, 1, expected, std::nullopt}.Text());
   ASSERT_TRUE(again);
   EXPECT_EQ(again->hotspots, expected);
+}
+
+// The zoom line names the pyramids' size, tiles and folder; anything else on
+// it is no zoom at all (a viewer then zooms the frames it has).
+TEST(MovieDescription, ReadsItsZoomTiles) {
+  auto zoom = [](const std::string& line) {
+    const auto d = TMovieDescription::Parse("kavelin-movie 1\nframes 2\n" + line + "\n");
+    return d ? d->zoom : std::nullopt;
+  };
+  EXPECT_EQ(zoom("zoom-tiles 3000 2000 254 1 kavzoom_tiles"), (TZoomTiles{3000, 2000, 254, 1, "kavzoom_tiles"}));
+  for (const char* bad : {"zoom-tiles 3000 2000 254 1", "zoom-tiles 3000 2000 254 1 a b", "zoom-tiles 0 2000 254 1 z",
+                          "zoom-tiles 3000 2000 8 1 z", "zoom-tiles 3000 2000 254 127 z", "zoom-tiles 3000 2000 254 1 ../z",
+                          "zoom-tiles 3000 2000 254 1 .z", "zoom-tiles 3000 2000 254 1 a/b", "zoom-tiles 03000 2000 254 1 z"})
+    EXPECT_FALSE(zoom(bad)) << bad;
 }
 
 }  // namespace kav
