@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Tile = 254, Overlap = 1, Quality = 85;
+// Small tiles: a zoomed view fetches little more than it shows.
+constexpr int Tile = 126, Overlap = 1, Quality = 85;
 
 // The pyramid of frame `index`, as the viewer names it.
 std::string PyramidName(size_t index) {

@@ -276,7 +276,7 @@ TEST(CliExport, DeepZoomWritesAPyramidPerFrame) {
   ASSERT_TRUE(ReadSwfFile((page / "kavdata.swf").string(), swf, error)) << error;
   const auto description = TMovieDescription::Of(swf.tags);
   ASSERT_TRUE(description && description->zoom);
-  EXPECT_EQ(*description->zoom, (TZoomTiles{800, 600, 254, 1, "kavzoom_tiles"}));
+  EXPECT_EQ(*description->zoom, (TZoomTiles{800, 600, 126, 1, "kavzoom_tiles"}));
 
   test::WriteText(tiles / "f007.dzi", "left by an export of more frames");
   ASSERT_EQ(exportPage("600"), 0);

@@ -148,6 +148,18 @@ for frames in jpeg webp; do
   expect_pass "hotspots follow the turn ($frames frames)" "spots-$frames/spots.html"
 done
 
+# Deep zoom: photos with fine grain, a pyramid per frame; zoomed to 3x the
+# viewer fetches only the tiles in view.
+mkdir -p "$work/zoom"
+grain_photo() { convert -size 2400x1600 xc:'#b8a890' -seed "$1" +noise Gaussian -blur 0x1 -quality 92 "$2"; }
+photo_project zoom 3 grain_photo
+"$cli" export page "$work/zoom.kvj" "$work/zoom" --theme "$some_theme" --design "$some_design" --width 600 \
+  --zoom-width 3000 >/dev/null 2>&1 || { echo "zoom: the export failed"; status=1; }
+printf '{"f000": %d}\n' "$(find "$work/zoom/kavzoom_tiles/f000_files" -name '*.jpg' -printf '%s\n' | awk '{s += $1} END {print s}')" \
+  > "$work/zoom/pyramid.json"
+cp "$here/zoom.html" "$work/zoom/"
+expect_pass "deep zoom" zoom/zoom.html
+
 # Large frames, more than the viewer keeps decoded: a turn through all of them
 # draws each frame's own picture, and no more than the window stays decoded.
 mkdir -p "$work/window"

@@ -1,5 +1,5 @@
 
-  import { ViewerError, hotspotLine } from "./head.js";
+  import { ViewerError, extraLine } from "./head.js";
   import { MAX_FRAMES } from "./source.js";
 
   // --- A page set of picture files (WebP, AVIF, JPEG) ------------------------------
@@ -12,12 +12,12 @@
   export function describeFrames(text) {
     var lines = text.split("\n");
     if (lines[0] !== FORMAT) return null;
-    var d = { frames: 0, rows: 1, width: 0, height: 0, type: "image/jpeg", files: [], hotspots: [] };
+    var d = { frames: 0, rows: 1, width: 0, height: 0, type: "image/jpeg", files: [], hotspots: [], zoom: null };
     for (var i = 1; i < lines.length; i++) {
       var space = lines[i].indexOf(" ");
       if (space < 0) continue;
       var key = lines[i].slice(0, space), value = lines[i].slice(space + 1);
-      if (hotspotLine(key, value, d.frames, d.hotspots)) continue;
+      if (extraLine(key, value, d)) continue;
       if (key === "frame") {
         if (!NAME.test(value)) return null;
         d.files.push(value);
@@ -42,7 +42,7 @@
   // Loads the description at `src` and its frames into `sink` (as the data
   // file's parser feeds it): the first frame first, then the others a few at a
   // time, handed on in their order. `progress(done, total)` counts the frames.
-  // Resolves with the description (its rows and hotspots).
+  // Resolves with the description (its rows, hotspots and zoom tiles).
   export function loadFrames(src, sink, progress) {
     function get(url) {
       return fetch(url, { credentials: "same-origin" }).catch(function () {

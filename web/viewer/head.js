@@ -130,10 +130,22 @@
     return (scheme === "http" || scheme === "https") && link.slice(colon, colon + 3) === "://" && link.length > colon + 3;
   }
 
-  // The hotspot lines of either description: "hotspot LABEL" starts one,
-  // "hotspot-link URL" and "hotspot-points F:X:Y;…" (ten-thousandths of the
-  // frame) belong to the last one. False for a key of another kind.
-  export function hotspotLine(key, value, frames, spots) {
+  // The lines either description may add to its frames, into `d` (its
+  // `frames` read before): "hotspot LABEL" starts a hotspot, "hotspot-link
+  // URL" and "hotspot-points F:X:Y;…" (ten-thousandths of the frame) belong to
+  // the last one; "zoom-tiles W H TILE OVERLAP FOLDER" names the frames' deep
+  // zoom pyramids. False for a key of another kind.
+  export function extraLine(key, value, d) {
+    if (key === "zoom-tiles") {
+      var z = /^([1-9][0-9]{0,4}) ([1-9][0-9]{0,4}) ([1-9][0-9]{1,3}) (0|[1-9][0-9]{0,3}) ([A-Za-z0-9_-][A-Za-z0-9._-]*)$/.exec(value);
+      d.zoom = z && +z[3] >= 16 && 2 * +z[4] < +z[3] ?
+        { width: +z[1], height: +z[2], tile: +z[3], overlap: +z[4], folder: z[5] } : null;
+      return true;
+    }
+    return hotspotLine(key, value, d.frames, d.hotspots);
+  }
+
+  function hotspotLine(key, value, frames, spots) {
     if (key === "hotspot") {
       spots.push({ label: value.slice(0, 200), link: "", points: {} });
       return true;

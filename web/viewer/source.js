@@ -1,5 +1,5 @@
 
-  import { ViewerError, hotspotLine } from "./head.js";
+  import { ViewerError, extraLine } from "./head.js";
 
   // --- The data file, read as it arrives -----------------------------------------
 
@@ -38,12 +38,12 @@
     var text = new TextDecoder("utf-8").decode(end < 0 ? body : body.subarray(0, end));
     var lines = text.split("\n");
     if (lines[0] !== DESCRIPTION_FORMAT) return null;
-    var d = { frames: 0, rows: 1, hotspots: [] };
+    var d = { frames: 0, rows: 1, hotspots: [], zoom: null };
     for (var j = 1; j < lines.length; j++) {
       var space = lines[j].indexOf(" ");
       if (space < 0) continue;
       var key = lines[j].slice(0, space), value = lines[j].slice(space + 1);
-      if (hotspotLine(key, value, d.frames, d.hotspots)) continue;
+      if (extraLine(key, value, d)) continue;
       if (key !== "frames" && key !== "rows") continue;
       if (!/^[1-9][0-9]{0,6}$/.test(value) || +value > 1000000) return null;
       d[key] = +value;
@@ -206,10 +206,14 @@
     return d && d.frames === n && d.rows <= n && n % d.rows === 0 ? d.rows : 1;
   };
 
-  // The hotspots on the frames, when the description holds for the frames shown.
+  // The hotspots on the frames and their zoom tiles, when the description holds for the frames shown.
   MovieParser.prototype.hotspots = function () {
     var d = this.description;
     return d && d.frames === this.frames ? d.hotspots : [];
+  };
+  MovieParser.prototype.zoom = function () {
+    var d = this.description;
+    return d && d.frames === this.frames ? d.zoom : null;
   };
 
   MovieParser.prototype.findTop = function () {

@@ -4,6 +4,7 @@
   import { Viewer } from "./view.js";
   import "./input.js";
   import "./spots.js";
+  import "./tiles.js";
 
   // --- Start ------------------------------------------------------------------------------
 

@@ -172,6 +172,7 @@
       self.arrived = true;
       self.rows = pictureFiles ? described.rows : parser.rows();
       self.setHotspots(pictureFiles ? described.hotspots : parser.hotspots());
+      self.setZoomTiles(pictureFiles ? described.zoom : parser.zoom());
       self.root.setAttribute("data-rows", String(self.rows));
       // With rows the slider is one turn; the rows are a second axis.
       if (self.rows > 1) self.canvas.setAttribute("aria-roledescription", TEXT.rows);
@@ -333,6 +334,7 @@
     if (this.state.zoom === 1) {
       this.panX = this.panY = 0;
       this.frames.dropFull();
+      this.dropTiles();
     }
     this.canvas.style.touchAction = this.state.zoom > 1 ? "none" : "pan-y";
     this.requestDraw();
@@ -402,6 +404,7 @@
     g.imageSmoothingEnabled = true;
     g.imageSmoothingQuality = this.moving ? "low" : "high";
     g.drawImage(img, (w - dw) / 2 + this.panX, (h - dh) / 2 + this.panY, dw, dh);
+    this.drawTiles(g, (w - dw) / 2 + this.panX, (h - dh) / 2 + this.panY, dw, w, h);
     var ratio = w / Math.max(1, c.clientWidth);
     this.picture = { x: ((w - dw) / 2 + this.panX) / ratio, y: ((h - dh) / 2 + this.panY) / ratio, w: dw / ratio, h: dh / ratio };
     this.placeSpots();
