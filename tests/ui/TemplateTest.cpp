@@ -331,6 +331,35 @@ class TemplateTest : public QObject {
     QVERIFY(user->messages.empty());
   }
 
+  // With the zoom tiles asked for, the page set has a pyramid per frame, and
+  // the size dialog's width still decides the frames.
+  void designExportWritesZoomTilesWhenAsked() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    auto w = ShownWindowWithPhotos(dir.path(), {"a.png", "b.png"}, WithPrograms());
+    QVERIFY(w);
+    const QString out = dir.path() + "/page";
+    QDir().mkpath(out);
+    user->fileAnswers = {out};
+    const auto chooseDesign = FirstDesignAtWidth(160, false);
+    bool widthFollowsTheBox = false;
+    user->dialogScript = [&](QDialog& d) -> bool {
+      if (auto* t = qobject_cast<TfrmTemplate*>(&d)) {
+        const bool before = t->edtZoomWidth->isEnabled();
+        t->chkZoom->setChecked(true);
+        widthFollowsTheBox = !before && t->edtZoomWidth->isEnabled();
+      }
+      return chooseDesign(d);
+    };
+    w->FM7->trigger();
+    QVERIFY(widthFollowsTheBox);
+    QVERIFY(QFile::exists(out + "/kavzoom_tiles/f000.dzi") && QFile::exists(out + "/kavzoom_tiles/f001.dzi"));
+    SwfFile movie;
+    std::string error;
+    QVERIFY(ReadSwfFile((out + "/kavdata.swf").toStdString(), movie, error));
+    QCOMPARE(movie.frameSize.xMax, 160 * 20);
+  }
+
   void htmlPreviewWritesThePreviewSetAndOpensIt() {
     TScriptedUser user;
     QTemporaryDir dir;

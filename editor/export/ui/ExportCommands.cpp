@@ -273,6 +273,8 @@ void TExportCommands::DesignExportCommand() {
   TExportRequest request = Request(TExportKind::PageSet, choice.output);
   request.design = choice.design.toStdString();
   request.useHelp = choice.useHelp;
+  // Tiles are never narrower than the frames they zoom into.
+  if (choice.zoomWidth > 0) request.zoomWidth = std::max(choice.zoomWidth, request.width);
   TExportFailure failure;
   if (!RunExport(request, failure)) {
     ReportFailure(failure, TExportKind::PageSet);

@@ -79,6 +79,13 @@ TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embe
   chkUseHelp = new QCheckBox(QStringLiteral("ビューワーで操作ヘルプ機能を使う"), this);
   chkUseHelp->setObjectName("chkUseHelp");
   chkUseHelp->setChecked(true);
+  // Deep zoom: every frame again as tiles up to this width, fetched only where the viewer zooms.
+  chkZoom = new QCheckBox(QStringLiteral("拡大用の高解像度タイルも書き出す　幅(&Z)"), this);
+  chkZoom->setObjectName("chkZoom");
+  edtZoomWidth = new TSpinEdit(1000, 8000, 500, 3000, this);
+  edtZoomWidth->setObjectName("edtZoomWidth");
+  edtZoomWidth->setEnabled(false);
+  connect(chkZoom, &QCheckBox::toggled, edtZoomWidth, &QWidget::setEnabled);
   btnCreate = new QPushButton(QStringLiteral("このデザインで作成"), this);
   btnCreate->setObjectName("btnCreate");
   btnCreate->setDefault(true);
@@ -97,6 +104,12 @@ TfrmTemplate::TfrmTemplate(QWidget* owner, const QString& templateDir, bool embe
   right->addWidget(previewGroup, 1);
   right->addWidget(chkAfterOpen);
   right->addWidget(chkUseHelp);
+  auto* zoomRow = new QHBoxLayout;
+  zoomRow->addWidget(chkZoom);
+  zoomRow->addWidget(edtZoomWidth);
+  zoomRow->addWidget(new QLabel(QStringLiteral("ピクセルまで"), this));
+  zoomRow->addStretch();
+  right->addLayout(zoomRow);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnCreate);
@@ -274,7 +287,8 @@ void TfrmTemplate::btnCreateClick() {
     return;
   }
   // The page set is written by the export once the width is chosen and the frames are made.
-  result_ = {selectedFolder_, output, chkUseHelp->isChecked(), chkAfterOpen->isChecked()};
+  result_ = {selectedFolder_, output, chkUseHelp->isChecked(), chkAfterOpen->isChecked(),
+             chkZoom->isChecked() ? edtZoomWidth->Value() : 0};
   accept();
 }
 

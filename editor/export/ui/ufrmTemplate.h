@@ -3,6 +3,8 @@
 // tiles, a live preview of the chosen design, and the copy of its page set into
 // a folder the user picks. One instance lives as long as the main window.
 #include <QDialog>
+
+#include "desktop/ui/SpinEdit.h"
 #include <QString>
 #include <QUrl>
 #include <vector>
@@ -27,6 +29,7 @@ struct TDesignChoice {
   QString output;  // empty when the dialog was cancelled
   bool useHelp = true;
   bool open = false;
+  int zoomWidth = 0;  // deep-zoom tiles up to this width; 0 for none
 };
 
 class TfrmTemplate : public QDialog {
@@ -46,7 +49,8 @@ class TfrmTemplate : public QDialog {
   QListWidget* lboxTheme;
   QScrollArea* sboxDesignList;
   QWidget* wBrows;  // holds the browser once the dialog has been shown
-  QCheckBox *chkAfterOpen, *chkUseHelp;
+  QCheckBox *chkAfterOpen, *chkUseHelp, *chkZoom;
+  TSpinEdit* edtZoomWidth;
   QPushButton *btnCreate, *btnCencel;
   QStatusBar* statusBar;
 
