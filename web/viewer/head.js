@@ -10,6 +10,9 @@
     label: "ターンテーブル ビューワー",
     loading: "読み込み中…",
     hint: ["ドラッグで回転", "・", "{0}で拡大"],
+    hintTilt: "長押ししてから上下にドラッグで傾き",
+    rowUp: "上の段",
+    rowDown: "下の段",
     hintPinch: "ピンチ",
     hintWheel: "Ctrl+ホイール",
     hintBoth: "ピンチまたはCtrl+ホイール",
@@ -64,6 +67,9 @@
     ".kz-button { min-width: 2.2rem; height: 2.2rem; padding: 0 .4rem; border: 0; border-radius: 1.1rem; cursor: pointer;",
     "  font: inherit; font-size: .9rem; color: #fff; background: var(--kz-theme, #2f6fb0); opacity: .85; }",
     ".kz-button:hover, .kz-button:focus-visible { opacity: 1; outline: 2px solid #fff; outline-offset: -4px; }",
+    ".kz-button[aria-disabled=true] { opacity: .45; cursor: default; }",
+    // Held to tilt: the picture says it listens to up and down now.
+    ".kz-tilting .kz-canvas { outline: 3px dashed var(--kz-theme, #2f6fb0); outline-offset: -3px; }",
     ".kz-thumb { padding: 0; border: 2px solid transparent; border-radius: 4px; background: none; cursor: pointer;",
     "  line-height: 0; }",
     ".kz-thumb canvas { width: 72px; height: auto; border-radius: 2px; }",
@@ -93,9 +99,10 @@
 
   // The zoom gesture of the input the device has: a pinch on touch, Ctrl+wheel
   // with a mouse, both where there are both.
+  function media(q) { return !!(window.matchMedia && window.matchMedia(q).matches); }
+  export function hasTouch() { return (navigator.maxTouchPoints || 0) > 0 || media("(any-pointer: coarse)"); }
   export function zoomGesture() {
-    var media = function (q) { return !!(window.matchMedia && window.matchMedia(q).matches); };
-    var touch = (navigator.maxTouchPoints || 0) > 0 || media("(any-pointer: coarse)");
+    var touch = hasTouch();
     var mouse = media("(any-pointer: fine)") || !touch;
     return touch && mouse ? TEXT.hintBoth : touch ? TEXT.hintPinch : TEXT.hintWheel;
   }

@@ -16,6 +16,37 @@
       self.setZoom(self.state.zoom * (e.deltaY < 0 ? 1.2 : 1 / 1.2));
     }, { passive: false });
     this.root.addEventListener("keydown", function (e) { self.key(e); });
+    // Once a finger has held still long enough to tilt, its drag no longer scrolls the page.
+    c.addEventListener("touchmove", function (e) { if (self.tiltHeld && e.cancelable) e.preventDefault(); },
+                       { passive: false });
+  };
+
+  // A finger tilts only after a deliberate hold: pressed still for HOLD_MS
+  // (moving less than HOLD_SLOP pixels), then dragged up or down. Any other
+  // vertical drag scrolls the page as ever; a horizontal one turns.
+  var HOLD_MS = 400, HOLD_SLOP = 8;
+
+  Viewer.prototype.startHold = function (e) {
+    var self = this;
+    this.endHold();
+    if (e.pointerType !== "touch" || this.rows <= 1 || this.state.zoom > 1) return;
+    this.holdFrom = { id: e.pointerId, x: e.clientX, y: e.clientY };
+    this.holdTimer = setTimeout(function () {
+      self.holdTimer = null;
+      if (!self.pointers[e.pointerId]) return;
+      self.tiltHeld = true;
+      self.dragY = self.pointers[e.pointerId].y;
+      self.dragRow = self.state.row;
+      self.root.classList.add("kz-tilting");
+    }, HOLD_MS);
+  };
+
+  Viewer.prototype.endHold = function () {
+    clearTimeout(this.holdTimer);
+    this.holdTimer = null;
+    this.holdFrom = null;
+    if (this.tiltHeld) this.root.classList.remove("kz-tilting");
+    this.tiltHeld = false;
   };
 
   Viewer.prototype.down = function (e) {
@@ -34,8 +65,11 @@
     this.velocity = 0;
     var ids = Object.keys(this.pointers);
     if (ids.length === 2) {
+      this.endHold();
       var a = this.pointers[ids[0]], b = this.pointers[ids[1]];
       this.pinch = { d: Math.hypot(a.x - b.x, a.y - b.y) || 1, zoom: this.state.zoom };
+    } else {
+      this.startHold(e);
     }
   };
 
@@ -45,6 +79,8 @@
     var dx = e.clientX - p.x, dy = e.clientY - p.y;
     p.x = e.clientX;
     p.y = e.clientY;
+    var hold = this.holdFrom;
+    if (this.holdTimer && hold && Math.hypot(e.clientX - hold.x, e.clientY - hold.y) > HOLD_SLOP) this.endHold();
     var ids = Object.keys(this.pointers);
     if (ids.length === 2 && this.pinch) {
       var a = this.pointers[ids[0]], b = this.pointers[ids[1]];
@@ -58,9 +94,9 @@
       this.requestDraw();
       return;
     }
-    // With rows, a mouse or pen dragged up or down tilts: one row per share of the height.
-    // (A finger's vertical drag still scrolls the page.)
-    if (this.rows > 1 && e.pointerType !== "touch") {
+    // With rows, a mouse or pen dragged up or down tilts: one row per share of
+    // the height; a finger does after its hold.
+    if (this.rows > 1 && (e.pointerType !== "touch" || this.tiltHeld)) {
       var rowStep = Math.max(24, this.canvas.clientHeight / this.rows);
       var row = Math.max(0, Math.min(this.rows - 1, this.dragRow + Math.round((e.clientY - this.dragY) / rowStep)));
       if (row !== this.state.row) this.state.row = row;
@@ -77,6 +113,7 @@
   Viewer.prototype.up = function (e) {
     if (!this.pointers[e.pointerId]) return;
     delete this.pointers[e.pointerId];
+    if (!Object.keys(this.pointers).length) this.endHold();
     if (Object.keys(this.pointers).length < 2) this.pinch = null;
     if (Object.keys(this.pointers).length) return;
     if (this.state.zoom > 1 || Math.abs(this.velocity) < 0.002) { this.rest(); return; }

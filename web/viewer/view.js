@@ -1,5 +1,5 @@
 
-  import { TEXT, ViewerError, cssColor, fmt, zoomGesture } from "./head.js";
+  import { TEXT, ViewerError, cssColor, fmt, hasTouch, zoomGesture } from "./head.js";
   import { MAX_FRAMES, MovieParser, streamMovie } from "./source.js";
   import { FrameCache } from "./frames.js";
   import { loadFrames } from "./frameset.js";
@@ -79,7 +79,7 @@
       });
       this.hint.hidden = true;
     }
-    var tools = el("div", "kz-tools", root);
+    var tools = this.tools = el("div", "kz-tools", root);
     [["+", TEXT.zoomIn, function () { self.setZoom(self.state.zoom * 1.5); }],
      ["−", TEXT.zoomOut, function () { self.setZoom(self.state.zoom / 1.5); }],
      ["1:1", TEXT.reset, function () { self.setZoom(1); }],
@@ -175,7 +175,7 @@
       self.setZoomTiles(pictureFiles ? described.zoom : parser.zoom());
       self.root.setAttribute("data-rows", String(self.rows));
       // With rows the slider is one turn; the rows are a second axis.
-      if (self.rows > 1) self.canvas.setAttribute("aria-roledescription", TEXT.rows);
+      if (self.rows > 1) self.offerRows();
       self.frames.settle();
       self.expected = self.frames.count();
       self.setCount(self.expected);
@@ -185,6 +185,38 @@
     }, function (e) {
       self.fail(e instanceof ViewerError ? e.key : "broken");
     });
+  };
+
+  // With rows: the slider says its second axis, two buttons tilt, and on a
+  // touch screen the hint tells the hold that tilts.
+  Viewer.prototype.offerRows = function () {
+    var self = this;
+    this.canvas.setAttribute("aria-roledescription", TEXT.rows);
+    this.rowButtons = [["▲", TEXT.rowUp, -1], ["▼", TEXT.rowDown, 1]].map(function (t) {
+      var b = el("button", "kz-button kz-row-button", null);
+      b.type = "button";
+      b.textContent = t[0];
+      b.title = t[1];
+      b.setAttribute("aria-label", t[0] + " " + t[1]);
+      b.addEventListener("click", function (e) { e.stopPropagation(); self.touched(); self.tilt(t[2]); });
+      return b;
+    });
+    this.tools.insertBefore(this.rowButtons[0], this.tools.firstChild);
+    this.tools.insertBefore(this.rowButtons[1], this.rowButtons[0].nextSibling);
+    this.showRowButtons();
+    if (this.hint && hasTouch()) {
+      this.hint.appendChild(document.createTextNode(" "));
+      el("span", "kz-phrase", this.hint).textContent = "・";
+      this.hint.appendChild(document.createTextNode(" "));
+      el("span", "kz-phrase", this.hint).textContent = TEXT.hintTilt;
+    }
+  };
+
+  // A row button at the first or last row says it can go no further.
+  Viewer.prototype.showRowButtons = function () {
+    if (!this.rowButtons) return;
+    this.rowButtons[0].setAttribute("aria-disabled", String(this.state.row === 0));
+    this.rowButtons[1].setAttribute("aria-disabled", String(this.state.row === this.rows - 1));
   };
 
   // The box takes the frames' shape where the page sizes it by them (a page
@@ -311,6 +343,7 @@
     this.state.frame = this.stopAtEnds ? Math.max(0, Math.min(n - 1, k)) : ((k % n) + n) % n;
     this.root.setAttribute("data-frame", String(this.state.frame));
     this.root.setAttribute("data-row", String(this.state.row));
+    this.showRowButtons();
     this.canvas.setAttribute("aria-valuenow", String(this.state.frame + 1));
     this.canvas.setAttribute("aria-valuetext", (this.state.frame + 1) + " / " + n +
       (this.rows > 1 ? TEXT.rowOf.replace("{0}", this.state.row + 1).replace("{1}", this.rows) : ""));
