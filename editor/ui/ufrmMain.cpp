@@ -146,6 +146,9 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {LM3_2, btnLayerDown, nullptr, &TfrmMain::btnLayerDownClick, N | L},
       {LM9, btnLayerReverse, nullptr, &TfrmMain::btnLayerReverseClick, N | L},
       {LMRows, nullptr, nullptr, &TfrmMain::LMRowsClick, N | L},
+      {LMRowFolders, nullptr, nullptr, &TfrmMain::LMRowFoldersClick, L},
+      {LMRowPrev, nullptr, nullptr, &TfrmMain::LMRowPrevClick, N | L},
+      {LMRowNext, nullptr, nullptr, &TfrmMain::LMRowNextClick, N | L},
       {LM4, btnLayerRotate1, nullptr, &TfrmMain::btnLayerRotate1Click, N | L},
       {LM5, btnLayerRotate2, nullptr, &TfrmMain::btnLayerRotate2Click, N | L},
       {LM6, btnLayerMono, nullptr, &TfrmMain::btnLayerMonoClick, N | L},
@@ -283,6 +286,9 @@ void TfrmMain::btnLayerUpClick() { items_->MoveActiveUp(); }
 void TfrmMain::btnLayerDownClick() { items_->MoveActiveDown(); }
 void TfrmMain::btnLayerReverseClick() { items_->Reverse(); }
 void TfrmMain::LMRowsClick() { items_->SetRows(); }
+void TfrmMain::LMRowFoldersClick() { items_->AddRowFolders(); }
+void TfrmMain::LMRowPrevClick() { items_->MoveActiveToRow(-1); }
+void TfrmMain::LMRowNextClick() { items_->MoveActiveToRow(1); }
 void TfrmMain::btnLayerRotate1Click() { items_->RotateLeft(); }
 void TfrmMain::btnLayerRotate2Click() { items_->RotateRight(); }
 void TfrmMain::btnLayerMonoClick() { items_->MonoModeChanged(btnLayerMono->isChecked()); }

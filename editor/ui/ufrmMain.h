@@ -100,6 +100,9 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void btnLayerDownClick();
   void btnLayerReverseClick();
   void LMRowsClick();
+  void LMRowFoldersClick();
+  void LMRowPrevClick();
+  void LMRowNextClick();
   void btnLayerRotate1Click();
   void btnLayerRotate2Click();
   void btnLayerMonoClick();

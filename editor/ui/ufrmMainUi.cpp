@@ -114,6 +114,7 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   L1 = bar->addMenu(QStringLiteral("アイテム(&L)"));
   L1->setObjectName("L1");
   LM1 = MenuItem(L1, "LM1");
+  LMRowFolders = MenuItem(L1, "LMRowFolders");
   LM2 = MenuItem(L1, "LM2");
   LM10 = MenuItem(L1, "LM10");
   L1->addSeparator();
@@ -122,6 +123,8 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   LM3->menuAction()->setObjectName("LM3");
   LM3_1 = MenuItem(LM3, "LM3_1");
   LM3_2 = MenuItem(LM3, "LM3_2");
+  LMRowPrev = MenuItem(LM3, "LMRowPrev");
+  LMRowNext = MenuItem(LM3, "LMRowNext");
   LM9 = MenuItem(L1, "LM9");
   LMRows = MenuItem(L1, "LMRows");
   L1->addSeparator();

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -39,6 +40,55 @@ class ItemImportTest : public QObject {
     QVERIFY(!w.Project().IsSaved());
     QVERIFY(w.btnNewProject->isEnabled());
     QVERIFY(w.isEnabled());  // the progress window gave the window back
+  }
+
+  // A folder of row folders: each subfolder (in the order its name reads, row2
+  // before row10) is a row, its photos by name; the rows are the project's
+  // once all are in, and a photo moves to the row before or after by a swap.
+  // Rows of unequal counts, or the same name twice, are refused before anything is read.
+  void rowFoldersAddARowEachAndPhotosMoveBetweenRows() {
+    TScriptedUser user;
+    QTemporaryDir dir;
+    TfrmMain w(QuietOptions());
+    const QString shoot = dir.path() + "/撮影 $(x)";
+    for (const char* row : {"row10", "row2"}) QDir().mkpath(shoot + "/" + row);
+    QDir().mkpath(shoot + "/empty");
+    for (const char* name : {"b10.png", "b2.png"}) MakePhoto(shoot + "/row10", name, 60, 40);
+    for (const char* name : {"a2.png", "a1.png"}) MakePhoto(shoot + "/row2", name, 60, 40);
+    QSignalSpy done(&w, &TfrmMain::itemImportDone);
+    user->fileAnswers = {shoot};
+    w.LMRowFolders->trigger();
+    QVERIFY(done.wait(kav::test::kEventCapMs));
+    QCOMPARE(ItemNames(w), (QStringList{"a1.png", "a2.png", "b2.png", "b10.png"}));
+    QCOMPARE(w.Project().State().rowCount, 2);
+    QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す（段の数）(&Z)"));
+
+    w.Project().Layers().SetActiveIndex(1);
+    w.LMRowNext->trigger();
+    QCOMPARE(ItemNames(w), (QStringList{"a1.png", "b10.png", "b2.png", "a2.png"}));
+    QCOMPARE(QString::fromStdString(w.Project().Layers().ActiveItem()->Name()), QStringLiteral("a2.png"));
+    const int beeps = user->beeps;
+    w.LMRowNext->trigger();  // already the last row
+    QCOMPARE(user->beeps, beeps + 1);
+    w.LMRowPrev->trigger();
+    QCOMPARE(ItemNames(w), (QStringList{"a1.png", "a2.png", "b2.png", "b10.png"}));
+
+    // Refused, naming why; nothing is added.
+    MakePhoto(shoot + "/row2", "a3.png", 60, 40);
+    user->fileAnswers = {shoot};
+    w.LMRowFolders->trigger();
+    QVERIFY(user->messages.back().text.startsWith(QStringLiteral("段ごとの写真の枚数が違います")));
+    const QString again = dir.path() + "/again";
+    QDir().mkpath(again + "/r1");
+    QDir().mkpath(again + "/r2");
+    MakePhoto(again + "/r1", "a1.png", 60, 40);
+    MakePhoto(again + "/r1", "c.png", 60, 40);
+    MakePhoto(again + "/r2", "d.png", 60, 40);
+    MakePhoto(again + "/r2", "e.png", 60, 40);
+    user->fileAnswers = {again};
+    w.LMRowFolders->trigger();
+    QCOMPARE(user->messages.back().text, QStringLiteral("同じ名前の写真「a1.png」が複数あります。名前を変えてから追加してください。"));
+    QCOMPARE(w.Project().Layers().Count(), 4);
   }
 
   void photosGoRightAfterTheActiveItem() {

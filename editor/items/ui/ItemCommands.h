@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "desktop/ui/JobRunner.h"
 
@@ -44,6 +45,11 @@ class TItemCommands : public QObject {
   void Reverse();
   // How many rows (camera heights) the photos make; refused when the photos do not fill them evenly.
   void SetRows();
+  // Adds a row per subfolder of a folder the user picks (folders and photos
+  // by name); the rows become the project's once every photo is in.
+  void AddRowFolders();
+  // Swaps the active photo with the one at its place in the row before (-1) or after (1).
+  void MoveActiveToRow(int direction);
   void RotateLeft();
   void RotateRight();
   void AllMonoTargets();
@@ -74,6 +80,11 @@ class TItemCommands : public QObject {
   TProject& project_;
   TPrjItemLoadThread* Worker() const { return importer_.get(); }
   std::unique_ptr<TPrjItemLoadThread> importer_;
+  // A row import under way: the photos and rows the project has when every photo is in.
+  struct TRowImport {
+    int photos = 0, rows = 0;
+  };
+  std::optional<TRowImport> rowImport_;
   TJobRunner import_;  // after the import it runs: stopped before the import goes
 };
 
