@@ -145,6 +145,20 @@ class PreviewTest : public QObject {
     QCOMPARE(shown, (QList<int>{1, 2, 0, 1}));
     rig.preview->Tick();
     rig.preview->PlayChanged(false);
+    {
+      // With rows it goes round the active photo's row.
+      TPreviewRig rows(6);
+      rows.project.SetRowCount(2);
+      rows.project.Layers().SetActiveIndex(4);
+      rows.preview->PlayChanged(true);
+      QList<int> turn;
+      for (int i = 0; i < 4; ++i) {
+        rows.preview->Tick();
+        turn << rows.Active();
+      }
+      QCOMPARE(turn, (QList<int>{4, 5, 3, 4}));
+      rows.preview->PlayChanged(false);
+    }
     QVERIFY(!rig.preview->Playing());
     QCOMPARE(rig.Active(), 2);  // the last shown item stays active
     QVERIFY(!rig.list->scrLayerList->isHidden());

@@ -77,8 +77,11 @@ void TDataPreview::Tick() {
   layers.Render();
   ui_.picture->repaint();
   const TLayerItemObject* active = layers.ActiveItem();
-  nextIndex_ = active ? active->Index() + 1 : 0;
-  if (nextIndex_ >= layers.Count()) nextIndex_ = 0;
+  // With rows, the turn of the active photo's row, round and round.
+  const TProjectState& state = project_.State();
+  const int perRow = state.RowsHold() ? layers.Count() / state.rowCount : layers.Count();
+  const int at = active ? active->Index() : 0, rowStart = at / perRow * perRow;
+  nextIndex_ = rowStart + (at - rowStart + 1) % perRow;
 }
 
 void TDataPreview::SetEditingAllowed(bool allowed) {

@@ -1,7 +1,7 @@
 #pragma once
 // The simple preview: plays the photos in sequence order inside the work area
-// at the chosen frame rate, looping, with everything outside the trimming box
-// black. While it plays every editing command is locked; stopping restores the
+// at the chosen frame rate, looping (with rows, the active photo's row), with
+// everything outside the trimming box black. While it plays every editing command is locked; stopping restores the
 // window as it was.
 #include <QObject>
 #include <QList>
