@@ -194,6 +194,10 @@ class MainWindowTest : public QObject {
     w.LMRows->trigger();
     QCOMPARE(w.Project().State().rowCount, 3);
     QVERIFY(!w.Project().IsSaved());
+    // The phone's movie is one ring: its save dialog says it takes the first row.
+    w.FM9->trigger();
+    QCOMPARE(user->fileRequests.back().title,
+             QStringLiteral("携帯用データファイルの保存（携帯用には1段目の2枚だけを書き出します）"));
     QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す（段の数）(&Z)"));
     w.WM7->trigger();
     QCOMPARE(w.Project().State().rowCount, 1);

@@ -117,8 +117,9 @@ void TExportCommands::RememberFolder(TExportKind kind, const QString& folder) {
 }
 
 QString TExportCommands::AskTarget(TExportKind kind, const QString& fileName, const QString& filter,
-                                   const QString& suffix) {
+                                   const QString& suffix, const QString& title) {
   TFileDialogRequest request;
+  request.title = title;
   request.folder = StartFolder(kind);
   request.filter = filter.isEmpty() ? QStringLiteral("swfファイル(*.swf)") : filter;
   request.defaultSuffix = suffix.isEmpty() ? QStringLiteral("swf") : suffix;
@@ -205,7 +206,14 @@ QString MobileCompletionText(qint64 size) {
 
 void TExportCommands::ExportMobileCommand() {
   if (ExportRunning() || !project_.HasItems() || !Exportable(TExportKind::MobileMovie)) return;
-  const QString path = AskTarget(TExportKind::MobileMovie, QStringLiteral("kavmobile.swf"));  // dlgMSwfSave
+  // A phone's movie is one ring: with rows, the save dialog says which.
+  const TProjectState& state = project_.State();
+  const QString title =
+      state.rowCount > 1 && state.RowsHold()
+          ? QStringLiteral("携帯用データファイルの保存（携帯用には1段目の%1枚だけを書き出します）")
+                .arg(static_cast<int>(state.photos.size()) / state.rowCount)
+          : QString();
+  const QString path = AskTarget(TExportKind::MobileMovie, QStringLiteral("kavmobile.swf"), {}, {}, title);  // dlgMSwfSave
   if (path.isEmpty()) return;
   StartExport(Request(TExportKind::MobileMovie, path), [this, path](bool written, const TExportFailure& failure) {
     if (!written) {

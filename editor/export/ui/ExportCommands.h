@@ -76,7 +76,8 @@ class TExportCommands : public QObject {
   // The save dialog for a data file; empty when cancelled.
   // The save dialog for a data file, opened in StartFolder; the folder chosen is remembered.
   // The file to write, asked in the kind's last folder; data files unless a filter is given.
-  QString AskTarget(TExportKind kind, const QString& fileName, const QString& filter = {}, const QString& suffix = {});
+  QString AskTarget(TExportKind kind, const QString& fileName, const QString& filter = {}, const QString& suffix = {},
+                    const QString& title = {});
   // A few of the project's frames at the design preview's size, for the design
   // dialog to show; empty when the project has none or they cannot be made.
   QString ProjectPreviewFrames();
