@@ -14,6 +14,8 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 
 bool IsValidUtf8(std::string_view text);
+// The bytes in base64 (RFC 4648, with padding), as a data: address carries them.
+std::string Base64(std::string_view bytes);
 
 // Full-width digits and signs (as a Japanese input method types them) as their
 // ASCII selves; everything else as it is.

@@ -45,10 +45,14 @@ const box = `width:${BOX.width}px;height:${BOX.height}px`;
 // far below the fold leaves the preload out, as such a page would).
 const OUR_HEAD = '<link rel="preload" href="kavdata.swf" as="fetch" crossorigin>';
 // What the exported page puts inside the turntable's element (its poster), as it wrote it.
-function ourPoster(kase) {
-  const m = /data-kavzoom[^>]*>(<img class="kz-poster"[^>]*>)/.exec(readFileSync(join(site, kase, "kavzoom.html"), "utf8"));
-  return m ? m[1] : "";
+function ourPoster(kase, folder = "") {
+  const m = /data-kavzoom[^>]*>(<img class="kz-poster"[^>]*>)/.exec(readFileSync(join(site, kase, folder, "kavzoom.html"), "utf8"));
+  // A poster in the page stays as it is; a poster's file is beside that page set's own page.
+  return m ? m[1].replace(/src="(?!data:)/, `src="${folder ? folder + "/" : ""}`) : "";
 }
+// A WebP or AVIF page set as it was exported: its head's requests and its poster.
+const modernPage = (folder, first) => (n, spacer, kase) => page(`<div id="box" data-kavzoom data-src="${folder}/kavframes.txt" style="${box}">${ourPoster(kase, folder)}</div>
+<script src="kavzoom.js"></script>`, spacer, spacer ? "" : [`${folder}/kavframes.txt`, `${folder}/${first}`].map((f) => `<link rel="preload" href="${f}" as="fetch" crossorigin>`).join(""));
 // Ours without the poster, reading the data file's JPEGs or the WebP or AVIF
 // page set's frames: what each frame format costs before the first frame shows.
 // Its head asks for what the exported page's head asks for: the file it reads and, for picture frames, the first.
@@ -60,6 +64,8 @@ const VIEWERS = {
   oursjpeg: bare("kavdata.swf"),
   ourswebp: bare("webp/kavframes.txt", "webp/f000.webp"),
   oursavif: bare("avif/kavframes.txt", "avif/f000.avif"),
+  ourswebppage: modernPage("webp", "f000.webp"),
+  oursavifpage: modernPage("avif", "f000.avif"),
   spritespin: (n, spacer) => page(`<div id="box" style="${box}"></div>
 <script src="/lib/jquery.js"></script><script src="/lib/spritespin.js"></script>
 <script>$("#box").spritespin({ source: ${JSON.stringify(Array.from({ length: n }, (_, i) => `frames/frame-${i + 1}.jpg`))},

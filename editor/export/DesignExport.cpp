@@ -6,6 +6,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/ImageKit7.h"
+#include "common/TextCodec.h"
 #include "common/appUtil.h"
 
 namespace kav {
@@ -161,15 +162,36 @@ std::string EmbedSnippet(std::string_view page) {
   return {};
 }
 
+namespace {
+
+// The first frame at the poster's size; empty when the frames' size is unknown.
+IKImage PosterImage(const IKImage& frame, const TViewerElement& shape) {
+  if (shape.width <= 0 || shape.height <= 0) return {};
+  const int width = std::min(shape.width, kPosterWidth);
+  const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(shape.height) * width / shape.width)));
+  return IKResize(frame, width, height);
+}
+
+}  // namespace
+
+std::string InlinePoster(const IKImage& frame, const TViewerElement& shape, IKFrameFormat format) {
+  const IKImage poster = PosterImage(frame, shape);
+  if (poster.Empty()) return {};
+  const int quality = IKMatchingQuality(poster, format, kPosterQuality);
+  const std::vector<uint8_t> bytes = IKFrameBytes(poster, format, quality);
+  if (bytes.empty() || bytes.size() > kInlinePosterBytes) return {};
+  const char* type = format == IKFrameFormat::Avif ? "image/avif" : format == IKFrameFormat::Webp ? "image/webp" : "image/jpeg";
+  return std::string("data:") + type + ";base64," +
+         Base64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 bool WritePoster(const IKImage& frame, const TViewerElement& shape, const fs::path& target, std::string& error) {
   if (shape.width <= 0 || shape.height <= 0) {
     error = "the frames' size is unknown";
     return false;
   }
-  const int width = std::min(shape.width, kPosterWidth);
-  const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(shape.height) * width / shape.width)));
   // The saver writes beside and renames: no half picture under the page's name.
-  const IKImage poster = IKResize(frame, width, height);
+  const IKImage poster = PosterImage(frame, shape);
   if (poster.Empty() || !IKJpegFileSave(target, poster, kPosterQuality)) {
     error = (poster.Empty() ? std::string("the first frame") : target.string()) + ": " + IKLastError();
     return false;

@@ -41,6 +41,9 @@ struct TViewerElement {
 inline constexpr int kPosterWidth = 640;
 inline constexpr int kPosterQuality = 80;
 inline constexpr const char* kPosterFile = "kavposter.jpg";
+// A poster this small travels inside the page itself: a connection's first
+// round trip carries about 14 KB (ten packets), page and poster together.
+inline constexpr size_t kInlinePosterBytes = 8 * 1024;
 // A page set's picture frames are described in this file beside them, which
 // the viewer reads in place of the data file; its first line names the format.
 inline constexpr const char* kFramesFile = "kavframes.txt";
@@ -64,6 +67,10 @@ std::string EmbedSnippet(std::string_view page);
 // to `target`, whole or not at all.
 bool WritePoster(const IKImage& frame, const TViewerElement& shape, const std::filesystem::path& target,
                  std::string& error);
+// The poster as a data: address in the frames' own format, at the quality that
+// keeps it as like the first frame as the JPEG poster is; empty when it is
+// larger than kInlinePosterBytes (the page then names the poster's file).
+std::string InlinePoster(const IKImage& frame, const TViewerElement& shape, IKFrameFormat format);
 
 // Copies every file of the design except prev.jpg and prev.html into `output`,
 // replacing same-named files and leaving others; the pages' turntable element

@@ -222,7 +222,12 @@ class TPageWriter : public TExportWriter {
       shape.src = data.filename().string();
       shape.firstFrame = FrameFileName(jpegs.Format(), 0);
     }
-    if (!CopyPages(request, shape, error)) {
+    // The page names the poster's file, or holds the poster itself when it is small enough.
+    TViewerElement page = shape;
+    if (!shape.poster.empty())
+      if (std::string inlined = InlinePoster(jpegs.First(), shape, jpegs.Format()); !inlined.empty())
+        page.poster = std::move(inlined);
+    if (!CopyPages(request, page, error)) {
       failure = {TExportFailure::Design, request.target.string(), error};
       return false;
     }

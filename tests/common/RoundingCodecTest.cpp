@@ -32,3 +32,15 @@ TEST(TextCodec, CharactersWithoutACodePage932FormAreReportedNotReplaced) {
 }
 
 }  // namespace kav
+
+namespace kav {
+
+TEST(TextCodec, Base64AsTheStandardWritesIt) {
+  // RFC 4648's own vectors, and bytes that are not text.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00\x3e", 4), "//4APg=="}};
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(Base64(bytes), text) << text;
+}
+
+}  // namespace kav

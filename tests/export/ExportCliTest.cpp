@@ -6,6 +6,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/ImageKit7.h"
+#include "editor/export/DesignExport.h"
 #include "support/TestSupport.h"
 #include "swf/SWFTools.h"
 #include "swf/MovieDescription.h"
@@ -288,6 +289,44 @@ TEST(CliExport, DeepZoomWritesAPyramidPerFrame) {
   std::filesystem::remove(tiles / "kavtiles.txt");
   EXPECT_NE(exportPage("600"), 0);
   EXPECT_TRUE(std::filesystem::exists(tiles / "f000.dzi"));  // not ours to replace: left as it is
+}
+
+// A poster small enough to travel in the page's first round trip is in the
+// page (and the snippet) itself, in the frames' own format; a larger one is
+// named by its file, as the JPEG page set's is.
+TEST(CliExport, ASmallPosterTravelsInThePage) {
+  test::TempDir dir;
+  test::WritePhotoProject(dir.path(), 2, 1600, 1200, 0);  // busy patterns: a poster of tens of kilobytes
+  // A product on a plain backdrop: its poster is a few kilobytes.
+  Bitmap24 plain(1600, 1200, 235);
+  for (int y = 400; y < 900; ++y)
+    for (int x = 600; x < 1000; ++x) plain.Row(y)[3 * x] = 40;
+  test::SaveJpeg(dir / "plain.jpg", plain);
+  test::WriteText(dir / "plain.kvj", "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=" + (dir / "plain.jpg").string() + "\r\n");
+  const std::string cli = std::string(KAV_PROGRAM_DIR) + "/kavelin-cli";
+  for (const auto& [project, frames] : {std::pair{"plain", "webp"}, std::pair{"p", "jpeg"}}) {
+    const auto page = dir / frames;
+    std::filesystem::create_directory(page);
+    ASSERT_EQ(std::system(("'" + cli + "' export page '" + (dir / (std::string(project) + ".kvj")).string() + "' '" +
+                           page.string() + "' --theme シンプル --design カード --width 1000 --frames " + frames +
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::string html, embed, error;
+    ASSERT_TRUE(ReadWholeFile(page / "kavzoom.html", html, error)) << error;
+    ASSERT_TRUE(ReadWholeFile(page / "embed.html", embed, error)) << error;
+    const std::string inlined = "<img class=\"kz-poster\" src=\"data:image/webp;base64,";
+    if (std::string(frames) == "webp") {
+      const size_t at = html.find(inlined);
+      ASSERT_NE(at, std::string::npos);
+      const size_t end = html.find('"', at + inlined.size());
+      EXPECT_LE((end - at - inlined.size()) * 3 / 4, kInlinePosterBytes);
+      EXPECT_NE(embed.find(inlined), std::string::npos);
+    } else {
+      EXPECT_NE(html.find("<img class=\"kz-poster\" src=\"kavposter.jpg\""), std::string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(page / "kavposter.jpg"));  // for pages of the user's own
+  }
 }
 
 }  // namespace kav
