@@ -9,6 +9,7 @@
 
 #include "common/Parallel.h"
 #include "common/Rounding.h"
+#include "editor/workarea/BackdropModel.h"
 
 namespace kav {
 
@@ -35,130 +36,6 @@ double TrimmedMean(std::vector<double> values) {
   for (size_t i = cut; i < values.size() - cut; ++i) sum += values[i];
   return sum / static_cast<double>(values.size() - 2 * cut);
 }
-
-// The backdrop as a smooth colour surface (a quadratic in x and y per
-// channel), fitted to the picture's border so that a gradient or a paper sweep
-// is backdrop too. Border pixels that do not fit (the object or the turntable
-// touching the edge) are left out of the fit, twice over.
-class TBackdrop {
- public:
-  static constexpr int Terms = 6;
-
-  bool Fit(const cv::Mat& picture) {
-    width_ = picture.cols, height_ = picture.rows;
-    const int band = std::max(2, std::min(width_, height_) / 30);
-    const int step = std::max(1, (width_ + height_) * 2 * band / 4000);
-    std::vector<cv::Point> points;
-    int n = 0;
-    // The top and the sides down to the lower sixth: the bottom of a turntable
-    // photo is mostly table or plate.
-    auto take = [&](int x, int y) {
-      if (n++ % step == 0) points.emplace_back(x, y);
-    };
-    for (int y = 0; y < band; ++y)
-      for (int x = 0; x < width_; ++x) take(x, y);
-    for (int y = band; y < height_ * 5 / 6; ++y)
-      for (int i = 0; i < 2 * band; ++i) take(i < band ? i : width_ - 2 * band + i, y);
-    if (points.size() < 3 * Terms) return false;
-    std::vector<bool> use(points.size(), true);
-    for (int round = 0; round < 3; ++round) {
-      if (!Solve(picture, points, use)) return false;
-      std::vector<double> residual(points.size());
-      std::vector<double> inliers;
-      for (size_t i = 0; i < points.size(); ++i) {
-        residual[i] = Distance(picture, points[i].x, points[i].y);
-        if (use[i]) inliers.push_back(residual[i]);
-      }
-      const double limit = std::max(6.0, 3.0 * 1.4826 * Median(inliers));
-      for (size_t i = 0; i < points.size(); ++i) use[i] = residual[i] <= limit;
-    }
-    border_ = points;
-    borderUse_ = use;
-    return Solve(picture, points, use);
-  }
-
-  // Every pixel's colour distance from the backdrop, lightly smoothed against grain.
-  cv::Mat DistanceMap(const cv::Mat& picture) const {
-    cv::Mat distance(height_, width_, CV_32F);
-    for (int y = 0; y < height_; ++y) {
-      float* out = distance.ptr<float>(y);
-      const uint8_t* in = picture.ptr<uint8_t>(y);
-      const double v = Coordinate(y, height_);
-      double c0[3], c1[3], c2[3];  // the row's quadratic in u per channel
-      for (int c = 0; c < 3; ++c) {
-        const double* k = coefficients_[c];
-        c0[c] = k[0] + k[2] * v + k[5] * v * v;
-        c1[c] = k[1] + k[4] * v;
-        c2[c] = k[3];
-      }
-      for (int x = 0; x < width_; ++x) {
-        const double u = Coordinate(x, width_);
-        double sum = 0;
-        for (int c = 0; c < 3; ++c) {
-          const double d = in[x * 3 + c] - (c0[c] + (c1[c] + c2[c] * u) * u);
-          sum += d * d;
-        }
-        out[x] = static_cast<float>(std::sqrt(sum));
-      }
-    }
-    cv::GaussianBlur(distance, distance, cv::Size(5, 5), 1.0);
-    return distance;
-  }
-
-  // The level above which a smoothed distance is no longer backdrop: well over
-  // what grain and compression leave on the backdrop's border.
-  float Threshold(const cv::Mat& distance) const {
-    std::vector<double> values;
-    for (size_t i = 0; i < border_.size(); ++i)
-      if (borderUse_[i]) values.push_back(distance.at<float>(border_[i]));
-    if (values.empty()) return 14.0f;
-    std::sort(values.begin(), values.end());
-    const double p95 = values[values.size() * 95 / 100];
-    return static_cast<float>(std::max(8.0, 2.5 * p95));
-  }
-
- private:
-  static double Coordinate(int i, int size) { return (i + 0.5) / size - 0.5; }
-  static void Row(double u, double v, double* terms) {
-    terms[0] = 1, terms[1] = u, terms[2] = v, terms[3] = u * u, terms[4] = u * v, terms[5] = v * v;
-  }
-
-  bool Solve(const cv::Mat& picture, const std::vector<cv::Point>& points, const std::vector<bool>& use) {
-    const int count = static_cast<int>(std::count(use.begin(), use.end(), true));
-    if (count < 3 * Terms) return false;
-    cv::Mat a(count, Terms, CV_64F), b(count, 3, CV_64F), x;
-    int r = 0;
-    for (size_t i = 0; i < points.size(); ++i) {
-      if (!use[i]) continue;
-      Row(Coordinate(points[i].x, width_), Coordinate(points[i].y, height_), a.ptr<double>(r));
-      const uint8_t* p = picture.ptr<uint8_t>(points[i].y) + points[i].x * 3;
-      for (int c = 0; c < 3; ++c) b.at<double>(r, c) = p[c];
-      ++r;
-    }
-    if (!cv::solve(a, b, x, cv::DECOMP_SVD)) return false;
-    for (int c = 0; c < 3; ++c)
-      for (int t = 0; t < Terms; ++t) coefficients_[c][t] = x.at<double>(t, c);
-    return true;
-  }
-
-  double Distance(const cv::Mat& picture, int x, int y) const {
-    double terms[Terms];
-    Row(Coordinate(x, width_), Coordinate(y, height_), terms);
-    const uint8_t* p = picture.ptr<uint8_t>(y) + x * 3;
-    double sum = 0;
-    for (int c = 0; c < 3; ++c) {
-      double model = 0;
-      for (int t = 0; t < Terms; ++t) model += coefficients_[c][t] * terms[t];
-      sum += (p[c] - model) * (p[c] - model);
-    }
-    return std::sqrt(sum);
-  }
-
-  int width_ = 0, height_ = 0;
-  double coefficients_[3][Terms] = {};
-  std::vector<cv::Point> border_;
-  std::vector<bool> borderUse_;
-};
 
 // Where the distance crosses `level`, to a fraction of a pixel, walking out of
 // the object from `inside` by `step` (±1) through `at(i)`; NaN at the picture's edge.
@@ -249,7 +126,7 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap) {
   TObjectMeasure found;
   if (bitmap.Width() < 16 || bitmap.Height() < 16) return found;
   const cv::Mat picture = View(bitmap);
-  TBackdrop backdrop;
+  TBackdropModel backdrop;
   if (!backdrop.Fit(picture)) return found;
   const cv::Mat distance = backdrop.DistanceMap(picture);
   const float level = backdrop.Threshold(distance);
