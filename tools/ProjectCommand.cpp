@@ -107,6 +107,8 @@ void PrintJson(const std::string& file, const TProjectState& p, int32_t itemCoun
       << ", \"p1y\": " << Number(p.corners.p1y) << ", \"p2x\": " << Number(p.corners.p2x)
       << ", \"p2y\": " << Number(p.corners.p2y) << "}";
   PrintHotspotsJson(p, out);
+  out << ",\n  \"backdrop\": {\"mode\": " << JsonString(BackdropModeText(p.backdrop)) << ", \"shadow\": \""
+      << ShadowText(p.backdrop.shadow) << "\", \"evenLight\": " << (p.backdrop.evenLight ? "true" : "false") << "}";
   out << "\n}\n";
 }
 
@@ -122,6 +124,8 @@ void PrintText(const std::string& file, const TProjectState& p, std::ostream& ou
   }
   out << "Rotation: " << p.rotation << " (" << Number(p.rotation / 100.0) << " degrees counter-clockwise)\n";
   out << "Rows: " << p.rowCount << "\n";
+  out << "Backdrop: " << BackdropModeText(p.backdrop) << ", shadow " << ShadowText(p.backdrop.shadow)
+      << (p.backdrop.evenLight ? ", even light" : "") << "\n";
   out << "Hotspots: " << p.hotspots.size() << "\n";
   for (const THotspot& spot : p.hotspots) {
     out << "  " << spot.label << (spot.link.empty() ? "" : "  -> " + spot.link) << "  (keys on";

@@ -20,6 +20,7 @@ bool RebuildProject(TProject& project, const TProjectState& file, const TRebuild
     project.SetCorners(file.corners);
     project.SetRowCount(file.rowCount);
     project.SetHotspots(file.hotspots);
+    project.SetBackdrop(file.backdrop);
   });
   std::vector<TPhotoRequest> requests;
   for (const TPhotoState& entry : file.photos) requests.push_back({entry, std::nullopt});

@@ -62,6 +62,10 @@ TProjectState ProjectFromIni(const TIniFile& ini, int32_t* storedCount) {
   p.rotation = ini.ReadInteger("project", "itemRotate", 0);
   p.rowCount = ini.ReadInteger("project", "rowCount", 1);
   p.hotspots = HotspotsFromIni(ini, names);
+  // Values that ValueError refuses stay at their defaults here.
+  ParseBackdropMode(ini.ReadString("backdrop", "mode", "keep"), p.backdrop);
+  p.backdrop.shadow = ParseShadow(ini.ReadString("backdrop", "shadow", "keep")).value_or(TBackdropSetting::Shadow::Keep);
+  p.backdrop.evenLight = ini.ReadInteger("backdrop", "evenLight", 0) == 1;
   return p;
 }
 
@@ -96,6 +100,11 @@ std::string ValueError(const TIniFile& ini) {
       if (std::abs(static_cast<int64_t>(ini.ReadInteger(section, key, 0))) > MaxOffset)
         return OutOfRange(section, key, ini);
   }
+  TBackdropSetting backdrop;
+  if (!ParseBackdropMode(ini.ReadString("backdrop", "mode", "keep"), backdrop)) return OutOfRange("backdrop", "mode", ini);
+  if (!ParseShadow(ini.ReadString("backdrop", "shadow", "keep"))) return OutOfRange("backdrop", "shadow", ini);
+  if (const int32_t even = ini.ReadInteger("backdrop", "evenLight", 0); even != 0 && even != 1)
+    return OutOfRange("backdrop", "evenLight", ini);
   const int32_t spots = std::min(ini.ReadInteger("hotspots", "count", 0), MaxHotspots);
   for (int32_t i = 0; i < spots; ++i) {
     const std::string section = "hotspot" + std::to_string(i);

@@ -22,6 +22,12 @@ TIniFile ProjectToIni(const TProjectState& p) {
     ini.WriteInteger(section, "type", p.guides[i].type);
     ini.WriteFloat(section, "scale", p.guides[i].scale);
   }
+  // A backdrop as shot writes no section: older files stay as they were.
+  if (p.backdrop != TBackdropSetting{}) {
+    ini.WriteString("backdrop", "mode", BackdropModeText(p.backdrop));
+    ini.WriteString("backdrop", "shadow", ShadowText(p.backdrop.shadow));
+    ini.WriteInteger("backdrop", "evenLight", p.backdrop.evenLight ? 1 : 0);
+  }
   // Only a project with hotspots has the section: older files stay as they were.
   if (!p.hotspots.empty()) ini.WriteInteger("hotspots", "count", static_cast<int64_t>(p.hotspots.size()));
   for (size_t i = 0; i < p.hotspots.size(); ++i) {

@@ -20,6 +20,7 @@ void TProject::Reset() {
   SetCorners(DefaultCorners);
   state_.rowCount = 1;
   state_.hotspots.clear();
+  state_.backdrop = {};
   path_.clear();
   history_.Reset(*this);
   StateChanged();
@@ -31,6 +32,7 @@ void TProject::Restore(const TProjectState& state) {
   SetCorners(state.corners);
   state_.rowCount = state.rowCount;
   state_.hotspots = state.hotspots;
+  state_.backdrop = state.backdrop;
   layers_.Restore(state.photos);  // tells the collection's subscribers once, order changed or not
 }
 

@@ -62,6 +62,12 @@ class TProject {
     state_.hotspots = std::move(hotspots);
     StateChanged();
   }
+  // Tells the state's subscribers when it differs from the current one.
+  void SetBackdrop(const TBackdropSetting& backdrop) {
+    if (backdrop == state_.backdrop) return;
+    state_.backdrop = backdrop;
+    StateChanged();
+  }
   // Tells the corners' subscribers when the corners differ from the current ones.
   void SetCorners(const TBandCorners& corners);
   using TCornersSignal = TSignal<const TBandCorners&>;

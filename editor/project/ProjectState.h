@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/items/PhotoState.h"
+#include "editor/project/BackdropSetting.h"
 #include "editor/project/Hotspots.h"
 #include "editor/workarea/BandGeometry.h"
 #include "editor/workarea/GuideList.h"
@@ -21,6 +22,7 @@ struct TProjectState : TPhotoSeries {
   // order, each row the same count (shot at as many camera heights).
   int32_t rowCount = 1;
   std::vector<THotspot> hotspots;
+  TBackdropSetting backdrop;
   bool operator==(const TProjectState&) const = default;
 
   // The same photos, whatever their order and offsets.

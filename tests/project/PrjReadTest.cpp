@@ -252,6 +252,30 @@ TEST(ProjectFileReading, HotspotsAreWrittenReadAndChecked) {
   EXPECT_NE(error.find("[hotspot0] points=0:5"), std::string::npos) << error;
 }
 
+// The backdrop: a section only when it is not as shot; colours in either
+// case; values outside the words it knows are refused naming the line.
+TEST(ProjectFileReading, TheBackdropIsWrittenReadAndChecked) {
+  test::TempDir dir;
+  TProjectState p;
+  p.photos.push_back(TPhotoState::FromPath("/p/a.jpg"));
+  std::string error;
+  ASSERT_TRUE(WriteProjectFile(dir / "plain.kvj", p, error));
+  EXPECT_EQ(FileText(dir / "plain.kvj").find("backdrop"), std::string::npos);
+  ASSERT_TRUE(ParseBackdropMode("#1a2B3c", p.backdrop));
+  p.backdrop.shadow = TBackdropSetting::Shadow::Soften;
+  p.backdrop.evenLight = true;
+  ASSERT_TRUE(WriteProjectFile(dir / "b.kvj", p, error)) << error;
+  EXPECT_NE(FileText(dir / "b.kvj").find("[backdrop]\r\nmode=#1A2B3C\r\nshadow=soften\r\nevenLight=1\r\n"), std::string::npos);
+  TProjectState back;
+  ASSERT_TRUE(ReadProjectFile(dir / "b.kvj", back, error)) << error;
+  EXPECT_EQ(back, p);
+  for (const char* bad : {"mode=grey", "mode=#12345", "mode=#12345g", "shadow=half", "evenLight=2"}) {
+    test::WriteText(dir / "bad.kvj", std::string("[project]\r\nitemCount=0\r\n[backdrop]\r\n") + bad + "\r\n");
+    EXPECT_FALSE(ReadProjectFile(dir / "bad.kvj", back, error)) << bad;
+    EXPECT_NE(error.find("[backdrop]"), std::string::npos) << error;
+  }
+}
+
 // A project file read and loaded is the project's state as the file has it,
 // whole: nothing of a photo's state is mapped a second time on the way, and
 // saving it gives the same file again.

@@ -31,7 +31,8 @@ TEST(CliProject, PrintsTheProjectAsJsonOrText) {
                            "\"exists\": false}\n  ],\n  \"rotation\": 9000,\n  \"rows\": 1,\n  \"guides\": [\n"
                            "    {\"type\": \"horizontal\", \"scale\": 0.5}\n  ],\n"
                            "  \"trimBox\": {\"p1x\": 0.05, \"p1y\": 0.05, \"p2x\": 0.95, \"p2y\": 0.95},\n"
-                           "  \"hotspots\": []\n}\n");
+                           "  \"hotspots\": [],\n"
+                           "  \"backdrop\": {\"mode\": \"keep\", \"shadow\": \"keep\", \"evenLight\": false}\n}\n");
 
   std::ostringstream text;
   ASSERT_EQ(RunCli({"project", (dir / "p.kvj").string()}, text, err), 0);
@@ -50,7 +51,7 @@ TEST(CliProject, ReportsHotspots) {
   std::ostringstream out, err;
   ASSERT_EQ(RunCli({"project", "--json", (dir / "p.kvj").string()}, out, err), 0) << err.str();
   EXPECT_NE(out.str().find("\"hotspots\": [\n    {\"label\": \"the \\\"lid\\\"\", \"link\": \"lid.html\", \"points\": "
-                           "[{\"index\": 1, \"x\": 1.5, \"y\": 2}, {\"index\": 0, \"hidden\": true}]}\n  ]\n}\n"),
+                           "[{\"index\": 1, \"x\": 1.5, \"y\": 2}, {\"index\": 0, \"hidden\": true}]}\n  ],\n"),
             std::string::npos)
       << out.str();
   std::ostringstream text;
