@@ -19,7 +19,8 @@ constexpr const char* Usage =
     "       kavelin-cli export page PROJECT.kvj OUTDIR --theme T --design D --width W [--no-help]\n"
     "                               [--frames jpeg|webp|avif] [--zoom-width W]\n"
     "       kavelin-cli export webp|gif PROJECT.kvj OUT --width W [--fps F]\n"
-    "       kavelin-cli export video PROJECT.kvj OUT.mp4|OUT.webm --width W [--fps F] [--turns N]\n";
+    "       kavelin-cli export video PROJECT.kvj OUT.mp4|OUT.webm --width W [--fps F] [--turns N]\n"
+    "  any of them: [--backdrop keep|white|#RRGGBB] [--shadow keep|soften|remove] [--even-light]\n";
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
@@ -62,6 +63,8 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   request.kind = *kind;
   std::string theme, design;
   std::vector<std::string> files;
+  // What the backdrop options name; the rest of the setting is the project's.
+  bool modeAsked = false, shadowAsked = false, evenLightAsked = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (page && (args[i] == "--theme" || args[i] == "--design") && i + 1 < args.size()) {
       (args[i] == "--theme" ? theme : design) = args[i + 1];
@@ -96,6 +99,31 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
             << value << "'\n";
         return 2;
       }
+    } else if (args[i] == "--backdrop" || args[i] == "--shadow" || args[i] == "--even-light") {
+      TBackdropSetting backdrop = request.backdrop.value_or(TBackdropSetting{});
+      const std::string option = args[i];
+      const std::string value = option == "--even-light" ? "" : (i + 1 < args.size() ? args[++i] : "");
+      if (option == "--even-light") {
+        backdrop.evenLight = true;
+        evenLightAsked = true;
+      } else if (option == "--shadow") {
+        const auto shadow = ParseShadow(value);
+        if (!shadow) {
+          err << "kavelin-cli: --shadow is keep, soften or remove, not '" << value << "'\n";
+          return 2;
+        }
+        backdrop.shadow = *shadow;
+        shadowAsked = true;
+      } else if (value == "transparent") {
+        err << "kavelin-cli: a transparent backdrop is not made yet; give white or a colour #RRGGBB\n";
+        return 2;
+      } else if (!ParseBackdropMode(value, backdrop)) {
+        err << "kavelin-cli: --backdrop is keep, white or a colour #RRGGBB, not '" << value << "'\n";
+        return 2;
+      } else {
+        modeAsked = true;
+      }
+      request.backdrop = backdrop;
     } else if (page && args[i] == "--no-help") {
       request.useHelp = false;
     } else if (args[i] == "--width" && rules.AsksWidth()) {
@@ -158,6 +186,15 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
     for (const std::string& name : edged) err << " " << name;
     err << "\n";
   }
+  if (request.backdrop) {
+    // Options override their own part of the project's setting, no more.
+    TBackdropSetting merged = project.State().backdrop;
+    if (modeAsked) merged.mode = request.backdrop->mode, merged.red = request.backdrop->red,
+                   merged.green = request.backdrop->green, merged.blue = request.backdrop->blue;
+    if (shadowAsked) merged.shadow = request.backdrop->shadow;
+    if (evenLightAsked) merged.evenLight = true;
+    job.SetBackdrop(merged);
+  }
   TProgressLine progress(err);
   if (!job.Prepare(project, failure) || !job.Run(&progress, failure)) {
     Report(err, failure);
@@ -165,6 +202,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   }
   const int total = project.Layers().Count();
   const std::filesystem::path data = job.DataFile();
+  for (const std::string& doubt : job.BackdropDoubts()) err << "kavelin-cli: the backdrop of " << doubt << "\n";
   if (rules.sizeBudget > 0) {
     const int64_t size = GetFileSize(data);
     out << "wrote " << data.string() << " (" << total << " frames, " << size << " bytes)\n";

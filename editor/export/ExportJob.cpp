@@ -1,11 +1,46 @@
 #include "editor/export/ExportJob.h"
 
+#include <algorithm>
+
+#include <opencv2/core.hpp>
+
+#include "editor/export/BackdropKey.h"
 #include "editor/export/FrameHotspots.h"
 #include "editor/project/Project.h"
 
 namespace kav {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Keys each frame's backdrop (and evens its light) before the writer's sink takes it.
+class TBackdropSink : public TFrameSink {
+ public:
+  TBackdropSink(TFrameSink& inner, const TBackdropSetting& setting, std::vector<std::array<double, 3>> gains,
+                std::function<void(size_t, const std::string&)> doubt)
+      : inner_(inner), setting_(setting), gains_(std::move(gains)), doubt_(std::move(doubt)) {}
+  bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override {
+    Bitmap24 pixels = IKBitmapFromDib(frame);
+    if (pixels.Empty()) {
+      failure = {TExportFailure::Frame, "frame " + std::to_string(index + 1), "the frame cannot be read back"};
+      return false;
+    }
+    cv::Mat view(pixels.Height(), pixels.Width(), CV_8UC3, pixels.Data(), pixels.Stride());
+    const std::array<double, 3> g = index < gains_.size() ? gains_[index] : std::array<double, 3>{1, 1, 1};
+    const TBackdropKey key = KeyBackdrop(view, setting_, {g[0], g[1], g[2]});
+    if (!key.doubt.empty()) doubt_(index, (key.keyed ? "doubtful: " : "left as it was: ") + key.doubt);
+    return inner_.Take(index, IKDibFromBitmap(pixels), failure);
+  }
+
+ private:
+  TFrameSink& inner_;
+  TBackdropSetting setting_;
+  std::vector<std::array<double, 3>> gains_;
+  std::function<void(size_t, const std::string&)> doubt_;
+};
+
+}  // namespace
 
 TExportJob::TExportJob(TExportRequest request)
     : request_(std::move(request)), writer_(MakeExportWriter(request_.kind)) {
@@ -89,6 +124,25 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   plan_.SetSampleCount(request_.sampleFrames);
   // A few frames of a preview are no rows; whole rows stay rows.
   rows_ = request_.sampleFrames > 0 || !project.State().RowsHold() ? 1 : project.State().rowCount;
+  backdrop_ = request_.backdrop.value_or(project.State().backdrop);
+  gains_.clear();
+  doubts_.clear();
+  if (backdrop_.evenLight) {
+    // From the work-scale pictures the project holds: the light of the whole series, before any frame is made.
+    std::vector<cv::Mat> pictures;
+    std::vector<std::string> files;
+    for (int i = 0; i < project.Layers().Count(); ++i) {
+      const TLayerItemObject* item = project.Layers().GetItem(i);
+      const Bitmap24* picture = item->DisplayBitmap();
+      pictures.push_back(picture && !picture->Empty()
+                             ? cv::Mat(picture->Height(), picture->Width(), CV_8UC3, const_cast<uint8_t*>(picture->Data()),
+                                       picture->Stride())
+                             : cv::Mat());
+      files.push_back(item->FileName());
+    }
+    const std::vector<cv::Vec3d> gains = EvenLightGains(pictures);
+    for (size_t i = 0; i < files.size(); ++i) gains_[files[i]] = {gains[i][0], gains[i][1], gains[i][2]};
+  }
   // A preview's few frames are not the photos one by one: it shows no hotspots.
   hotspots_.clear();
   if (request_.sampleFrames == 0) hotspots_ = FrameHotspots(project.State(), plan_.WorkWidth(), plan_.WorkHeight());
@@ -108,13 +162,32 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   };
   const TMadeFrames frames = MadeFrames();
   const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames, request_);
-  if (!plan_.MakeFrames(*sink, told, cancel_, failure)) return false;
+  std::unique_ptr<TFrameSink> keyed;
+  if (backdrop_.ChangesFrames()) {
+    std::vector<std::array<double, 3>> gains;
+    for (const TFrameJob& job : plan_.Frames()) {
+      const auto it = gains_.find(job.photo.string());
+      gains.push_back(it == gains_.end() ? std::array<double, 3>{1, 1, 1} : it->second);
+    }
+    keyed = std::make_unique<TBackdropSink>(*sink, backdrop_, std::move(gains), [this](size_t index, const std::string& why) {
+      std::lock_guard lock(doubting_);
+      doubts_.push_back("frame " + std::to_string(index + 1) + " " + why);
+    });
+  }
+  if (!plan_.MakeFrames(keyed ? *keyed : *sink, told, cancel_, failure)) return false;
   const int made = static_cast<int>(frames.count);
   if (zoom_ && !zoom_->Make(request_.target, [&](int done) { told(made + done); }, cancel_, failure)) return false;
   if (!writer_->Write(*sink, frames, request_, cancel_, failure)) return false;
   if (zoom_ && !zoom_->Commit(failure)) return false;
   if (writer_->ExtraSteps() > 0) told(total);
   return true;
+}
+
+std::vector<std::string> TExportJob::BackdropDoubts() const {
+  std::lock_guard lock(doubting_);
+  std::vector<std::string> doubts = doubts_;
+  std::sort(doubts.begin(), doubts.end());
+  return doubts;
 }
 
 std::string ExportFailureText(const TExportFailure& failure) {

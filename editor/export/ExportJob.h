@@ -3,9 +3,14 @@
 // frame plan read from the project on its own thread, then the frames and the
 // output made on any thread in a folder of the job's own, with progress and
 // cancel. The window and the command line each drive it the same way.
+#include <array>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "common/JobFolder.h"
 #include "editor/export/ExportWriters.h"
@@ -41,12 +46,17 @@ class TExportJob {
   bool CancelRequested() const { return cancel_; }
 
   const TExportRequest& Request() const { return request_; }
+  // In place of the project's backdrop setting, before Prepare.
+  void SetBackdrop(const TBackdropSetting& backdrop) { request_.backdrop = backdrop; }
   const TExportRules& Rules() const { return RulesOf(request_.kind); }
   int Steps() const;
   std::filesystem::path DataFile() const { return writer_->DataFile(request_); }
   std::filesystem::path Page() const { return writer_->Page(request_); }
   const TLayerToSwf& Plan() const { return plan_; }
   const std::filesystem::path& WorkFolder() const { return folder_.Path(); }
+  // The frames whose backdrop could not be made or looks doubtful, after Run:
+  // "frame N left as it was: why" or "frame N doubtful: why".
+  std::vector<std::string> BackdropDoubts() const;
 
  private:
   TMadeFrames MadeFrames() const;
@@ -59,6 +69,10 @@ class TExportJob {
   int rows_ = 1;
   std::vector<TDescribedHotspot> hotspots_;
   std::unique_ptr<TZoomPass> zoom_;  // a page set's deep zoom, when asked for
+  TBackdropSetting backdrop_;
+  std::map<std::string, std::array<double, 3>> gains_;  // even light: each photo's, by its file
+  mutable std::mutex doubting_;
+  std::vector<std::string> doubts_;
   std::atomic<bool> cancel_{false};
 };
 

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/ImageKit7.h"
 #include "editor/export/ExportKind.h"
 #include "editor/export/LayerToSwf.h"
+#include "editor/project/BackdropSetting.h"
 #include "swf/MovieDescription.h"
 
 namespace kav {
@@ -36,6 +38,7 @@ struct TExportRequest {
   int turns = 1;                        // video: how many times the spin goes round (1 to 10)
   IKFrameFormat frames = IKFrameFormat::Jpeg;  // page set: the frames' format (JPEG: the data file)
   int zoomWidth = 0;                    // page set: deep-zoom pyramids up to this width; 0 for none
+  std::optional<TBackdropSetting> backdrop;  // in place of the project's backdrop setting
 };
 
 // The frames' shared facts: how many, their size, the job's own folder.

@@ -329,4 +329,38 @@ TEST(CliExport, ASmallPosterTravelsInThePage) {
   }
 }
 
+// The backdrop options: white behind the product in the data file's frames
+// (the project's own setting stays as it is), a bad value refused before
+// anything is read, and a frame with no backdrop to key left as it was, said.
+TEST(CliExport, TheBackdropOptionsMakeTheBackdropWhite) {
+  test::TempDir dir;
+  Bitmap24 plain(800, 600, 200);
+  for (int y = 200; y < 450; ++y)
+    for (int x = 300; x < 500; ++x) plain.Row(y)[3 * x] = 40, plain.Row(y)[3 * x + 1] = 60;
+  test::SaveJpeg(dir / "plain.jpg", plain);
+  test::WritePhotoProject(dir.path(), 1, 400, 300);  // p0.jpg: a busy pattern, no backdrop to find
+  test::WriteText(dir / "two.kvj", "[project]\r\nitemCount=2\r\n[projectItem0]\r\nname=" + (dir / "plain.jpg").string() +
+                                       "\r\n[projectItem1]\r\nname=" + (dir / "p0.jpg").string() + "\r\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunCli({"export", "swf", (dir / "two.kvj").string(), (dir / "o.swf").string(), "--width", "400",
+                    "--backdrop", "white", "--shadow", "remove"}, out, err), 0)
+      << err.str();
+  EXPECT_NE(err.str().find("the backdrop of frame 2 left as it was: "), std::string::npos) << err.str();
+  TMovieView view;
+  std::string error;
+  ASSERT_TRUE(ReadMovieView(test::ReadBytes(dir / "o.swf"), view, error)) << error;
+  const IKImage first = IKFrameFromBytes(*view.Picture(view.frames[0]));
+  const Bitmap24 pixels = IKBitmapFromDib(first);
+  ASSERT_FALSE(pixels.Empty());
+  for (const auto& [x, y] : {std::pair{3, 3}, std::pair{pixels.Width() - 4, pixels.Height() - 4}})
+    for (int c = 0; c < 3; ++c) EXPECT_GE(pixels.Row(y)[3 * x + c], 250) << x << "," << y;
+  const uint8_t* middle = pixels.Row(pixels.Height() / 2) + 3 * (pixels.Width() / 2);
+  EXPECT_LT(middle[0], 80);  // the product stays
+
+  std::ostringstream bad;
+  EXPECT_EQ(RunCli({"export", "swf", (dir / "none.kvj").string(), (dir / "x.swf").string(), "--width", "400",
+                    "--backdrop", "grey"}, out, bad), 2);
+  EXPECT_NE(bad.str().find("--backdrop is keep, white or a colour #RRGGBB"), std::string::npos);
+}
+
 }  // namespace kav

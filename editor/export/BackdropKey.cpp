@@ -1,0 +1,183 @@
+#include "editor/export/BackdropKey.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "editor/workarea/BackdropModel.h"
+
+namespace kav {
+
+namespace {
+
+// Scales each channel, rounding through an ordered dither: plain rounding of a
+// gain near 1 moves a whole flat backdrop by up to half a level, a flicker of its own.
+void ApplyGain(cv::Mat& frame, const cv::Vec3d& gain) {
+  if (gain == cv::Vec3d(1, 1, 1)) return;
+  static constexpr float bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  for (int y = 0; y < frame.rows; ++y) {
+    cv::Vec3b* p = frame.ptr<cv::Vec3b>(y);
+    for (int x = 0; x < frame.cols; ++x) {
+      const float d = (bayer[y & 3][x & 3] + 0.5f) / 16;
+      for (int c = 0; c < 3; ++c)
+        p[x][c] = cv::saturate_cast<uint8_t>(std::floor(p[x][c] * static_cast<float>(gain[c]) + d));
+    }
+  }
+}
+
+// The object: far enough from the backdrop, specks opened away and gaps
+// closed, every part of a useful size kept (a product may be in pieces), and
+// small holes filled; a hole of real size (a mug's handle) shows the backdrop.
+cv::Mat ObjectMask(const cv::Mat& distance, float level) {
+  cv::Mat mask = distance >= level;
+  cv::morphologyEx(mask, mask, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+  cv::morphologyEx(mask, mask, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+  const double pixels = static_cast<double>(mask.total());
+  cv::Mat labels, stats, centroids;
+  const int parts = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+  cv::Mat kept = cv::Mat::zeros(mask.size(), CV_8U);
+  for (int i = 1; i < parts; ++i)
+    if (stats.at<int>(i, cv::CC_STAT_AREA) >= pixels * 0.001) kept.setTo(255, labels == i);
+  cv::Mat holes = ~kept;
+  const int gaps = cv::connectedComponentsWithStats(holes, labels, stats, centroids, 4, CV_32S);
+  for (int i = 1; i < gaps; ++i) {
+    const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+    const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+    const bool border = x == 0 || y == 0 || x + w == mask.cols || y + h == mask.rows;
+    if (!border && stats.at<int>(i, cv::CC_STAT_AREA) < pixels * 0.0005) kept.setTo(255, labels == i);
+  }
+  return kept;
+}
+
+// 0..1, the object's share of each pixel: whole inside the mask shrunk by two
+// pixels, nothing outside it grown by two, and between them how far the pixel
+// is from the backdrop against how far the object's own colour nearby is (a
+// mixed pixel lies on the line between the two).
+cv::Mat Alpha(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& surface) {
+  const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
+  cv::Mat inner, outer;
+  cv::erode(mask, inner, round);
+  cv::dilate(mask, outer, round);
+  // The object's colour near each pixel: the mean of the whole object pixels around it.
+  cv::Mat weight, object;
+  inner.convertTo(weight, CV_32F, 1.0 / 255);
+  cv::Mat weighted;
+  std::vector<cv::Mat> channels;
+  cv::split(picture, channels);
+  for (cv::Mat& c : channels) c = c.mul(weight);
+  cv::merge(channels, weighted);
+  cv::boxFilter(weighted, object, -1, cv::Size(9, 9), {-1, -1}, false);
+  cv::boxFilter(weight, weight, -1, cv::Size(9, 9), {-1, -1}, false);
+  cv::Mat alpha(mask.size(), CV_32F, cv::Scalar(0));
+  for (int y = 0; y < mask.rows; ++y) {
+    const uint8_t* in = inner.ptr<uint8_t>(y);
+    const uint8_t* out = outer.ptr<uint8_t>(y);
+    const cv::Vec3f* p = picture.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* b = surface.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* f = object.ptr<cv::Vec3f>(y);
+    const float* w = weight.ptr<float>(y);
+    float* a = alpha.ptr<float>(y);
+    for (int x = 0; x < mask.cols; ++x) {
+      if (in[x]) {
+        a[x] = 1;
+      } else if (out[x] && w[x] > 0.5f) {
+        const cv::Vec3f near = f[x] / w[x], full = near - b[x], seen = p[x] - b[x];
+        const float span = full.dot(full);
+        a[x] = span < 1 ? 1.0f : std::clamp(seen.dot(full) / span, 0.0f, 1.0f);  // along the line, against grain
+      } else if (out[x]) {
+        a[x] = mask.at<uint8_t>(y, x) ? 1.0f : 0.0f;
+      }
+    }
+  }
+  return alpha;
+}
+
+}  // namespace
+
+TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain, cv::Mat* alphaOut) {
+  TBackdropKey result;
+  ApplyGain(frame, gain);
+  if (setting.mode == TBackdropSetting::Mode::Keep) return result;
+  TBackdropModel model;
+  if (frame.cols < 16 || frame.rows < 16 || !model.Fit(frame)) {
+    result.doubt = "no backdrop found at the frame's edges";
+    return result;
+  }
+  const cv::Mat distance = model.DistanceMap(frame);
+  const cv::Mat mask = ObjectMask(distance, model.Threshold(distance));
+  result.objectShare = cv::countNonZero(mask) / static_cast<double>(mask.total());
+  if (result.objectShare < 0.002) {
+    result.doubt = "no object stands out from the backdrop";
+    return result;
+  }
+  if (result.objectShare > 0.9) {
+    result.doubt = "the object fills the frame";
+    return result;
+  }
+  const cv::Mat surface = model.Surface();
+  cv::Mat picture;
+  frame.convertTo(picture, CV_32FC3);
+  const cv::Mat alpha = Alpha(mask, picture, surface);
+  // The shadow: how much darker than its surface the backdrop is, smoothed over
+  // the backdrop alone (so grain is not kept, nor the object's own darkness).
+  cv::Mat residual, surfaceLum, open, shade;
+  cv::cvtColor(picture - surface, residual, cv::COLOR_BGR2GRAY);
+  cv::Mat outer;
+  cv::dilate(mask, outer, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+  cv::Mat(~outer).convertTo(open, CV_32F, 1.0 / 255);
+  cv::Mat spread, weight;
+  cv::GaussianBlur(residual.mul(open), spread, cv::Size(), 4.0);
+  cv::GaussianBlur(open, weight, cv::Size(), 4.0);
+  residual = spread / cv::max(weight, 1e-3);
+  cv::cvtColor(surface, surfaceLum, cv::COLOR_BGR2GRAY);
+  shade = cv::min(residual, 0.0) / cv::max(surfaceLum, 1.0);  // -1..0: the share of light the shadow takes
+  const double k = setting.shadow == TBackdropSetting::Shadow::Keep ? 1.0
+                   : setting.shadow == TBackdropSetting::Shadow::Soften ? 0.5 : 0.0;
+  const cv::Vec3f colour(setting.blue, setting.green, setting.red);
+  for (int y = 0; y < frame.rows; ++y) {
+    cv::Vec3b* out = frame.ptr<cv::Vec3b>(y);
+    const cv::Vec3f* in = picture.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* old = surface.ptr<cv::Vec3f>(y);
+    const float* a = alpha.ptr<float>(y);
+    const float* s = shade.ptr<float>(y);
+    for (int x = 0; x < frame.cols; ++x) {
+      const cv::Vec3f backdrop = colour * static_cast<float>(1.0 + k * std::max(-1.0f, s[x]));
+      // The old backdrop's share of the pixel becomes the new one's.
+      const cv::Vec3f v = a[x] <= 0 ? backdrop : in[x] + (1 - a[x]) * (backdrop - old[x]);
+      for (int c = 0; c < 3; ++c) out[x][c] = cv::saturate_cast<uint8_t>(v[c]);
+    }
+  }
+  if (alphaOut) alpha.convertTo(*alphaOut, CV_8U, 255);
+  result.keyed = true;
+  if (result.objectShare < 0.01) result.doubt = "the object is very small in the frame";
+  return result;
+}
+
+std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
+  std::vector<cv::Vec3d> own(pictures.size(), cv::Vec3d(0, 0, 0));
+  std::vector<bool> found(pictures.size(), false);
+  std::vector<double> channel[3];
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    TBackdropModel model;
+    if (pictures[i].empty() || !model.Fit(pictures[i])) continue;
+    const cv::Scalar mean = cv::mean(model.Surface());
+    own[i] = {mean[0], mean[1], mean[2]};
+    found[i] = own[i][0] > 1 && own[i][1] > 1 && own[i][2] > 1;
+    if (found[i])
+      for (int c = 0; c < 3; ++c) channel[c].push_back(own[i][c]);
+  }
+  cv::Vec3d target(1, 1, 1);
+  for (int c = 0; c < 3; ++c) {
+    if (channel[c].empty()) return std::vector<cv::Vec3d>(pictures.size(), cv::Vec3d(1, 1, 1));
+    std::nth_element(channel[c].begin(), channel[c].begin() + static_cast<std::ptrdiff_t>(channel[c].size() / 2), channel[c].end());
+    target[c] = channel[c][channel[c].size() / 2];
+  }
+  std::vector<cv::Vec3d> gains(pictures.size(), cv::Vec3d(1, 1, 1));
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (found[i])
+      for (int c = 0; c < 3; ++c) gains[i][c] = std::clamp(target[c] / own[i][c], 0.5, 2.0);
+  return gains;
+}
+
+}  // namespace kav

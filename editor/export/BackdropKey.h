@@ -1,0 +1,33 @@
+#pragma once
+// The backdrop export's work on one frame. The object is keyed out by its
+// distance from the backdrop's fitted colour surface (the alignment's model),
+// with a soft edge of a pixel or two where its colour mixes with the
+// backdrop's; the backdrop becomes the chosen colour, with the shadow (the
+// backdrop's own darkening, smoothed) kept, halved or dropped. At the edge the
+// old backdrop's share of each pixel is exchanged for the new one's, so no
+// rim of the old colour stays. With even light the frame is first scaled by
+// its gain. Pictures are 8-bit BGR, as the bitmaps hold them.
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "editor/project/BackdropSetting.h"
+
+namespace kav {
+
+struct TBackdropKey {
+  bool keyed = false;       // false: the frame is left as it was (apart from its gain)
+  std::string doubt;        // why the key is doubtful or was not made, in a few words
+  double objectShare = 0;   // of the frame's pixels
+};
+
+// Keys `frame` in place; `alpha` (when given) receives the object's mask, 0..255.
+TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain = {1, 1, 1},
+                         cv::Mat* alpha = nullptr);
+
+// Per picture, the gain (per channel) that brings its backdrop to the series'
+// median backdrop colour; 1 where no backdrop is found. Gains stay within 0.5..2.
+std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures);
+
+}  // namespace kav

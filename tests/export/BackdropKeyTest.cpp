@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include <opencv2/imgproc.hpp>
+
+#include "editor/export/BackdropKey.h"
+
+namespace kav {
+
+namespace {
+
+// A product shot: a backdrop falling off from 212 to 176 towards the bottom
+// with a faint warm cast and sensor grain, a dark blue bottle-like shape with a
+// light label, and its true mask.
+struct TShot {
+  cv::Mat picture, truth;
+};
+
+TShot Shot(double exposure = 1.0, unsigned seed = 7, bool onWhite = false) {
+  TShot shot;
+  const int w = 320, h = 240;
+  cv::Mat f(h, w, CV_32FC3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float level = static_cast<float>(212 - 36.0 * y / h - 8.0 * std::abs(x - w / 2.0) / w);
+      f.at<cv::Vec3f>(y, x) = onWhite ? cv::Vec3f(255, 255, 255) : cv::Vec3f(level - 4, level, level + 3);  // BGR: warm
+    }
+  shot.truth = cv::Mat::zeros(h, w, CV_8U);
+  cv::ellipse(shot.truth, {160, 140}, {38, 70}, 0, 0, 360, 255, -1);
+  cv::rectangle(shot.truth, {150, 40}, {170, 80}, 255, -1);  // the neck
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (shot.truth.at<uint8_t>(y, x)) {
+        const bool label = y > 120 && y < 160;
+        f.at<cv::Vec3f>(y, x) = label ? cv::Vec3f(225, 235, 240) : cv::Vec3f(110, 45, 25);
+      }
+  // The camera's soft edge: a pixel and a half of blur, then grain.
+  cv::GaussianBlur(f, f, cv::Size(), 0.8);
+  std::mt19937 random(seed);
+  std::normal_distribution<float> grain(0, 2.5);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      cv::Vec3f& p = f.at<cv::Vec3f>(y, x);
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(p[c] * exposure) + grain(random);
+    }
+  f.convertTo(shot.picture, CV_8UC3);
+  return shot;
+}
+
+}  // namespace
+
+// White behind the bottle: the mask meets the truth; the backdrop away from
+// the edge is white within two levels; the bottle away from its edge is as
+// shot; and at the edge no rim of the old grey stays.
+TEST(BackdropKey, MakesTheBackdropOneColourAndLeavesTheObject) {
+  const TShot shot = Shot();
+  cv::Mat frame = shot.picture.clone(), alpha;
+  TBackdropSetting white;
+  ASSERT_TRUE(ParseBackdropMode("white", white));
+  const TBackdropKey key = KeyBackdrop(frame, white, {1, 1, 1}, &alpha);
+  ASSERT_TRUE(key.keyed) << key.doubt;
+  const cv::Mat mask = alpha >= 128;
+  const double iou = cv::countNonZero(mask & shot.truth) / static_cast<double>(cv::countNonZero(mask | shot.truth));
+  EXPECT_GE(iou, 0.98);
+  const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7));
+  cv::Mat grown, shrunk;
+  cv::dilate(shot.truth, grown, round);
+  cv::erode(shot.truth, shrunk, round);
+  int backdrop = 0, white2 = 0, object = 0, same = 0;
+  for (int y = 0; y < frame.rows; ++y)
+    for (int x = 0; x < frame.cols; ++x) {
+      const cv::Vec3b p = frame.at<cv::Vec3b>(y, x), q = shot.picture.at<cv::Vec3b>(y, x);
+      if (!grown.at<uint8_t>(y, x)) {
+        ++backdrop;
+        white2 += p[0] >= 253 && p[1] >= 253 && p[2] >= 253;
+      } else if (shrunk.at<uint8_t>(y, x)) {
+        ++object;
+        same += std::abs(p[0] - q[0]) <= 1 && std::abs(p[1] - q[1]) <= 1 && std::abs(p[2] - q[2]) <= 1;
+      }
+    }
+  EXPECT_GE(white2, backdrop * 0.995);
+  EXPECT_EQ(same, object);
+  // The edge, two pixels each side of the outline: as the same bottle shot on
+  // white would look, within a few levels on average (no rim of the old grey).
+  const cv::Mat truth = Shot(1.0, 7, true).picture;
+  cv::Mat band;
+  cv::dilate(shot.truth, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+  cv::erode(shot.truth, shrunk, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+  band = grown & ~shrunk;
+  double edge = 0;
+  int edgePixels = 0;
+  for (int y = 0; y < frame.rows; ++y)
+    for (int x = 0; x < frame.cols; ++x)
+      if (band.at<uint8_t>(y, x)) {
+        const cv::Vec3b p = frame.at<cv::Vec3b>(y, x), q = truth.at<cv::Vec3b>(y, x);
+        edge += (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2])) / 3.0;
+        ++edgePixels;
+      }
+  EXPECT_LE(edge / edgePixels, 6.0) << "a rim of the old backdrop";
+}
+
+// A colour of the user's choice, and nothing done where no object stands out.
+TEST(BackdropKey, TakesAnyColourAndLeavesAnEmptyFrameAlone) {
+  TBackdropSetting colour;
+  ASSERT_TRUE(ParseBackdropMode("#204080", colour));
+  cv::Mat frame = Shot().picture.clone();
+  ASSERT_TRUE(KeyBackdrop(frame, colour).keyed);
+  const cv::Vec3b corner = frame.at<cv::Vec3b>(5, 5);
+  EXPECT_EQ(corner, cv::Vec3b(0x80, 0x40, 0x20));  // BGR
+  cv::Mat empty(240, 320, CV_8UC3, cv::Scalar(200, 200, 200)), before = empty.clone();
+  const TBackdropKey key = KeyBackdrop(empty, colour);
+  EXPECT_FALSE(key.keyed);
+  EXPECT_FALSE(key.doubt.empty());
+  EXPECT_EQ(cv::norm(empty, before, cv::NORM_INF), 0);
+}
+
+// Even light: a series whose exposure flickers by ±8 % comes out with the
+// backdrop's mean steady to half a level.
+TEST(BackdropKey, EvenLightStillsAFlicker) {
+  std::vector<cv::Mat> series;
+  for (int i = 0; i < 12; ++i) series.push_back(Shot(1.0 + 0.08 * std::sin(i * 2.1), 11 + i).picture);
+  const std::vector<cv::Vec3d> gains = EvenLightGains(series);
+  ASSERT_EQ(gains.size(), series.size());
+  TBackdropSetting keep;
+  keep.evenLight = true;
+  double low = 1e9, high = -1e9, rawLow = 1e9, rawHigh = -1e9;
+  for (size_t i = 0; i < series.size(); ++i) {
+    const double raw = cv::mean(series[i](cv::Rect(0, 0, 60, 40)))[1];
+    cv::Mat frame = series[i].clone();
+    KeyBackdrop(frame, keep, gains[i]);
+    const double even = cv::mean(frame(cv::Rect(0, 0, 60, 40)))[1];
+    low = std::min(low, even), high = std::max(high, even);
+    rawLow = std::min(rawLow, raw), rawHigh = std::max(rawHigh, raw);
+  }
+  EXPECT_GT(rawHigh - rawLow, 20);  // the flicker was there
+  EXPECT_LE(high - low, 1.0);
+}
+
+}  // namespace kav
