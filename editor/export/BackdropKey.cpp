@@ -50,6 +50,62 @@ cv::Mat ObjectMask(const cv::Mat& distance, float level) {
   return kept;
 }
 
+// The cast shadows in the object's mask: parts that are the backdrop's own
+// colour, only darker, and that fade into the backdrop softly where they meet
+// it (a penumbra), where an object's outline ends sharply, however grey it is.
+cv::Mat ShadowParts(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& surface) {
+  cv::Mat smooth;
+  cv::GaussianBlur(picture, smooth, cv::Size(), 1.0);
+  cv::Mat ratio(mask.size(), CV_32F), candidate(mask.size(), CV_8U, cv::Scalar(0));
+  for (int y = 0; y < mask.rows; ++y) {
+    const cv::Vec3f* p = smooth.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* b = surface.ptr<cv::Vec3f>(y);
+    const uint8_t* m = mask.ptr<uint8_t>(y);
+    float* r = ratio.ptr<float>(y);
+    uint8_t* c = candidate.ptr<uint8_t>(y);
+    for (int x = 0; x < mask.cols; ++x) {
+      const float lp = p[x][0] + p[x][1] + p[x][2], lb = std::max(1.0f, b[x][0] + b[x][1] + b[x][2]);
+      r[x] = lp / lb;
+      if (!m[x] || lp < 1 || r[x] < 0.2f || r[x] > 0.985f) continue;
+      const cv::Vec3f chroma = p[x] / lp - b[x] / lb;
+      c[x] = std::abs(chroma[0]) + std::abs(chroma[1]) + std::abs(chroma[2]) < 0.04f ? 255 : 0;
+    }
+  }
+  cv::Mat gx, gy, slope;
+  cv::Sobel(ratio, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+  cv::Sobel(ratio, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+  cv::magnitude(gx, gy, slope);
+  // An outline is no shadow: cutting the candidates along every sharp edge
+  // parts a grey object from the shadow it casts.
+  cv::Mat sharp = slope > 0.03f;
+  cv::dilate(sharp, sharp, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  candidate &= ~sharp;
+  cv::morphologyEx(candidate, candidate, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+  cv::Mat outside;
+  cv::dilate(~mask, outside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  cv::Mat labels, stats, centroids;
+  const int parts = cv::connectedComponentsWithStats(candidate, labels, stats, centroids, 8, CV_32S);
+  std::vector<double> steep(static_cast<size_t>(parts), 0.0);
+  std::vector<int> edge(static_cast<size_t>(parts), 0);
+  for (int y = 0; y < mask.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    const uint8_t* o = outside.ptr<uint8_t>(y);
+    const float* s = slope.ptr<float>(y);
+    for (int x = 0; x < mask.cols; ++x)
+      if (l[x] > 0 && o[x]) steep[static_cast<size_t>(l[x])] += s[x], ++edge[static_cast<size_t>(l[x])];
+  }
+  cv::Mat shadow(mask.size(), CV_8U, cv::Scalar(0));
+  const int objectArea = cv::countNonZero(mask);
+  for (int i = 1; i < parts; ++i) {
+    const size_t k = static_cast<size_t>(i);
+    // Where it meets the backdrop its light changes by under a twentieth a pixel: a penumbra, not an outline.
+    // And it is never most of the mask: a grey object as dark as its shadow, with no edge between, stays whole.
+    if (edge[k] >= 8 && steep[k] / edge[k] < 0.05 && stats.at<int>(i, cv::CC_STAT_AREA) < objectArea / 2)
+      shadow.setTo(255, labels == i);
+  }
+  return shadow;
+}
+
 // 0..1, the object's share of each pixel: whole inside the mask shrunk by two
 // pixels, nothing outside it grown by two, and between them how far the pixel
 // is from the backdrop against how far the object's own colour nearby is (a
@@ -105,7 +161,12 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
     return result;
   }
   const cv::Mat distance = model.DistanceMap(frame);
-  const cv::Mat mask = ObjectMask(distance, model.Threshold(distance));
+  cv::Mat mask = ObjectMask(distance, model.Threshold(distance));
+  const cv::Mat surface = model.Surface();
+  cv::Mat picture;
+  frame.convertTo(picture, CV_32FC3);
+  // A cast shadow is the backdrop's, however dark: the shadow setting decides what it becomes.
+  mask &= ~ShadowParts(mask, picture, surface);
   result.objectShare = cv::countNonZero(mask) / static_cast<double>(mask.total());
   if (result.objectShare < 0.002) {
     result.doubt = "no object stands out from the backdrop";
@@ -115,9 +176,6 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
     result.doubt = "the object fills the frame";
     return result;
   }
-  const cv::Mat surface = model.Surface();
-  cv::Mat picture;
-  frame.convertTo(picture, CV_32FC3);
   const cv::Mat alpha = Alpha(mask, picture, surface);
   // The shadow: how much darker than its surface the backdrop is, smoothed over
   // the backdrop alone (so grain is not kept, nor the object's own darkness).

@@ -18,7 +18,11 @@ struct TShot {
   cv::Mat picture, truth;
 };
 
-TShot Shot(double exposure = 1.0, unsigned seed = 7, bool onWhite = false) {
+// `shadow` casts a soft shadow to the bottle's lower right (taking `depth` of
+// the light at its deepest); `grey` makes the bottle a neutral grey, a shade of
+// the backdrop's own colour.
+TShot Shot(double exposure = 1.0, unsigned seed = 7, bool onWhite = false, bool shadow = false, bool grey = false,
+          double depth = 0.33) {
   TShot shot;
   const int w = 320, h = 240;
   cv::Mat f(h, w, CV_32FC3);
@@ -27,6 +31,12 @@ TShot Shot(double exposure = 1.0, unsigned seed = 7, bool onWhite = false) {
       const float level = static_cast<float>(212 - 36.0 * y / h - 8.0 * std::abs(x - w / 2.0) / w);
       f.at<cv::Vec3f>(y, x) = onWhite ? cv::Vec3f(255, 255, 255) : cv::Vec3f(level - 4, level, level + 3);  // BGR: warm
     }
+  if (shadow)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double u = (x - 215.0) / 55, v = (y - 190.0) / 22;
+        f.at<cv::Vec3f>(y, x) *= static_cast<float>(1 - depth * std::exp(-(u * u + v * v)));
+      }
   shot.truth = cv::Mat::zeros(h, w, CV_8U);
   cv::ellipse(shot.truth, {160, 140}, {38, 70}, 0, 0, 360, 255, -1);
   cv::rectangle(shot.truth, {150, 40}, {170, 80}, 255, -1);  // the neck
@@ -34,7 +44,8 @@ TShot Shot(double exposure = 1.0, unsigned seed = 7, bool onWhite = false) {
     for (int x = 0; x < w; ++x)
       if (shot.truth.at<uint8_t>(y, x)) {
         const bool label = y > 120 && y < 160;
-        f.at<cv::Vec3f>(y, x) = label ? cv::Vec3f(225, 235, 240) : cv::Vec3f(110, 45, 25);
+        f.at<cv::Vec3f>(y, x) = grey ? cv::Vec3f(128, 128, 128)
+                                : label ? cv::Vec3f(225, 235, 240) : cv::Vec3f(110, 45, 25);
       }
   // The camera's soft edge: a pixel and a half of blur, then grain.
   cv::GaussianBlur(f, f, cv::Size(), 0.8);
@@ -99,6 +110,32 @@ TEST(BackdropKey, MakesTheBackdropOneColourAndLeavesTheObject) {
         ++edgePixels;
       }
   EXPECT_LE(edge / edgePixels, 6.0) << "a rim of the old backdrop";
+}
+
+// A cast shadow is backdrop: removed it is white, kept it darkens the white as
+// it darkened the grey; a grey bottle, of the backdrop's own hue, stays whole
+// beside the lighter shadow it casts.
+TEST(BackdropKey, ShadowsAreTheBackdropsAndGreyObjectsStay) {
+  TBackdropSetting white;
+  ASSERT_TRUE(ParseBackdropMode("white", white));
+  const cv::Mat shadowed(Shot(1.0, 7, false, true).picture);
+  const cv::Rect deepest(205, 185, 20, 10);
+  for (const auto shadow : {TBackdropSetting::Shadow::Remove, TBackdropSetting::Shadow::Keep}) {
+    white.shadow = shadow;
+    cv::Mat frame = shadowed.clone(), alpha;
+    ASSERT_TRUE(KeyBackdrop(frame, white, {1, 1, 1}, &alpha).keyed);
+    EXPECT_EQ(cv::countNonZero(alpha(deepest) >= 128), 0) << "the shadow taken for the object";
+    const double level = cv::mean(frame(deepest))[1];
+    if (shadow == TBackdropSetting::Shadow::Remove)
+      EXPECT_GE(level, 253);
+    else
+      EXPECT_NEAR(level, 255 * (1 - 0.33), 12);
+  }
+  const TShot grey = Shot(1.0, 7, false, true, true, 0.2);
+  cv::Mat frame = grey.picture.clone(), alpha;
+  ASSERT_TRUE(KeyBackdrop(frame, white, {1, 1, 1}, &alpha).keyed);
+  const cv::Mat mask = alpha >= 128;
+  EXPECT_GE(cv::countNonZero(mask & grey.truth) / static_cast<double>(cv::countNonZero(mask | grey.truth)), 0.98);
 }
 
 // A colour of the user's choice, and nothing done where no object stands out.
