@@ -149,6 +149,45 @@ cv::Mat Alpha(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& surfac
   return alpha;
 }
 
+// The backdrop as it is, where the quadratic surface is only its outline (a
+// sweep's floor falls off towards the camera): the picture smoothed over the
+// backdrop alone, carried across the object from around it, coarse to fine.
+cv::Mat BackdropAround(const cv::Mat& picture, const cv::Mat& mask, const cv::Mat& surface) {
+  cv::Mat grown, weight;
+  cv::dilate(mask, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
+  cv::Mat(~grown).convertTo(weight, CV_32F, 1.0 / 255);
+  // Where the wide estimate has too little backdrop around it, the surface fills in.
+  cv::Mat estimate = surface.clone();
+  for (double sigma : {picture.cols / 8.0, picture.cols / 32.0, 4.0}) {
+    cv::Mat weighted, spread, w;
+    std::vector<cv::Mat> channels;
+    cv::split(picture, channels);
+    for (cv::Mat& c : channels) c = c.mul(weight);
+    cv::merge(channels, weighted);
+    cv::GaussianBlur(weighted, spread, cv::Size(), sigma);
+    cv::GaussianBlur(weight, w, cv::Size(), sigma);
+    for (int y = 0; y < picture.rows; ++y) {
+      const cv::Vec3f* s = spread.ptr<cv::Vec3f>(y);
+      const float* k = w.ptr<float>(y);
+      cv::Vec3f* e = estimate.ptr<cv::Vec3f>(y);
+      for (int x = 0; x < picture.cols; ++x)
+        if (k[x] > 0.05f) e[x] = s[x] / k[x];  // finer scales win where they see enough backdrop
+    }
+  }
+  return estimate;
+}
+
+// The colour distance of every pixel from `backdrop`, lightly smoothed against grain.
+cv::Mat DistanceFrom(const cv::Mat& picture, const cv::Mat& backdrop) {
+  cv::Mat difference = picture - backdrop, squared, distance;
+  cv::multiply(difference, difference, squared);
+  std::vector<cv::Mat> c;
+  cv::split(squared, c);
+  cv::sqrt(c[0] + c[1] + c[2], distance);
+  cv::GaussianBlur(distance, distance, cv::Size(5, 5), 1.0);
+  return distance;
+}
+
 }  // namespace
 
 TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain, cv::Mat* alphaOut) {
@@ -156,15 +195,22 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
   ApplyGain(frame, gain);
   if (setting.mode == TBackdropSetting::Mode::Keep) return result;
   TBackdropModel model;
-  if (frame.cols < 16 || frame.rows < 16 || !model.Fit(frame)) {
+  // Most of the border must be one smooth backdrop (the product may touch it here and there).
+  if (frame.cols < 16 || frame.rows < 16 || !model.Fit(frame, true) || model.BorderFit() < 0.6) {
     result.doubt = "no backdrop found at the frame's edges";
     return result;
   }
-  const cv::Mat distance = model.DistanceMap(frame);
-  cv::Mat mask = ObjectMask(distance, model.Threshold(distance));
-  const cv::Mat surface = model.Surface();
-  cv::Mat picture;
+  cv::Mat distance = model.DistanceMap(frame);
+  const float level = model.Threshold(distance);
+  cv::Mat mask = ObjectMask(distance, level);
+  cv::Mat picture, surface = model.Surface();
   frame.convertTo(picture, CV_32FC3);
+  // Twice over: the backdrop as seen around the object, and the object against it.
+  for (int round = 0; round < 2; ++round) {
+    surface = BackdropAround(picture, mask, model.Surface());
+    distance = DistanceFrom(picture, surface);
+    mask = ObjectMask(distance, level);
+  }
   // A cast shadow is the backdrop's, however dark: the shadow setting decides what it becomes.
   mask &= ~ShadowParts(mask, picture, surface);
   result.objectShare = cv::countNonZero(mask) / static_cast<double>(mask.total());

@@ -18,7 +18,7 @@ double Median(std::vector<double> values) {
 
 }  // namespace
 
-bool TBackdropModel::Fit(const cv::Mat& picture) {
+bool TBackdropModel::Fit(const cv::Mat& picture, bool bottomToo) {
   width_ = picture.cols, height_ = picture.rows;
   const int band = std::max(2, std::min(width_, height_) / 30);
   const int step = std::max(1, (width_ + height_) * 2 * band / 4000);
@@ -31,8 +31,12 @@ bool TBackdropModel::Fit(const cv::Mat& picture) {
   };
   for (int y = 0; y < band; ++y)
     for (int x = 0; x < width_; ++x) take(x, y);
-  for (int y = band; y < height_ * 5 / 6; ++y)
+  const int sidesTo = bottomToo ? height_ - band : height_ * 5 / 6;
+  for (int y = band; y < sidesTo; ++y)
     for (int i = 0; i < 2 * band; ++i) take(i < band ? i : width_ - 2 * band + i, y);
+  if (bottomToo)
+    for (int y = height_ - band; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) take(x, y);
   if (points.size() < 3 * Terms) return false;
   std::vector<bool> use(points.size(), true);
   for (int round = 0; round < 3; ++round) {
@@ -97,6 +101,11 @@ cv::Vec3d TBackdropModel::ColourAt(int x, int y) const {
     for (int t = 0; t < Terms; ++t) colour[c] += coefficients_[c][t] * terms[t];
   }
   return colour;
+}
+
+double TBackdropModel::BorderFit() const {
+  if (borderUse_.empty()) return 0;
+  return static_cast<double>(std::count(borderUse_.begin(), borderUse_.end(), true)) / static_cast<double>(borderUse_.size());
 }
 
 cv::Mat TBackdropModel::Surface() const {

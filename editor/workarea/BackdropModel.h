@@ -13,8 +13,10 @@ class TBackdropModel {
  public:
   static constexpr int Terms = 6;
 
-  // `picture` is 8-bit, three channels; false when too little of its border fits.
-  bool Fit(const cv::Mat& picture);
+  // `picture` is 8-bit, three channels; false when too little of its border
+  // fits. The bottom border is left out unless `bottomToo` (in a turntable
+  // photo it is mostly table or plate; a sweep runs on under the product).
+  bool Fit(const cv::Mat& picture, bool bottomToo = false);
   // Every pixel's colour distance from the backdrop, lightly smoothed against grain.
   cv::Mat DistanceMap(const cv::Mat& picture) const;
   // The level above which a smoothed distance is no longer backdrop: well over
@@ -24,6 +26,8 @@ class TBackdropModel {
   cv::Vec3d ColourAt(int x, int y) const;
   // The backdrop's own picture: the surface at every pixel (CV_32FC3).
   cv::Mat Surface() const;
+  // The share of the border the surface fits: low when the edges are no plain backdrop.
+  double BorderFit() const;
 
  private:
   static double Coordinate(int i, int size) { return (i + 0.5) / size - 0.5; }

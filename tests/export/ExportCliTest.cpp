@@ -338,7 +338,7 @@ TEST(CliExport, TheBackdropOptionsMakeTheBackdropWhite) {
   for (int y = 200; y < 450; ++y)
     for (int x = 300; x < 500; ++x) plain.Row(y)[3 * x] = 40, plain.Row(y)[3 * x + 1] = 60;
   test::SaveJpeg(dir / "plain.jpg", plain);
-  test::WritePhotoProject(dir.path(), 1, 400, 300);  // p0.jpg: a busy pattern, no backdrop to find
+  test::WritePhotoProject(dir.path(), 1, 800, 600);  // p0.jpg: a busy pattern, no backdrop to find
   test::WriteText(dir / "two.kvj", "[project]\r\nitemCount=2\r\n[projectItem0]\r\nname=" + (dir / "plain.jpg").string() +
                                        "\r\n[projectItem1]\r\nname=" + (dir / "p0.jpg").string() + "\r\n");
   std::ostringstream out, err;

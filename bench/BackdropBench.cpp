@@ -1,0 +1,162 @@
+// The backdrop export measured against the truth of ray-traced shots
+// (bench/scenes/backdrop_scenes.py, run by scripts/bench-backdrop). Modes:
+//   key DIR N W      the N shots DIR/photoK.jpg made into frames W wide as the
+//                    export makes them, keyed to white with the shadow removed,
+//                    against DIR/maskK.png (the product's true mask) and
+//                    DIR/whiteK.png (the product before pure white): per frame
+//                    the mask's IoU, the share of backdrop within 2 levels of
+//                    white (outside the mask grown by 3 px), the share of the
+//                    product unchanged within 1 level (inside it shrunk by 3 px),
+//                    and the mean distance to the truth in the 2 px band at the edge.
+//   even DIR N W     the same shots with their exposure planted to flicker,
+//                    keeping the backdrop with even light: the backdrop's mean
+//                    level across the frames, before and after.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "common/ImageKit7.h"
+#include "editor/export/BackdropKey.h"
+#include "editor/export/LayerToSwf.h"
+#include "editor/project/PrjLoad.h"
+#include "editor/project/Project.h"
+
+namespace fs = std::filesystem;
+using namespace kav;
+
+namespace {
+
+// The frames of these photos, as the export plans and makes them.
+std::vector<Bitmap24> Frames(const std::vector<fs::path>& photos, int width, TProject& project) {
+  TProjectState file;
+  for (const fs::path& p : photos) file.photos.push_back(TPhotoState::FromPath(p.string()));
+  std::string error;
+  if (!LoadProject(file, project, error, {}, TPhotoReading::Pictures)) {
+    std::cerr << error << "\n";
+    return {};
+  }
+  TLayerToSwf plan;
+  plan.SetHeadless(project, width);
+  TExportFailure failure;
+  struct TKeep : TFrameSink {
+    std::vector<Bitmap24> frames;
+    std::mutex lock;
+    bool Take(size_t index, const IKImage& frame, TExportFailure&) override {
+      Bitmap24 b = IKBitmapFromDib(frame);
+      std::lock_guard guard(lock);
+      frames[index] = std::move(b);
+      return true;
+    }
+  } sink;
+  sink.frames.resize(photos.size());
+  std::atomic<bool> cancel{false};
+  if (!plan.Plan(failure) || !plan.MakeFrames(sink, nullptr, cancel, failure)) {
+    std::cerr << failure.file << ": " << failure.detail << "\n";
+    return {};
+  }
+  return std::move(sink.frames);
+}
+
+cv::Mat View(Bitmap24& b) { return cv::Mat(b.Height(), b.Width(), CV_8UC3, b.Data(), b.Stride()); }
+
+std::vector<fs::path> Named(const fs::path& dir, const char* stem, const char* ext, int n) {
+  std::vector<fs::path> paths;
+  for (int i = 0; i < n; ++i) paths.push_back(dir / (stem + std::to_string(i) + ext));
+  return paths;
+}
+
+int Key(const fs::path& dir, int n, int width) {
+  TProject a, b, c;
+  std::vector<Bitmap24> photos = Frames(Named(dir, "photo", ".jpg", n), width, a);
+  std::vector<Bitmap24> masks = Frames(Named(dir, "mask", ".png", n), width, b);
+  std::vector<Bitmap24> whites = Frames(Named(dir, "white", ".png", n), width, c);
+  if (photos.size() != static_cast<size_t>(n) || masks.size() != photos.size() || whites.size() != photos.size()) return 1;
+  TBackdropSetting white;
+  ParseBackdropMode("white", white);
+  white.shadow = TBackdropSetting::Shadow::Remove;
+  double worstIou = 1, worstBackdrop = 1, worstObject = 1, worstEdge = 0;
+  for (int i = 0; i < n; ++i) {
+    const cv::Mat shot = View(photos[static_cast<size_t>(i)]).clone();
+    cv::Mat keyed = shot.clone(), alpha, truthGrey;
+    const TBackdropKey key = KeyBackdrop(keyed, white, {1, 1, 1}, &alpha);
+    cv::cvtColor(View(masks[static_cast<size_t>(i)]), truthGrey, cv::COLOR_BGR2GRAY);
+    const cv::Mat truth = truthGrey >= 128, ours = alpha >= 128;
+    const double iou = cv::countNonZero(truth & ours) / std::max(1.0, static_cast<double>(cv::countNonZero(truth | ours)));
+    cv::Mat grown, shrunk, bandOut, bandIn;
+    cv::dilate(truth, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+    cv::erode(truth, shrunk, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+    cv::dilate(truth, bandOut, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+    cv::erode(truth, bandIn, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+    const cv::Mat band = bandOut & ~bandIn, truthWhite = View(whites[static_cast<size_t>(i)]);
+    long backdrop = 0, whiteEnough = 0, object = 0, same = 0, edgePixels = 0;
+    double edge = 0;
+    for (int y = 0; y < keyed.rows; ++y)
+      for (int x = 0; x < keyed.cols; ++x) {
+        const cv::Vec3b p = keyed.at<cv::Vec3b>(y, x), q = shot.at<cv::Vec3b>(y, x), t = truthWhite.at<cv::Vec3b>(y, x);
+        if (!grown.at<uint8_t>(y, x)) {
+          ++backdrop;
+          whiteEnough += p[0] >= 253 && p[1] >= 253 && p[2] >= 253;
+        } else if (shrunk.at<uint8_t>(y, x)) {
+          ++object;
+          same += std::abs(p[0] - q[0]) <= 1 && std::abs(p[1] - q[1]) <= 1 && std::abs(p[2] - q[2]) <= 1;
+        }
+        if (band.at<uint8_t>(y, x)) {
+          edge += (std::abs(p[0] - t[0]) + std::abs(p[1] - t[1]) + std::abs(p[2] - t[2])) / 3.0;
+          ++edgePixels;
+        }
+      }
+    const double b = whiteEnough / std::max(1.0, static_cast<double>(backdrop)), o = same / std::max(1.0, static_cast<double>(object));
+    const double e = edge / std::max(1L, edgePixels);
+    std::printf("  frame %d: IoU %.4f, backdrop within 2 of white %.2f %%, product unchanged %.2f %%, edge %.2f levels%s%s\n",
+                i, iou, 100 * b, 100 * o, e, key.doubt.empty() ? "" : "; doubt: ", key.doubt.c_str());
+    worstIou = std::min(worstIou, iou), worstBackdrop = std::min(worstBackdrop, b), worstObject = std::min(worstObject, o);
+    worstEdge = std::max(worstEdge, e);
+  }
+  std::printf("worst: IoU %.4f, backdrop %.2f %%, product %.2f %%, edge %.2f levels\n", worstIou, 100 * worstBackdrop,
+              100 * worstObject, worstEdge);
+  return 0;
+}
+
+int Even(const fs::path& dir, int n, int width) {
+  TProject project, masks;
+  std::vector<Bitmap24> photos = Frames(Named(dir, "photo", ".jpg", n), width, project);
+  std::vector<Bitmap24> truth = Frames(Named(dir, "mask", ".png", n), width, masks);
+  if (photos.size() != static_cast<size_t>(n) || truth.size() != photos.size()) return 1;
+  // As the export takes them: from the work pictures the project holds.
+  std::vector<cv::Mat> pictures;
+  for (int i = 0; i < n; ++i) {
+    const Bitmap24* work = project.Layers().GetItem(i)->DisplayBitmap();
+    pictures.push_back(cv::Mat(work->Height(), work->Width(), CV_8UC3, const_cast<uint8_t*>(work->Data()), work->Stride()));
+  }
+  const std::vector<cv::Vec3d> gains = EvenLightGains(pictures);
+  TBackdropSetting keep;
+  keep.evenLight = true;
+  double low = 1e9, high = -1e9, rawLow = 1e9, rawHigh = -1e9;
+  for (int i = 0; i < n; ++i) {
+    cv::Mat frame = View(photos[static_cast<size_t>(i)]).clone(), grey, backdrop;
+    cv::cvtColor(View(truth[static_cast<size_t>(i)]), grey, cv::COLOR_BGR2GRAY);
+    cv::dilate(grey >= 32, backdrop, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(31, 31)));
+    backdrop = ~backdrop;  // the backdrop well away from the product and its shadow's core
+    const double raw = cv::mean(frame, backdrop)[1];
+    KeyBackdrop(frame, keep, gains[static_cast<size_t>(i)]);
+    const double even = cv::mean(frame, backdrop)[1];
+    rawLow = std::min(rawLow, raw), rawHigh = std::max(rawHigh, raw), low = std::min(low, even), high = std::max(high, even);
+  }
+  std::printf("backdrop mean across %d frames: %.2f levels apart before, %.2f after\n", n, rawHigh - rawLow, high - low);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "key" && argc == 5) return Key(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+  if (mode == "even" && argc == 5) return Even(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+  std::cerr << "usage: bench_backdrop key DIR N W | even DIR N W\n";
+  return 2;
+}
