@@ -137,17 +137,32 @@ int Even(const fs::path& dir, int n, int width) {
   TBackdropSetting keep;
   keep.evenLight = true;
   double low = 1e9, high = -1e9, rawLow = 1e9, rawHigh = -1e9;
+  // Where no frame is clipped: a blown white tells nothing of its exposure, and no gain brings it back.
+  // And away from where the product and its shadow go in any frame: what is
+  // backdrop throughout, so only the light changes there.
+  cv::Mat unclipped(View(photos[0]).size(), CV_8U, cv::Scalar(255)), anywhere(unclipped.size(), CV_8U, cv::Scalar(0));
+  for (int i = 0; i < n; ++i) {
+    cv::Mat grey, product;
+    cv::cvtColor(View(photos[static_cast<size_t>(i)]), grey, cv::COLOR_BGR2GRAY);
+    unclipped &= grey < 245;
+    cv::cvtColor(View(truth[static_cast<size_t>(i)]), product, cv::COLOR_BGR2GRAY);
+    anywhere |= product >= 32;
+  }
+  const int reach = unclipped.cols / 5 | 1;
+  cv::dilate(anywhere, anywhere, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(reach, reach)));
+  unclipped &= ~anywhere;
   for (int i = 0; i < n; ++i) {
     cv::Mat frame = View(photos[static_cast<size_t>(i)]).clone(), grey, backdrop;
     cv::cvtColor(View(truth[static_cast<size_t>(i)]), grey, cv::COLOR_BGR2GRAY);
     cv::dilate(grey >= 32, backdrop, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(31, 31)));
-    backdrop = ~backdrop;  // the backdrop well away from the product and its shadow's core
+    backdrop = ~backdrop & unclipped;  // the backdrop well away from the product, where it is not blown
     const double raw = cv::mean(frame, backdrop)[1];
     KeyBackdrop(frame, keep, gains[static_cast<size_t>(i)]);
     const double even = cv::mean(frame, backdrop)[1];
     rawLow = std::min(rawLow, raw), rawHigh = std::max(rawHigh, raw), low = std::min(low, even), high = std::max(high, even);
   }
-  std::printf("backdrop mean across %d frames: %.2f levels apart before, %.2f after\n", n, rawHigh - rawLow, high - low);
+  std::printf("backdrop mean across %d frames (%.0f %% of the frame: never clipped, never product or shadow): %.2f levels apart before, %.2f after\n", n,
+              100.0 * cv::countNonZero(unclipped) / static_cast<double>(unclipped.total()), rawHigh - rawLow, high - low);
   return 0;
 }
 

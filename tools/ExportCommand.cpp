@@ -170,11 +170,13 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   TProject project;
   Bitmap24 work;
   project.Layers().SetDrawTarget(&work);
-  // Each photo is decoded once, for its frame: the load reads only sizes.
+  // Each photo is decoded once, for its frame: the load reads only sizes,
+  // unless even light needs every photo's picture at work size first.
+  const bool evenLight = evenLightAsked || file.backdrop.evenLight;
   if (!LoadProject(
           file, project, error,
           [&](int done, int total) { err << "loading photo " << done << " of " << total << "\n" << std::flush; },
-          TPhotoReading::SizesOnly)) {
+          evenLight ? TPhotoReading::Pictures : TPhotoReading::SizesOnly)) {
     err << "kavelin-cli: " << error << "\n";
     return 1;
   }

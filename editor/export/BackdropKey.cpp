@@ -157,15 +157,22 @@ cv::Mat BackdropAround(const cv::Mat& picture, const cv::Mat& mask, const cv::Ma
   cv::dilate(mask, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
   cv::Mat(~grown).convertTo(weight, CV_32F, 1.0 / 255);
   // Where the wide estimate has too little backdrop around it, the surface fills in.
-  cv::Mat estimate = surface.clone();
+  cv::Mat estimate = surface.clone(), weighted;
+  std::vector<cv::Mat> channels;
+  cv::split(picture, channels);
+  for (cv::Mat& c : channels) c = c.mul(weight);
+  cv::merge(channels, weighted);
   for (double sigma : {picture.cols / 8.0, picture.cols / 32.0, 4.0}) {
-    cv::Mat weighted, spread, w;
-    std::vector<cv::Mat> channels;
-    cv::split(picture, channels);
-    for (cv::Mat& c : channels) c = c.mul(weight);
-    cv::merge(channels, weighted);
-    cv::GaussianBlur(weighted, spread, cv::Size(), sigma);
-    cv::GaussianBlur(weight, w, cv::Size(), sigma);
+    // A wide blur at a fraction of the size, each pixel then read back smoothly: the same light, far cheaper.
+    const double shrink = std::max(1.0, sigma / 3);
+    const cv::Size small(std::max(1, static_cast<int>(picture.cols / shrink)), std::max(1, static_cast<int>(picture.rows / shrink)));
+    cv::Mat spread, w;
+    cv::resize(weighted, spread, small, 0, 0, cv::INTER_AREA);
+    cv::resize(weight, w, small, 0, 0, cv::INTER_AREA);
+    cv::GaussianBlur(spread, spread, cv::Size(), sigma / shrink);
+    cv::GaussianBlur(w, w, cv::Size(), sigma / shrink);
+    cv::resize(spread, spread, picture.size(), 0, 0, cv::INTER_LINEAR);
+    cv::resize(w, w, picture.size(), 0, 0, cv::INTER_LINEAR);
     for (int y = 0; y < picture.rows; ++y) {
       const cv::Vec3f* s = spread.ptr<cv::Vec3f>(y);
       const float* k = w.ptr<float>(y);
@@ -258,10 +265,20 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
   return result;
 }
 
-std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
+namespace {
+
+double MedianOf(std::vector<float>& values) {
+  if (values.empty()) return 1;
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), mid, values.end());
+  return *mid;
+}
+
+// From each picture's backdrop surface against the series' median (pictures of differing sizes).
+std::vector<cv::Vec3d> GainsFromSurfaces(const std::vector<cv::Mat>& pictures) {
   std::vector<cv::Vec3d> own(pictures.size(), cv::Vec3d(0, 0, 0));
   std::vector<bool> found(pictures.size(), false);
-  std::vector<double> channel[3];
+  std::vector<float> channel[3];
   for (size_t i = 0; i < pictures.size(); ++i) {
     TBackdropModel model;
     if (pictures[i].empty() || !model.Fit(pictures[i])) continue;
@@ -269,18 +286,78 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
     own[i] = {mean[0], mean[1], mean[2]};
     found[i] = own[i][0] > 1 && own[i][1] > 1 && own[i][2] > 1;
     if (found[i])
-      for (int c = 0; c < 3; ++c) channel[c].push_back(own[i][c]);
-  }
-  cv::Vec3d target(1, 1, 1);
-  for (int c = 0; c < 3; ++c) {
-    if (channel[c].empty()) return std::vector<cv::Vec3d>(pictures.size(), cv::Vec3d(1, 1, 1));
-    std::nth_element(channel[c].begin(), channel[c].begin() + static_cast<std::ptrdiff_t>(channel[c].size() / 2), channel[c].end());
-    target[c] = channel[c][channel[c].size() / 2];
+      for (int c = 0; c < 3; ++c) channel[c].push_back(static_cast<float>(own[i][c]));
   }
   std::vector<cv::Vec3d> gains(pictures.size(), cv::Vec3d(1, 1, 1));
+  if (channel[0].empty()) return gains;
+  cv::Vec3d target;
+  for (int c = 0; c < 3; ++c) target[c] = MedianOf(channel[c]);
   for (size_t i = 0; i < pictures.size(); ++i)
     if (found[i])
       for (int c = 0; c < 3; ++c) gains[i][c] = std::clamp(target[c] / own[i][c], 0.5, 2.0);
+  return gains;
+}
+
+}  // namespace
+
+std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
+  // A turntable's camera stands still: pixel by pixel, the series' median is
+  // its light as it should be, and each picture's gain is the median of its
+  // pixels' ratios to it, left out where either is near black or clipped white
+  // (a blown sweep tells nothing of the exposure).
+  const bool sameSize = !pictures.empty() && std::all_of(pictures.begin(), pictures.end(), [&](const cv::Mat& p) {
+    return !p.empty() && p.size() == pictures.front().size() && p.type() == CV_8UC3;
+  });
+  if (!sameSize || pictures.size() < 3) return GainsFromSurfaces(pictures);
+  const int rows = pictures.front().rows, cols = pictures.front().cols, step = std::max(1, (rows * cols) / 200000);
+  const size_t n = pictures.size();
+  std::vector<std::vector<float>> ratios(n * 3), medians(n * 3), own(n * 3);
+  std::vector<uint8_t> values(n);
+  for (int k = 0; k < rows * cols; k += step) {
+    const int y = k / cols, x = k % cols;
+    for (int c = 0; c < 3; ++c) {
+      for (size_t i = 0; i < n; ++i) values[i] = pictures[i].at<cv::Vec3b>(y, x)[c];
+      std::vector<uint8_t> sorted = values;
+      std::sort(sorted.begin(), sorted.end());
+      // The reference: the mean of the middle half, steady against grain and
+      // never one picture's own value (the turning product makes each picture
+      // the median of some pixels).
+      float median = 0;
+      for (size_t q = n / 4; q < n - n / 4; ++q) median += sorted[q];
+      median /= static_cast<float>(n - 2 * (n / 4));
+      for (size_t i = 0; i < n; ++i) {
+        if (median >= 8 && median <= 247 && values[i] >= 8 && values[i] <= 247) {
+          const size_t at = i * 3 + static_cast<size_t>(c);
+          ratios[at].push_back(median / values[i]);
+          medians[at].push_back(median);
+          own[at].push_back(values[i]);
+        }
+      }
+    }
+  }
+  std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) {
+      // The still backdrop's pixels share one ratio while the turning product
+      // and its shadow scatter theirs: the most common ratio, then the ratio
+      // of the sums of the pixels near it, which whole levels do not round.
+      const size_t at = i * 3 + static_cast<size_t>(c);
+      if (ratios[at].size() < 100) continue;
+      constexpr int bins = 600;
+      std::vector<int> histogram(bins, 0);
+      for (float r : ratios[at])
+        if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
+      int peak = 0, best = -1;
+      for (int b = 1; b + 1 < bins; ++b) {
+        const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
+        if (around > best) best = around, peak = b;
+      }
+      const double typical = 0.5 + (peak + 0.5) * 1.5 / bins;
+      double m = 0, v = 0;
+      for (size_t k = 0; k < ratios[at].size(); ++k)
+        if (std::abs(ratios[at][k] - typical) < 0.015 * typical) m += medians[at][k], v += own[at][k];
+      if (v > 0) gains[i][c] = std::clamp(m / v, 0.5, 2.0);
+    }
   return gains;
 }
 
