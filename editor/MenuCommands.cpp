@@ -76,6 +76,8 @@ const std::vector<TMenuCommand>& MenuCommands() {
       {Work, {}, "WMAutoAlign", "自動位置合わせ…", {"Ctrl+Shift+A"}},
       {Work, {}, "WMFitBox", "黒い余白が出ない最大範囲に合わせる", {}},
       {Work, {}, "WMHotspots", "ホットスポット(&T)...", {}},
+      {Work, {}, "WMBackdrop", "背景(&B)...", {}},
+      {Work, {}, "WMBackdropView", "背景の仕上がりを表示(&V)", {}},
       {Work, {}, "WMReference", "この写真を比較の基準にする", {}},
       {Work, {}, "WMDifference", "基準との差分を表示", {"Ctrl+Shift+D"}},
       {Work, {}, "WMFlip", "基準と交互に表示（F キーを押している間も）", {}, "F"},

@@ -262,6 +262,7 @@ void TLayerManagement::Render() {
   if (!active) return;
   if (monoMode_ == 0 || plainView_) {
     active->DrawTo(target);
+    if (afterRender_) afterRender_(target);
     return;
   }
   active->TintInto(target, 1.0);

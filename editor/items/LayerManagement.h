@@ -49,6 +49,9 @@ class TLayerManagement {
   }
 
   void SetDrawTarget(Bitmap24* target);
+  // Run on the target after each render of the active photo alone (a view of
+  // how its frame will come out); none when empty.
+  void SetAfterRender(std::function<void(Bitmap24&)> after) { afterRender_ = std::move(after); }
   bool Ready() const { return ready_; }
   int Count() const { return static_cast<int>(items_.size()); }
   TLayerItemObject* GetItem(int position) const;
@@ -136,6 +139,7 @@ class TLayerManagement {
   bool neighboursOnly_ = false;
   bool plainView_ = false;
   Bitmap24* drawTarget_ = nullptr;
+  std::function<void(Bitmap24&)> afterRender_;
   Bitmap8 monoOverlay_;
   std::unique_ptr<TOverlayRule> overlayRule_;  // made again when the density changes
   Bitmap24 compare_;  // the second photo of a comparison

@@ -50,7 +50,8 @@ std::string StepName(std::string_view label) {
   static constexpr Name names[] = {{"move", "写真の移動"},     {"nudge ", "矢印キーでの移動"},
                                    {"items", "並べ替え・回転"}, {"guide", "ガイド"},
                                    {"box", "ボックス"},         {"auto align", "自動位置合わせ"},
-                                   {"rows", "段の数"},          {"hotspot", "ホットスポット"}};
+                                   {"rows", "段の数"},          {"hotspot", "ホットスポット"},
+                                   {"backdrop", "背景"}};
   for (const Name& n : names)
     if (label.substr(0, n.prefix.size()) == n.prefix) return std::string(n.name);
   return std::string(label);

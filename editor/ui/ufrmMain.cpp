@@ -165,6 +165,8 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {WMAutoAlign, btnAutoAlign, nullptr, &TfrmMain::btnAutoAlignClick, N | L},
       {WMFitBox, nullptr, nullptr, &TfrmMain::WMFitBoxClick, N | L},
       {WMHotspots, nullptr, nullptr, &TfrmMain::WMHotspotsClick, N | L},
+      {WMBackdrop, nullptr, nullptr, &TfrmMain::WMBackdropClick, N | L},
+      {WMBackdropView, nullptr, nullptr, &TfrmMain::WMBackdropViewClick, N | L},
       {WMReference, nullptr, nullptr, &TfrmMain::WMReferenceClick, N | L},
       {WMDifference, nullptr, nullptr, &TfrmMain::WMDifferenceClick, N | L},
       {WMFlip, nullptr, nullptr, &TfrmMain::WMFlipClick, N | L},
@@ -349,6 +351,8 @@ void TfrmMain::WM6Click() { workArea_->DeleteAllGuides(); }
 void TfrmMain::btnAutoAlignClick() { align_->AutoAlign(); }
 void TfrmMain::WMFitBoxClick() { align_->FitBoxToCoverage(); }
 void TfrmMain::WMHotspotsClick() { workArea_->EditHotspots(); }
+void TfrmMain::WMBackdropClick() { workArea_->EditBackdrop(); }
+void TfrmMain::WMBackdropViewClick() { workArea_->ShowBackdrop(WMBackdropView->isChecked()); }
 void TfrmMain::WMSeamClick() { align_->SeamChanged(WMSeam->isChecked()); }
 void TfrmMain::WMDifferenceClick() { align_->DifferenceChanged(WMDifference->isChecked()); }
 void TfrmMain::WMFlipClick() { align_->FlipChanged(WMFlip->isChecked()); }

@@ -149,6 +149,8 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void btnAutoAlignClick();
   void WMFitBoxClick();
   void WMHotspotsClick();
+  void WMBackdropClick();
+  void WMBackdropViewClick();
   void WMSeamClick();
   void WMDifferenceClick();
   void WMFlipClick();

@@ -159,6 +159,9 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   WMAutoAlign = MenuItem(W1, "WMAutoAlign");
   WMFitBox = MenuItem(W1, "WMFitBox");
   WMHotspots = MenuItem(W1, "WMHotspots");
+  WMBackdrop = MenuItem(W1, "WMBackdrop");
+  WMBackdropView = MenuItem(W1, "WMBackdropView");
+  WMBackdropView->setCheckable(true);
   W1->addSeparator();
   WMReference = MenuItem(W1, "WMReference");
   WMDifference = MenuItem(W1, "WMDifference");

@@ -1,5 +1,8 @@
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -12,6 +15,7 @@
 #include "UiFixtures.h"
 #include "editor/workarea/ui/SpotMarks.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
+#include "editor/workarea/ui/ufrmBackdrop.h"
 #include "editor/workarea/ui/ufrmHotspots.h"
 
 using namespace kav;
@@ -171,6 +175,49 @@ class WorkAreaTest : public QObject {
     w->WM7Click();
     QVERIFY(w->Project().State().hotspots.empty());
     KAV_TRY_VERIFY(mark.isNull() || mark->isHidden());
+  }
+
+  // The backdrop: chosen in its dialog (a colour that is not one holds OK and
+  // says why), one step to take back; the work area shows the frame as it will
+  // come out, and as shot again when the view is off.
+  void theBackdropIsChosenAndSeenOnTheWorkArea() {
+    TScriptedUser user;
+    QImage shot(600, 400, QImage::Format_RGB888);
+    shot.fill(QColor(222, 220, 216));
+    QPainter(&shot).fillRect(250, 120, 100, 180, QColor(40, 60, 140));
+    const QString file = dir_.path() + "/product.png";
+    QVERIFY(shot.save(file));
+    TfrmMain w(QuietOptions());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(ImportAndWait(w, {file}));
+    bool refused = false;
+    user->dialogScript = [&](QDialog& d) {
+      auto* dialog = qobject_cast<TfrmBackdrop*>(&d);
+      if (!dialog) return false;
+      dialog->rdoColour->setChecked(true);
+      dialog->edtColour->setText("#2040");
+      refused = !dialog->btnOK->isEnabled() && !dialog->lblColourError->isHidden();
+      dialog->edtColour->setText("#204080");
+      dialog->btnOK->click();
+      return true;
+    };
+    w.WMBackdrop->trigger();
+    QVERIFY(refused);
+    QCOMPARE(QString::fromStdString(BackdropModeText(w.Project().State().backdrop)), QStringLiteral("#204080"));
+    QCOMPARE(w.WM7->text(), QStringLiteral("元に戻す（背景）(&Z)"));
+
+    // Inside the box, away from the product: the new colour in the view, the shot without it.
+    const double scale = w.WorkArea().DisplayScale();
+    const QPoint backdrop(static_cast<int>(100 * scale), static_cast<int>(200 * scale));
+    auto seen = [&] { return w.pboxMain->grab().toImage().pixelColor(backdrop); };
+    QCOMPARE(seen(), QColor(222, 220, 216));
+    w.WMBackdropView->trigger();
+    KAV_TRY_COMPARE(seen(), QColor(0x20, 0x40, 0x80));
+    w.WMBackdropView->trigger();
+    KAV_TRY_COMPARE(seen(), QColor(222, 220, 216));
+    w.WM7Click();
+    QCOMPARE(w.Project().State().backdrop, TBackdropSetting{});
   }
 
   void densityTrackBarSetsTheOverlayDensity() {

@@ -15,7 +15,12 @@
 #include "editor/workarea/ui/GuideManagement.h"
 #include "editor/workarea/ui/GuideShape.h"
 #include "editor/workarea/ui/SpotMarks.h"
+#include "editor/workarea/ui/ufrmBackdrop.h"
 #include "editor/workarea/ui/ufrmHotspots.h"
+
+#include <opencv2/core.hpp>
+
+#include "editor/export/BackdropKey.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
 namespace kav {
@@ -259,6 +264,43 @@ void TWorkAreaController::EditHotspots() {
   if (dialog.Hotspots() == project_.State().hotspots) return;
   project_.SetHotspots(dialog.Hotspots());
   Edited("hotspots");
+}
+
+void TWorkAreaController::EditBackdrop() {
+  if (!EditingAllowed() || !project_.HasItems()) return;
+  TfrmBackdrop dialog(window_, project_.State().backdrop);
+  if (!UserInteraction().RunDialog(dialog) || dialog.result() != QDialog::Accepted) return;
+  const std::optional<TBackdropSetting> chosen = dialog.Setting();
+  if (!chosen || *chosen == project_.State().backdrop) return;
+  project_.SetBackdrop(*chosen);
+  Edited("backdrop");
+  RenderAndRepaint();
+}
+
+void TWorkAreaController::ShowBackdrop(bool on) {
+  TLayerManagement& layers = project_.Layers();
+  if (!on) {
+    layers.SetAfterRender({});
+  } else {
+    layers.SetAfterRender([this](Bitmap24& target) {
+      const TBackdropSetting& setting = project_.State().backdrop;
+      if (setting.mode == TBackdropSetting::Mode::Keep) return;
+      // The box's part of the work area: what the frame will hold.
+      const TBandCorners& c = project_.Corners();
+      const int left = std::clamp(static_cast<int>(std::min(c.p1x, c.p2x) * target.Width()), 0, target.Width());
+      const int top = std::clamp(static_cast<int>(std::min(c.p1y, c.p2y) * target.Height()), 0, target.Height());
+      const int right = std::clamp(static_cast<int>(std::max(c.p1x, c.p2x) * target.Width()), left, target.Width());
+      const int bottom = std::clamp(static_cast<int>(std::max(c.p1y, c.p2y) * target.Height()), top, target.Height());
+      if (right - left < 16 || bottom - top < 16) return;
+      cv::Mat whole(target.Height(), target.Width(), CV_8UC3, target.Data(), target.Stride());
+      cv::Mat box = whole(cv::Rect(left, top, right - left, bottom - top)).clone();
+      const TBackdropKey key = KeyBackdrop(box, setting);
+      box.copyTo(whole(cv::Rect(left, top, right - left, bottom - top)));
+      if (!key.doubt.empty())
+        ui_.status->showMessage(QStringLiteral("背景: %1").arg(QString::fromStdString(key.doubt)), 10000);
+    });
+  }
+  RenderAndRepaint();
 }
 
 }  // namespace kav

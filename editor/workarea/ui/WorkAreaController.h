@@ -95,6 +95,11 @@ class TWorkAreaController {
   void BandChanged();
   // The hotspots' dialog; what it changes is one step.
   void EditHotspots();
+  // The backdrop's dialog; what it changes is one step.
+  void EditBackdrop();
+  // The work area shows the active photo alone, its trimming box as its frame
+  // will come out with the project's backdrop (or as it is).
+  void ShowBackdrop(bool on);
   TSpotMarks& Spots() { return *spots_; }
   // A finished edit: one step of the history, and the project has changed.
   void Edited(const std::string& label, bool merge = false);

@@ -1,0 +1,96 @@
+#include "editor/workarea/ui/ufrmBackdrop.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kav {
+
+TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QDialog(owner) {
+  setObjectName("frmBackdrop");
+  setWindowTitle(QStringLiteral("背景"));
+  auto* intro = new QLabel(QStringLiteral("書き出すすべてのフレームで、商品の後ろの背景をそろえます。"), this);
+  intro->setWordWrap(true);
+  rdoKeep = new QRadioButton(QStringLiteral("撮影したまま(&K)"), this);
+  rdoKeep->setObjectName("rdoKeep");
+  rdoWhite = new QRadioButton(QStringLiteral("白(&W)"), this);
+  rdoWhite->setObjectName("rdoWhite");
+  rdoColour = new QRadioButton(QStringLiteral("色を指定(&C)"), this);
+  rdoColour->setObjectName("rdoColour");
+  edtColour = new QLineEdit(this);
+  edtColour->setObjectName("edtColour");
+  edtColour->setPlaceholderText(QStringLiteral("#RRGGBB"));
+  edtColour->setMaxLength(7);
+  lblColourError = new QLabel(QStringLiteral("色は #RRGGBB の形（例: #F0F0F0）で入力してください。"), this);
+  lblColourError->setObjectName("lblColourError");
+  lblColourError->setStyleSheet(QStringLiteral("color: #a12a1c"));
+  cmbShadow = new QComboBox(this);
+  cmbShadow->setObjectName("cmbShadow");
+  cmbShadow->addItems({QStringLiteral("残す"), QStringLiteral("薄くする"), QStringLiteral("消す")});
+  chkEvenLight = new QCheckBox(QStringLiteral("フレームごとの明るさと色味をそろえる(&E)"), this);
+  chkEvenLight->setObjectName("chkEvenLight");
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName("btnOK");
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+  btnCancel->setObjectName("btnCancel");
+
+  auto* colourRow = new QHBoxLayout;
+  colourRow->addWidget(rdoColour);
+  colourRow->addWidget(edtColour);
+  colourRow->addStretch();
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("影(&S)"), cmbShadow);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(intro);
+  layout->addWidget(rdoKeep);
+  layout->addWidget(rdoWhite);
+  layout->addLayout(colourRow);
+  layout->addWidget(lblColourError);
+  layout->addLayout(form);
+  layout->addWidget(chkEvenLight);
+  layout->addLayout(buttons);
+
+  const bool white = setting.mode == TBackdropSetting::Mode::Colour && setting.red == 255 && setting.green == 255 &&
+                     setting.blue == 255;
+  (setting.mode == TBackdropSetting::Mode::Keep ? rdoKeep : white ? rdoWhite : rdoColour)->setChecked(true);
+  edtColour->setText(setting.mode == TBackdropSetting::Mode::Colour && !white
+                         ? QString::fromStdString(BackdropModeText(setting))
+                         : QStringLiteral("#F0F0F0"));
+  cmbShadow->setCurrentIndex(static_cast<int>(setting.shadow));
+  chkEvenLight->setChecked(setting.evenLight);
+  for (QRadioButton* r : {rdoKeep, rdoWhite, rdoColour}) connect(r, &QRadioButton::toggled, this, [this] { Refresh(); });
+  connect(edtColour, &QLineEdit::textChanged, this, [this] { Refresh(); });
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  Refresh();
+}
+
+std::optional<TBackdropSetting> TfrmBackdrop::Setting() const {
+  TBackdropSetting s;
+  if (rdoWhite->isChecked()) ParseBackdropMode("white", s);
+  if (rdoColour->isChecked() && !ParseBackdropMode(edtColour->text().trimmed().toStdString(), s)) return std::nullopt;
+  s.shadow = static_cast<TBackdropSetting::Shadow>(cmbShadow->currentIndex());
+  s.evenLight = chkEvenLight->isChecked();
+  return s;
+}
+
+void TfrmBackdrop::Refresh() {
+  edtColour->setEnabled(rdoColour->isChecked());
+  cmbShadow->setEnabled(!rdoKeep->isChecked());  // a backdrop as shot keeps its shadow as shot
+  const bool ok = Setting().has_value();
+  lblColourError->setVisible(!ok);
+  btnOK->setEnabled(ok);
+}
+
+}  // namespace kav

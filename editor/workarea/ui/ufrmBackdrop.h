@@ -1,0 +1,37 @@
+#pragma once
+// The project's backdrop: as shot, white or a colour of the user's choice; the
+// shadow kept, softened or removed; the light evened across the series.
+#include <QDialog>
+#include <optional>
+
+#include "editor/project/BackdropSetting.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kav {
+
+class TfrmBackdrop : public QDialog {
+  Q_OBJECT
+ public:
+  TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting);
+
+  // The setting as the dialog has it; nothing while the colour is not one.
+  std::optional<TBackdropSetting> Setting() const;
+
+  QRadioButton *rdoKeep, *rdoWhite, *rdoColour;
+  QLineEdit* edtColour;
+  QComboBox* cmbShadow;
+  QCheckBox* chkEvenLight;
+  QLabel* lblColourError;
+  QPushButton *btnOK, *btnCancel;
+
+ private:
+  void Refresh();
+};
+
+}  // namespace kav
