@@ -968,6 +968,11 @@ double IKSsim(const IKImage& a, const IKImage& b) {
 
 int IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality) {
   if (format == IKFrameFormat::Jpeg || frame.Empty()) return jpegQuality;
+  if (IKHasAlpha(frame)) {
+    // Measured as it shows on a white page: a JPEG has no alpha to compare with.
+    const IKImage flat = IKOnWhite(frame);
+    return flat.Empty() ? jpegQuality : IKMatchingQuality(flat, format, jpegQuality);
+  }
   int found = 100;
   GuardedBool([&] {
     const VImage& pixels = frame.impl()->image;
@@ -1098,6 +1103,53 @@ IKImage IKDibFromBitmap(const Bitmap24& bitmap) {
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
     VImage img = VImage::new_from_memory(rgb.data(), rgb.size(), bitmap.Width(), bitmap.Height(), 3, VIPS_FORMAT_UCHAR);
     return Wrap(img.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory());
+  });
+}
+
+IKImage IKDibWithAlpha(const Bitmap24& bitmap, const uint8_t* alpha, size_t alphaStride) {
+  if (bitmap.Empty() || !alpha) return IKImage();
+  return Guarded([&] {
+    const size_t w = static_cast<size_t>(bitmap.Width()), h = static_cast<size_t>(bitmap.Height());
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (size_t y = 0; y < h; ++y) {
+      const uint8_t* in = bitmap.Row(static_cast<int>(y));
+      const uint8_t* a = alpha + y * alphaStride;
+      uint8_t* out = rgba.data() + y * w * 4;
+      for (size_t x = 0; x < w; ++x) {
+        out[4 * x] = in[3 * x + 2], out[4 * x + 1] = in[3 * x + 1], out[4 * x + 2] = in[3 * x], out[4 * x + 3] = a[x];
+      }
+    }
+    VImage img = VImage::new_from_memory(rgba.data(), rgba.size(), bitmap.Width(), bitmap.Height(), 4, VIPS_FORMAT_UCHAR);
+    return Wrap(img.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory());
+  });
+}
+
+bool IKHasAlpha(const IKImage& image) { return !image.Empty() && image.impl()->image.has_alpha(); }
+
+std::vector<uint8_t> IKRgbaFromBytes(const std::vector<uint8_t>& bytes, int& width, int& height) {
+  std::vector<uint8_t> rgba;
+  width = height = 0;
+  if (bytes.empty()) return rgba;
+  GuardedBool([&] {
+    VImage img = VImage::new_from_buffer(bytes.data(), bytes.size(), "").colourspace(VIPS_INTERPRETATION_sRGB);
+    if (!img.has_alpha()) img = img.bandjoin_const({255});
+    img = img.cast(VIPS_FORMAT_UCHAR).copy_memory();
+    size_t size = 0;
+    const auto* data = static_cast<const uint8_t*>(img.write_to_memory(&size));
+    rgba.assign(data, data + size);
+    g_free(const_cast<uint8_t*>(data));
+    width = img.width(), height = img.height();
+    return true;
+  });
+  return rgba;
+}
+
+IKImage IKOnWhite(const IKImage& image) {
+  if (!IKHasAlpha(image)) return IKShare(image);
+  return Guarded([&] {
+    return Wrap(image.impl()->image.flatten(VImage::option()->set("background", std::vector<double>{255, 255, 255}))
+                    .cast(VIPS_FORMAT_UCHAR)
+                    .copy_memory());
   });
 }
 

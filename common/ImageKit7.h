@@ -191,6 +191,15 @@ inline bool IKPngFileSave(const std::filesystem::path& path, const IKImage& imag
 
 Bitmap24 IKBitmapFromDib(const IKImage& image);
 IKImage IKDibFromBitmap(const Bitmap24& bitmap);
+// The bitmap with an alpha channel (`alpha`: one byte a pixel, rows `alphaStride` apart).
+IKImage IKDibWithAlpha(const Bitmap24& bitmap, const uint8_t* alpha, size_t alphaStride);
+// Whether the picture has an alpha channel.
+bool IKHasAlpha(const IKImage& image);
+// The picture laid on white (itself, shared, when it has no alpha).
+IKImage IKOnWhite(const IKImage& image);
+// A frame's pixels read back from its bytes as RGBA, 4 bytes a pixel row by
+// row (alpha 255 where the frame has none); empty when it cannot be read.
+std::vector<uint8_t> IKRgbaFromBytes(const std::vector<uint8_t>& bytes, int& width, int& height);
 
 // Hands memory that decoded pictures left behind back to the system (after
 // many photos were removed).

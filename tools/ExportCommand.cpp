@@ -114,11 +114,8 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
         }
         backdrop.shadow = *shadow;
         shadowAsked = true;
-      } else if (value == "transparent") {
-        err << "kavelin-cli: a transparent backdrop is not made yet; give white or a colour #RRGGBB\n";
-        return 2;
       } else if (!ParseBackdropMode(value, backdrop)) {
-        err << "kavelin-cli: --backdrop is keep, white or a colour #RRGGBB, not '" << value << "'\n";
+        err << "kavelin-cli: --backdrop is keep, white, transparent or a colour #RRGGBB, not '" << value << "'\n";
         return 2;
       } else {
         modeAsked = true;

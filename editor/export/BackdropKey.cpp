@@ -195,6 +195,51 @@ cv::Mat DistanceFrom(const cv::Mat& picture, const cv::Mat& backdrop) {
   return distance;
 }
 
+// The new backdrop, its shadow `k` of the old one's (`shade`: -1..0, the share
+// of light the shadow takes), with the old backdrop's share of each edge pixel
+// exchanged for the new one's.
+void Composite(cv::Mat& frame, const cv::Mat& picture, const cv::Mat& surface, const cv::Mat& alpha,
+               const cv::Mat& shade, float k, const TBackdropSetting& setting) {
+  const cv::Vec3f colour(setting.blue, setting.green, setting.red);
+  for (int y = 0; y < frame.rows; ++y) {
+    cv::Vec3b* out = frame.ptr<cv::Vec3b>(y);
+    const cv::Vec3f* in = picture.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* old = surface.ptr<cv::Vec3f>(y);
+    const float* a = alpha.ptr<float>(y);
+    const float* s = shade.ptr<float>(y);
+    for (int x = 0; x < frame.cols; ++x) {
+      const cv::Vec3f backdrop = colour * (1.0f + k * std::max(-1.0f, s[x]));
+      const cv::Vec3f v = a[x] <= 0 ? backdrop : in[x] + (1 - a[x]) * (backdrop - old[x]);
+      for (int c = 0; c < 3; ++c) out[x][c] = cv::saturate_cast<uint8_t>(v[c]);
+    }
+  }
+}
+
+// No backdrop at all: each pixel's object colour with the old backdrop taken
+// out of it (p = a·F + (1 − a)·B), and the shadow `k` of its darkness as a
+// veil of black, laid under the object: alpha a + (1 − a)·shadow.
+void Unmix(cv::Mat& frame, const cv::Mat& picture, const cv::Mat& surface, const cv::Mat& alpha,
+           const cv::Mat& shade, float k, cv::Mat* alphaOut) {
+  cv::Mat total(frame.size(), CV_8U);
+  for (int y = 0; y < frame.rows; ++y) {
+    cv::Vec3b* out = frame.ptr<cv::Vec3b>(y);
+    uint8_t* t = total.ptr<uint8_t>(y);
+    const cv::Vec3f* in = picture.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* old = surface.ptr<cv::Vec3f>(y);
+    const float* a = alpha.ptr<float>(y);
+    const float* s = shade.ptr<float>(y);
+    for (int x = 0; x < frame.cols; ++x) {
+      const float veil = k * std::clamp(-s[x], 0.0f, 1.0f);
+      const float all = a[x] + (1 - a[x]) * veil;
+      cv::Vec3f v(0, 0, 0);
+      if (a[x] > 0) v = (old[x] + (in[x] - old[x]) / a[x]) * (a[x] / std::max(all, 1e-6f));
+      for (int c = 0; c < 3; ++c) out[x][c] = cv::saturate_cast<uint8_t>(v[c]);
+      t[x] = cv::saturate_cast<uint8_t>(all * 255);
+    }
+  }
+  if (alphaOut) *alphaOut = std::move(total);
+}
+
 }  // namespace
 
 TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain, cv::Mat* alphaOut) {
@@ -245,21 +290,12 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
   shade = cv::min(residual, 0.0) / cv::max(surfaceLum, 1.0);  // -1..0: the share of light the shadow takes
   const double k = setting.shadow == TBackdropSetting::Shadow::Keep ? 1.0
                    : setting.shadow == TBackdropSetting::Shadow::Soften ? 0.5 : 0.0;
-  const cv::Vec3f colour(setting.blue, setting.green, setting.red);
-  for (int y = 0; y < frame.rows; ++y) {
-    cv::Vec3b* out = frame.ptr<cv::Vec3b>(y);
-    const cv::Vec3f* in = picture.ptr<cv::Vec3f>(y);
-    const cv::Vec3f* old = surface.ptr<cv::Vec3f>(y);
-    const float* a = alpha.ptr<float>(y);
-    const float* s = shade.ptr<float>(y);
-    for (int x = 0; x < frame.cols; ++x) {
-      const cv::Vec3f backdrop = colour * static_cast<float>(1.0 + k * std::max(-1.0f, s[x]));
-      // The old backdrop's share of the pixel becomes the new one's.
-      const cv::Vec3f v = a[x] <= 0 ? backdrop : in[x] + (1 - a[x]) * (backdrop - old[x]);
-      for (int c = 0; c < 3; ++c) out[x][c] = cv::saturate_cast<uint8_t>(v[c]);
-    }
+  if (setting.mode == TBackdropSetting::Mode::Transparent) {
+    Unmix(frame, picture, surface, alpha, shade, static_cast<float>(k), alphaOut);
+  } else {
+    Composite(frame, picture, surface, alpha, shade, static_cast<float>(k), setting);
+    if (alphaOut) alpha.convertTo(*alphaOut, CV_8U, 255);
   }
-  if (alphaOut) alpha.convertTo(*alphaOut, CV_8U, 255);
   result.keyed = true;
   if (result.objectShare < 0.01) result.doubt = "the object is very small in the frame";
   return result;

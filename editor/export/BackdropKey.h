@@ -2,7 +2,7 @@
 // The backdrop export's work on one frame. The object is keyed out by its
 // distance from the backdrop's fitted colour surface (the alignment's model),
 // with a soft edge of a pixel or two where its colour mixes with the
-// backdrop's; the backdrop becomes the chosen colour, with the shadow (the
+// backdrop's; the backdrop becomes the chosen colour (or none), with the shadow (the
 // backdrop's own darkening, smoothed) kept, halved or dropped. At the edge the
 // old backdrop's share of each pixel is exchanged for the new one's, so no
 // rim of the old colour stays. With even light the frame is first scaled by
@@ -22,7 +22,8 @@ struct TBackdropKey {
   double objectShare = 0;   // of the frame's pixels
 };
 
-// Keys `frame` in place; `alpha` (when given) receives the object's mask, 0..255.
+// Keys `frame` in place; `alpha` (when given) receives the object's mask,
+// 0..255 (transparent: the frame's alpha, the object's and its shadow's).
 TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain = {1, 1, 1},
                          cv::Mat* alpha = nullptr);
 

@@ -191,7 +191,8 @@ bool WritePoster(const IKImage& frame, const TViewerElement& shape, const fs::pa
     return false;
   }
   // The saver writes beside and renames: no half picture under the page's name.
-  const IKImage poster = PosterImage(frame, shape);
+  // A JPEG has no alpha: a transparent backdrop's poster is laid on white.
+  const IKImage poster = IKOnWhite(PosterImage(frame, shape));
   if (poster.Empty() || !IKJpegFileSave(target, poster, kPosterQuality)) {
     error = (poster.Empty() ? std::string("the first frame") : target.string()) + ": " + IKLastError();
     return false;

@@ -28,9 +28,14 @@ class TBackdropSink : public TFrameSink {
     }
     cv::Mat view(pixels.Height(), pixels.Width(), CV_8UC3, pixels.Data(), pixels.Stride());
     const std::array<double, 3> g = index < gains_.size() ? gains_[index] : std::array<double, 3>{1, 1, 1};
-    const TBackdropKey key = KeyBackdrop(view, setting_, {g[0], g[1], g[2]});
+    cv::Mat alpha;
+    const bool transparent = setting_.mode == TBackdropSetting::Mode::Transparent;
+    const TBackdropKey key = KeyBackdrop(view, setting_, {g[0], g[1], g[2]}, transparent ? &alpha : nullptr);
     if (!key.doubt.empty()) doubt_(index, (key.keyed ? "doubtful: " : "left as it was: ") + key.doubt);
-    return inner_.Take(index, IKDibFromBitmap(pixels), failure);
+    if (!transparent) return inner_.Take(index, IKDibFromBitmap(pixels), failure);
+    // Every frame has alpha, a frame left as it was an opaque one, so the frames stay alike.
+    if (alpha.empty()) alpha = cv::Mat(view.size(), CV_8U, cv::Scalar(255));
+    return inner_.Take(index, IKDibWithAlpha(pixels, alpha.data, alpha.step), failure);
   }
 
  private:
@@ -56,7 +61,13 @@ TMadeFrames TExportJob::MadeFrames() const {
   frames.rows = rows_;
   frames.hotspots = hotspots_;
   if (zoom_) frames.zoom = zoom_->Tiles();
+  frames.alpha = backdrop_.mode == TBackdropSetting::Mode::Transparent;
   return frames;
+}
+
+bool TExportJob::HasAlpha() const {
+  if (request_.kind == TExportKind::AnimatedWebp) return true;
+  return request_.kind == TExportKind::PageSet && request_.frames != IKFrameFormat::Jpeg;
 }
 
 int TExportJob::Steps() const {
@@ -125,6 +136,12 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   // A few frames of a preview are no rows; whole rows stay rows.
   rows_ = request_.sampleFrames > 0 || !project.State().RowsHold() ? 1 : project.State().rowCount;
   backdrop_ = request_.backdrop.value_or(project.State().backdrop);
+  if (backdrop_.mode == TBackdropSetting::Mode::Transparent && !HasAlpha()) {
+    failure = {TExportFailure::Target, {},
+               "a transparent backdrop needs frames with alpha (a page set's WebP or AVIF frames, or an animated WebP); "
+               "choose white or a colour for these"};
+    return false;
+  }
   gains_.clear();
   doubts_.clear();
   if (backdrop_.evenLight) {

@@ -57,6 +57,8 @@ class TExportJob {
   // The frames whose backdrop could not be made or looks doubtful, after Run:
   // "frame N left as it was: why" or "frame N doubtful: why".
   std::vector<std::string> BackdropDoubts() const;
+  // Whether the output's frames keep an alpha channel (a transparent backdrop needs it).
+  bool HasAlpha() const;
 
  private:
   TMadeFrames MadeFrames() const;

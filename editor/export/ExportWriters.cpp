@@ -173,6 +173,7 @@ bool WriteFrameFiles(const TJpegFrames& encoded, const TMadeFrames& frames, cons
   const auto& all = encoded.Jpegs();
   std::string text = std::string(kFramesFormat) + "\nframes " + std::to_string(all.size()) + "\nrows " + std::to_string(frames.rows) + "\nsize " +
                      std::to_string(frames.width) + " " + std::to_string(frames.height) + "\ntype " + type + "\n" +
+                     (frames.alpha ? "alpha 1\n" : "") +
                      ExtraLines(frames.hotspots, frames.zoom);
   std::string error;
   for (size_t i = 0; i < all.size(); ++i) {

@@ -49,6 +49,7 @@ struct TMadeFrames {
   int rows = 1;  // the rows the frames make, row by row
   std::vector<TDescribedHotspot> hotspots = {};  // where the project's hotspots are on the frames
   std::optional<TZoomTiles> zoom = {};           // the frames' deep-zoom pyramids, when they have them
+  bool alpha = false;                            // whether the frames have an alpha channel
 };
 
 // The quality the data files' JPEG frames are encoded at.

@@ -17,6 +17,7 @@ int HexDigit(char c) {
 
 std::string BackdropModeText(const TBackdropSetting& s) {
   if (s.mode == TBackdropSetting::Mode::Keep) return "keep";
+  if (s.mode == TBackdropSetting::Mode::Transparent) return "transparent";
   if (s.red == 255 && s.green == 255 && s.blue == 255) return "white";
   char text[8];
   std::snprintf(text, sizeof text, "#%02X%02X%02X", s.red, s.green, s.blue);
@@ -26,6 +27,10 @@ std::string BackdropModeText(const TBackdropSetting& s) {
 bool ParseBackdropMode(std::string_view text, TBackdropSetting& s) {
   if (text == "keep") {
     s.mode = TBackdropSetting::Mode::Keep;
+    return true;
+  }
+  if (text == "transparent") {
+    s.mode = TBackdropSetting::Mode::Transparent;
     return true;
   }
   if (text == "white") {

@@ -1,7 +1,7 @@
 #pragma once
 // What the exports do to the backdrop behind the product: keep it as shot, or
-// make it one colour (white, or any other) in every frame, the object's
-// shadow kept, softened or removed; and whether the light is evened out across
+// make it one colour (white, or any other) or transparent in every frame,
+// the object's shadow kept, softened or removed; and whether the light is evened out across
 // the series so the spin does not flicker. Saved in the project; the command
 // line may override it for one export.
 #include <cstdint>
@@ -12,7 +12,7 @@
 namespace kav {
 
 struct TBackdropSetting {
-  enum class Mode { Keep, Colour };
+  enum class Mode { Keep, Colour, Transparent };
   enum class Shadow { Keep, Soften, Remove };
   Mode mode = Mode::Keep;
   uint8_t red = 255, green = 255, blue = 255;  // the colour, with Colour
@@ -24,7 +24,7 @@ struct TBackdropSetting {
   bool ChangesFrames() const { return mode != Mode::Keep || evenLight; }
 };
 
-// "keep", "white" or "#RRGGBB" (either case), as the file and the command line write it.
+// "keep", "white", "transparent" or "#RRGGBB" (either case), as the file and the command line write it.
 std::string BackdropModeText(const TBackdropSetting& setting);
 // Sets the mode (and colour) of `setting` from such a text; false for anything else.
 bool ParseBackdropMode(std::string_view text, TBackdropSetting& setting);

@@ -38,7 +38,25 @@ bool TBackdropModel::Fit(const cv::Mat& picture, bool bottomToo) {
     for (int y = height_ - band; y < height_; ++y)
       for (int x = 0; x < width_; ++x) take(x, y);
   if (points.size() < 3 * Terms) return false;
+  // First away from the border's median colour: a product touching the edge
+  // over a long stretch would otherwise bend the first fit towards it, and
+  // every residual with it, so that nothing stood out.
   std::vector<bool> use(points.size(), true);
+  {
+    cv::Vec3d middle;
+    for (int c = 0; c < 3; ++c) {
+      std::vector<double> channel;
+      for (const cv::Point& p : points) channel.push_back(picture.ptr<uint8_t>(p.y)[p.x * 3 + c]);
+      middle[c] = Median(std::move(channel));
+    }
+    std::vector<double> away(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      const uint8_t* px = picture.ptr<uint8_t>(points[i].y) + points[i].x * 3;
+      away[i] = cv::norm(cv::Vec3d(px[0], px[1], px[2]) - middle);
+    }
+    const double limit = std::max(6.0, 3.0 * 1.4826 * Median(away));
+    for (size_t i = 0; i < points.size(); ++i) use[i] = away[i] <= limit;
+  }
   for (int round = 0; round < 3; ++round) {
     if (!Solve(picture, points, use)) return false;
     std::vector<double> residual(points.size());

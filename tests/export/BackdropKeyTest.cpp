@@ -112,6 +112,52 @@ TEST(BackdropKey, MakesTheBackdropOneColourAndLeavesTheObject) {
   EXPECT_LE(edge / edgePixels, 6.0) << "a rim of the old backdrop";
 }
 
+// Transparent: no backdrop left (alpha 0 away from the bottle, whole inside
+// it with its colours as shot); a kept shadow is a veil of black of the
+// shadow's depth, a removed one nothing; laid on white, the frame is the
+// white key's, edge and shadow included.
+TEST(BackdropKey, TransparentLeavesTheObjectAndItsShadowAlone) {
+  const TShot shot = Shot(1.0, 7, false, true);
+  const cv::Rect corner(0, 0, 40, 40), deepest(205, 185, 20, 10);
+  cv::Mat shrunk;
+  cv::erode(shot.truth, shrunk, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+  for (const auto shadow : {TBackdropSetting::Shadow::Keep, TBackdropSetting::Shadow::Remove}) {
+    TBackdropSetting none, white;
+    ASSERT_TRUE(ParseBackdropMode("transparent", none));
+    ASSERT_TRUE(ParseBackdropMode("white", white));
+    none.shadow = white.shadow = shadow;
+    cv::Mat frame = shot.picture.clone(), alpha, whiteFrame = shot.picture.clone();
+    ASSERT_TRUE(KeyBackdrop(frame, none, {1, 1, 1}, &alpha).keyed);
+    ASSERT_TRUE(KeyBackdrop(whiteFrame, white).keyed);
+    ASSERT_EQ(alpha.type(), CV_8U);
+    EXPECT_LE(cv::mean(alpha(corner))[0], 1.0);
+    EXPECT_EQ(cv::countNonZero((alpha < 255) & shrunk), 0);
+    cv::Mat diff;
+    cv::absdiff(frame, shot.picture, diff);
+    std::vector<cv::Mat> channels;
+    cv::split(diff, channels);
+    for (const cv::Mat& c : channels) EXPECT_EQ(cv::countNonZero((c > 1) & shrunk), 0) << "the object changed";
+    if (shadow == TBackdropSetting::Shadow::Keep) {
+      EXPECT_NEAR(cv::mean(alpha(deepest))[0], 255 * 0.33, 15);
+      EXPECT_LE(cv::mean(frame(deepest))[1], 10);
+    } else {
+      EXPECT_LE(cv::mean(alpha(deepest))[0], 2);
+    }
+    cv::Mat a3, laid;
+    cv::cvtColor(alpha, a3, cv::COLOR_GRAY2BGR);
+    a3.convertTo(a3, CV_32FC3, 1.0 / 255);
+    cv::Mat f;
+    frame.convertTo(f, CV_32FC3);
+    laid = f.mul(a3) + (cv::Scalar::all(1) - a3) * 255;
+    laid.convertTo(laid, CV_8UC3);
+    cv::absdiff(laid, whiteFrame, diff);
+    EXPECT_LE(cv::mean(diff)[1], 1.0) << ShadowText(shadow);
+    double worst = 0;
+    cv::minMaxLoc(diff.reshape(1), nullptr, &worst);
+    EXPECT_LE(worst, 8) << ShadowText(shadow);
+  }
+}
+
 // A cast shadow is backdrop: removed it is white, kept it darkens the white as
 // it darkened the grey; a grey bottle, of the backdrop's own hue, stays whole
 // beside the lighter shadow it casts.

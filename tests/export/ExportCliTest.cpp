@@ -331,8 +331,9 @@ TEST(CliExport, ASmallPosterTravelsInThePage) {
 
 // The backdrop options: white behind the product in the data file's frames
 // (the project's own setting stays as it is), a bad value refused before
-// anything is read, and a frame with no backdrop to key left as it was, said.
-TEST(CliExport, TheBackdropOptionsMakeTheBackdropWhite) {
+// anything is read, and a frame with no backdrop to key left as it was, said;
+// transparent only where the frames keep alpha.
+TEST(CliExport, TheBackdropOptionsMakeTheBackdropWhiteOrTransparent) {
   test::TempDir dir;
   Bitmap24 plain(800, 600, 200);
   for (int y = 200; y < 450; ++y)
@@ -360,7 +361,38 @@ TEST(CliExport, TheBackdropOptionsMakeTheBackdropWhite) {
   std::ostringstream bad;
   EXPECT_EQ(RunCli({"export", "swf", (dir / "none.kvj").string(), (dir / "x.swf").string(), "--width", "400",
                     "--backdrop", "grey"}, out, bad), 2);
-  EXPECT_NE(bad.str().find("--backdrop is keep, white or a colour #RRGGBB"), std::string::npos);
+  EXPECT_NE(bad.str().find("--backdrop is keep, white, transparent or a colour #RRGGBB"), std::string::npos);
+
+  // Transparent: refused where the frames have no alpha, before anything is written.
+  std::ostringstream refused;
+  EXPECT_NE(RunCli({"export", "swf", (dir / "two.kvj").string(), (dir / "t.swf").string(), "--width", "400",
+                    "--backdrop", "transparent"}, out, refused), 0);
+  EXPECT_NE(refused.str().find("a transparent backdrop needs frames with alpha"), std::string::npos) << refused.str();
+  EXPECT_FALSE(std::filesystem::exists(dir / "t.swf"));
+  // A page set's WebP frames: the keyed one see-through around the product,
+  // the one left as it was opaque; the description says so.
+  const auto page = dir / "page";
+  std::filesystem::create_directory(page);
+  const std::string cli = std::string(KAV_PROGRAM_DIR) + "/kavelin-cli";
+  ASSERT_EQ(std::system(("'" + cli + "' export page '" + (dir / "two.kvj").string() + "' '" + page.string() +
+                         "' --theme シンプル --design カード --width 400 --frames webp --backdrop transparent >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(page / "kavframes.txt", text, error)) << error;
+  EXPECT_NE(text.find("\nalpha 1\n"), std::string::npos) << text;
+  int w = 0, h = 0, w1 = 0, h1 = 0;
+  const std::vector<uint8_t> keyed = IKRgbaFromBytes(test::ReadBytes(page / "f000.webp"), w, h),
+                             left = IKRgbaFromBytes(test::ReadBytes(page / "f001.webp"), w1, h1);
+  ASSERT_EQ(keyed.size(), size_t(w) * h * 4);
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(keyed[(3 * size_t(w) + 3) * 4 + 3], 0);
+  const uint8_t* product = &keyed[((size_t(h) / 2) * w + w / 2) * 4];
+  EXPECT_EQ(product[3], 255);
+  EXPECT_LT(product[2], 80);  // RGBA: its blue
+  uint8_t lowest = 255;
+  for (size_t i = 3; i < left.size(); i += 4) lowest = std::min(lowest, left[i]);
+  EXPECT_EQ(lowest, 255);
 }
 
 }  // namespace kav

@@ -218,6 +218,19 @@ class WorkAreaTest : public QObject {
     KAV_TRY_COMPARE(seen(), QColor(222, 220, 216));
     w.WM7Click();
     QCOMPARE(w.Project().State().backdrop, TBackdropSetting{});
+
+    // Transparent: the view shows the chequers an image editor shows.
+    user->dialogScript = [&](QDialog& d) {
+      auto* dialog = qobject_cast<TfrmBackdrop*>(&d);
+      if (!dialog) return false;
+      dialog->rdoTransparent->setChecked(true);
+      dialog->btnOK->click();
+      return true;
+    };
+    w.WMBackdrop->trigger();
+    QCOMPARE(QString::fromStdString(BackdropModeText(w.Project().State().backdrop)), QStringLiteral("transparent"));
+    w.WMBackdropView->trigger();
+    KAV_TRY_VERIFY(seen() == QColor(255, 255, 255) || seen() == QColor(204, 204, 204));
   }
 
   void densityTrackBarSetsTheOverlayDensity() {

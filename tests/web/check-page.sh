@@ -160,6 +160,13 @@ printf '{"f000": %d}\n' "$(find "$work/zoom/kavzoom_tiles/f000_files" -name '*.j
 cp "$here/zoom.html" "$work/zoom/"
 expect_pass "deep zoom" zoom/zoom.html
 
+# A transparent backdrop: WebP frames with alpha, the canvas see-through around the bar.
+mkdir -p "$work/seethrough"
+"$cli" export page "$work/p.kvj" "$work/seethrough" --theme "$some_theme" --design "$some_design" --width 400 \
+  --frames webp --backdrop transparent >/dev/null 2>&1 || { echo "seethrough: the export failed"; status=1; }
+cp "$here/seethrough.html" "$work/seethrough/"
+expect_pass "transparent backdrop" seethrough/seethrough.html
+
 # Large frames, more than the viewer keeps decoded: a turn through all of them
 # draws each frame's own picture, and no more than the window stays decoded.
 mkdir -p "$work/window"

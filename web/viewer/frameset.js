@@ -6,13 +6,14 @@
 
   // The description beside the frames: "kavelin-frames 1", then "key value"
   // lines: frames N, rows R, size W H, type MIME, and one "frame NAME" per
-  // frame in order (a plain name beside the description), and the hotspots'
+  // frame in order (a plain name beside the description), "alpha 1" when the
+  // frames are transparent around the product, and the hotspots'
   // lines. Keys not known here are skipped. Null when it is not one.
   var FORMAT = "kavelin-frames 1", NAME = /^[A-Za-z0-9][A-Za-z0-9._-]*$/, COUNT = /^[1-9][0-9]{0,6}$/;
   export function describeFrames(text) {
     var lines = text.split("\n");
     if (lines[0] !== FORMAT) return null;
-    var d = { frames: 0, rows: 1, width: 0, height: 0, type: "image/jpeg", files: [], hotspots: [], zoom: null };
+    var d = { frames: 0, rows: 1, width: 0, height: 0, type: "image/jpeg", alpha: false, files: [], hotspots: [], zoom: null };
     for (var i = 1; i < lines.length; i++) {
       var space = lines[i].indexOf(" ");
       if (space < 0) continue;
@@ -29,6 +30,8 @@
         if (wh.length !== 2 || !COUNT.test(wh[0]) || !COUNT.test(wh[1])) return null;
         d.width = +wh[0];
         d.height = +wh[1];
+      } else if (key === "alpha") {
+        d.alpha = value === "1";
       } else if (key === "type") {
         if (!/^image\/[a-z0-9.+-]+$/.test(value)) return null;
         d.type = value;
@@ -56,7 +59,7 @@
       var d = describeFrames(text);
       if (!d) throw new ViewerError("broken");
       var base = new URL(src, location.href);
-      sink.header({ rate: 12, frameCount: d.frames, width: d.width, height: d.height });
+      sink.header({ rate: 12, frameCount: d.frames, width: d.width, height: d.height, alpha: d.alpha });
       var pending = {}, next = 0, done = 0;
       function arrived(i, bytes) {
         pending[i] = bytes;

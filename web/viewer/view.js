@@ -148,6 +148,7 @@
         self.rate = info.rate;
         self.expected = Math.min(info.frameCount, MAX_FRAMES);
         self.stage = info;
+        self.seeThrough = !!info.alpha;
         self.setCount(self.expected);
         self.takeShape(info);
       },
@@ -402,16 +403,20 @@
       c.height = img.height;
     }
     c.style.objectFit = "contain";
-    this.context2d().drawImage(img, 0, 0);
+    var g = this.context2d();
+    // A frame with see-through parts would keep the one before it showing there.
+    if (this.seeThrough) g.clearRect(0, 0, c.width, c.height);
+    g.drawImage(img, 0, 0);
     // Where the browser shows it: fitted into the box, centred.
     var cw = c.clientWidth, ch = c.clientHeight, s = Math.min(cw / img.width, ch / img.height);
     this.picture = { x: (cw - img.width * s) / 2, y: (ch - img.height * s) / 2, w: img.width * s, h: img.height * s };
     this.placeSpots();
   };
 
-  // Opaque: the compositor takes the picture as it is, with nothing to blend.
+  // Opaque, unless the frames are transparent around the product: the
+  // compositor then takes the picture as it is, with nothing to blend.
   Viewer.prototype.context2d = function () {
-    return this.context || (this.context = this.canvas.getContext("2d", { alpha: false }));
+    return this.context || (this.context = this.canvas.getContext("2d", { alpha: !!this.seeThrough }));
   };
 
   // The zoomed view, at the box's device pixels, from the full-size frame once it is in.
@@ -423,8 +428,12 @@
     }
     c.style.objectFit = "fill";
     var g = this.context2d();
-    g.fillStyle = this.bg;
-    g.fillRect(0, 0, w, h);
+    if (this.seeThrough) {
+      g.clearRect(0, 0, w, h);
+    } else {
+      g.fillStyle = this.bg;
+      g.fillRect(0, 0, w, h);
+    }
     var full = this.frames.fullSize(this.index());
     if (full) img = full;
     var st = this.stage && this.stage.width ? this.stage : img;

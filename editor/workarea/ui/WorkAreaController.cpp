@@ -25,6 +25,22 @@
 
 namespace kav {
 
+namespace {
+
+// A transparent frame as an image editor shows one: laid on light chequers.
+void OnChequers(cv::Mat& picture, const cv::Mat& alpha) {
+  for (int y = 0; y < picture.rows; ++y) {
+    cv::Vec3b* p = picture.ptr<cv::Vec3b>(y);
+    const uint8_t* a = alpha.ptr<uint8_t>(y);
+    for (int x = 0; x < picture.cols; ++x) {
+      const float under = ((x / 8 + y / 8) % 2) ? 204.0f : 255.0f, share = a[x] / 255.0f;
+      for (int c = 0; c < 3; ++c) p[x][c] = cv::saturate_cast<uint8_t>(p[x][c] * share + under * (1 - share));
+    }
+  }
+}
+
+}  // namespace
+
 TWorkAreaController::TWorkAreaController(QWidget* window, const TWorkAreaView& view, TProject& project)
     : WorkBitmap(100, 100), window_(window), ui_(view), project_(project) {
   // The guide lines, measured from the view's top-left.
@@ -293,8 +309,9 @@ void TWorkAreaController::ShowBackdrop(bool on) {
       const int bottom = std::clamp(static_cast<int>(std::max(c.p1y, c.p2y) * target.Height()), top, target.Height());
       if (right - left < 16 || bottom - top < 16) return;
       cv::Mat whole(target.Height(), target.Width(), CV_8UC3, target.Data(), target.Stride());
-      cv::Mat box = whole(cv::Rect(left, top, right - left, bottom - top)).clone();
-      const TBackdropKey key = KeyBackdrop(box, setting);
+      cv::Mat box = whole(cv::Rect(left, top, right - left, bottom - top)).clone(), alpha;
+      const TBackdropKey key = KeyBackdrop(box, setting, {1, 1, 1}, &alpha);
+      if (setting.mode == TBackdropSetting::Mode::Transparent && !alpha.empty()) OnChequers(box, alpha);
       box.copyTo(whole(cv::Rect(left, top, right - left, bottom - top)));
       if (!key.doubt.empty())
         ui_.status->showMessage(QStringLiteral("背景: %1").arg(QString::fromStdString(key.doubt)), 10000);

@@ -21,6 +21,9 @@ TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QD
   rdoKeep->setObjectName("rdoKeep");
   rdoWhite = new QRadioButton(QStringLiteral("白(&W)"), this);
   rdoWhite->setObjectName("rdoWhite");
+  rdoTransparent = new QRadioButton(QStringLiteral("透明(&T)"), this);
+  rdoTransparent->setObjectName("rdoTransparent");
+  rdoTransparent->setToolTip(QStringLiteral("透明な背景は、WebP・AVIF のフレームのページセットとアニメーションWebPに書き出せます。"));
   rdoColour = new QRadioButton(QStringLiteral("色を指定(&C)"), this);
   rdoColour->setObjectName("rdoColour");
   edtColour = new QLineEdit(this);
@@ -56,6 +59,7 @@ TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QD
   layout->addWidget(rdoKeep);
   layout->addWidget(rdoWhite);
   layout->addLayout(colourRow);
+  layout->addWidget(rdoTransparent);
   layout->addWidget(lblColourError);
   layout->addLayout(form);
   layout->addWidget(chkEvenLight);
@@ -63,13 +67,17 @@ TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QD
 
   const bool white = setting.mode == TBackdropSetting::Mode::Colour && setting.red == 255 && setting.green == 255 &&
                      setting.blue == 255;
-  (setting.mode == TBackdropSetting::Mode::Keep ? rdoKeep : white ? rdoWhite : rdoColour)->setChecked(true);
+  (setting.mode == TBackdropSetting::Mode::Keep          ? rdoKeep
+   : setting.mode == TBackdropSetting::Mode::Transparent ? rdoTransparent
+   : white                                               ? rdoWhite
+                                                         : rdoColour)
+      ->setChecked(true);
   edtColour->setText(setting.mode == TBackdropSetting::Mode::Colour && !white
                          ? QString::fromStdString(BackdropModeText(setting))
                          : QStringLiteral("#F0F0F0"));
   cmbShadow->setCurrentIndex(static_cast<int>(setting.shadow));
   chkEvenLight->setChecked(setting.evenLight);
-  for (QRadioButton* r : {rdoKeep, rdoWhite, rdoColour}) connect(r, &QRadioButton::toggled, this, [this] { Refresh(); });
+  for (QRadioButton* r : {rdoKeep, rdoWhite, rdoColour, rdoTransparent}) connect(r, &QRadioButton::toggled, this, [this] { Refresh(); });
   connect(edtColour, &QLineEdit::textChanged, this, [this] { Refresh(); });
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -79,6 +87,7 @@ TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QD
 std::optional<TBackdropSetting> TfrmBackdrop::Setting() const {
   TBackdropSetting s;
   if (rdoWhite->isChecked()) ParseBackdropMode("white", s);
+  if (rdoTransparent->isChecked()) ParseBackdropMode("transparent", s);
   if (rdoColour->isChecked() && !ParseBackdropMode(edtColour->text().trimmed().toStdString(), s)) return std::nullopt;
   s.shadow = static_cast<TBackdropSetting::Shadow>(cmbShadow->currentIndex());
   s.evenLight = chkEvenLight->isChecked();

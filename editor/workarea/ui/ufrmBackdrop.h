@@ -23,7 +23,7 @@ class TfrmBackdrop : public QDialog {
   // The setting as the dialog has it; nothing while the colour is not one.
   std::optional<TBackdropSetting> Setting() const;
 
-  QRadioButton *rdoKeep, *rdoWhite, *rdoColour;
+  QRadioButton *rdoKeep, *rdoWhite, *rdoColour, *rdoTransparent;
   QLineEdit* edtColour;
   QComboBox* cmbShadow;
   QCheckBox* chkEvenLight;
