@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage: kavelin-cli align PROJECT.kvj -o OUT.kvj [--method object|image] [--axis x|y|both]\n"
-    "                         [--reference NAME] [--keep NAME]... [--json]\n";
+    "                         [--hold turntable|object] [--reference NAME] [--keep NAME]... [--json]\n";
 
 std::string Number(double value) { return std::isfinite(value) ? FormatIniFloat(std::round(value * 1000) / 1000) : "null"; }
 
@@ -36,6 +36,7 @@ void PrintTurn(const char* name, const TTurnFit& fit, std::ostream& out) {
 void PrintJson(const TAlignSeries& series, const TAlignResult& result, const TAlignOptions& options,
                std::ostream& out) {
   out << "{\n  \"method\": \"" << (options.method == TAlignMethod::Object ? "object" : "image") << "\",\n"
+      << "  \"hold\": \"" << (options.hold == TAlignHold::Object ? "object" : "turntable") << "\",\n"
       << "  \"reference\": " << JsonString(series.photos[static_cast<size_t>(options.reference)].name) << ",\n"
       << "  \"vertical\": \""
       << (result.vertical == TVerticalLine::Base ? "base" : result.vertical == TVerticalLine::Top ? "top" : "picture")
@@ -49,7 +50,8 @@ void PrintJson(const TAlignSeries& series, const TAlignResult& result, const TAl
       out << ", \"x\": " << Number(m.x) << ", \"y\": " << Number(m.y) << ", \"residualX\": " << Number(m.residualX)
           << ", \"residualY\": " << Number(m.residualY);
     out << ", \"outlier\": " << (m.outlier ? "true" : "false") << ", \"before\": [" << m.before.x << ", "
-        << m.before.y << "], \"after\": [" << m.after.x << ", " << m.after.y << "]}";
+        << m.before.y << "], \"after\": [" << m.after.x << ", " << m.after.y << "], \"exact\": [" << Number(m.exactX)
+        << ", " << Number(m.exactY) << "]}";
   }
   out << "\n  ],\n";
   PrintTurn("turnX", result.turnX, out);
@@ -59,6 +61,8 @@ void PrintJson(const TAlignSeries& series, const TAlignResult& result, const TAl
   bool first = true;
   for (size_t i = 0; i < result.photos.size(); ++i)
     if (result.photos[i].outlier) out << (first ? "" : ", ") << JsonString(series.photos[i].name), first = false;
+  out << "],\n  \"confident\": " << (result.Doubtful() ? "false" : "true") << ",\n  \"doubts\": [";
+  for (size_t i = 0; i < result.doubts.size(); ++i) out << (i ? ", " : "") << JsonString(AlignDoubtText(result.doubts[i]));
   out << "],\n  \"changed\": " << result.Changed() << "\n}\n";
 }
 
@@ -71,7 +75,8 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   bool json = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool valued = a == "-o" || a == "--method" || a == "--axis" || a == "--reference" || a == "--keep";
+    const bool valued =
+        a == "-o" || a == "--method" || a == "--axis" || a == "--hold" || a == "--reference" || a == "--keep";
     if (valued && i + 1 >= args.size()) {
       err << "kavelin-cli: " << a << " needs a value\n" << Usage;
       return 2;
@@ -92,6 +97,13 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         return 2;
       }
       options.axis = v == "x" ? TAlignAxis::X : v == "y" ? TAlignAxis::Y : TAlignAxis::Both;
+    } else if (a == "--hold") {
+      const std::string v = args[++i];
+      if (v != "turntable" && v != "object") {
+        err << "kavelin-cli: --hold is 'turntable' or 'object', not '" << v << "'\n";
+        return 2;
+      }
+      options.hold = v == "object" ? TAlignHold::Object : TAlignHold::Turntable;
     } else if (a == "--reference") {
       reference = args[++i];
     } else if (a == "--keep") {
@@ -183,6 +195,7 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "kavelin-cli: " << series.photos[i].name << ": far off the turn (" << Number(std::hypot(result.photos[i].residualX, result.photos[i].residualY))
             << " px), check it\n";
     }
+    for (const TAlignResult::TDoubt& d : result.doubts) err << "kavelin-cli: doubtful: " << AlignDoubtText(d) << "\n";
   }
   return 0;
 }

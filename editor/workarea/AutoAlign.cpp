@@ -122,6 +122,26 @@ const char* AlignFailureText(TAlignResult::Failure failure) {
   return "";
 }
 
+std::string AlignDoubtText(const TAlignResult::TDoubt& doubt) {
+  char text[160];
+  switch (doubt.kind) {
+    case TAlignResult::TDoubt::Shape:
+      std::snprintf(text, sizeof text, "the outline's middle wanders with the product's shape (%.1f px); its axis is less sure",
+                    doubt.amount);
+      break;
+    case TAlignResult::TDoubt::Scatter:
+      std::snprintf(text, sizeof text, "the photos scatter %.1f px about the fitted turn", doubt.amount);
+      break;
+    case TAlignResult::TDoubt::Outliers:
+      std::snprintf(text, sizeof text, "%.0f photos lie far off the turn", doubt.amount);
+      break;
+    case TAlignResult::TDoubt::Unmeasured:
+      std::snprintf(text, sizeof text, "%.0f photos could not be measured", doubt.amount);
+      break;
+  }
+  return text;
+}
+
 TObjectMeasure MeasureObject(const Bitmap24& bitmap) {
   TObjectMeasure found;
   if (bitmap.Width() < 16 || bitmap.Height() < 16) return found;
@@ -420,10 +440,10 @@ void MarkOutliers(TAlignResult& result, const std::vector<bool>& found) {
 // neither an orbit (θ) nor a camera's random jitter puts there. Harmonics far
 // above what the jitter leaves in them are taken as the object's shape and
 // removed from the positions. True when something was removed.
-bool RemoveShapeWobbleOf(std::vector<TPhotoMeasure>& photos, bool horizontal) {
+double RemoveShapeWobbleOf(std::vector<TPhotoMeasure>& photos, bool horizontal) {
   const int n = static_cast<int>(photos.size());
   const int highest = std::min(9, n / 4);
-  if (highest < 2) return false;
+  if (highest < 2) return 0;
   std::vector<int> rows;
   for (int i = 0; i < n; ++i) {
     const TPhotoMeasure& m = photos[static_cast<size_t>(i)];
@@ -431,7 +451,7 @@ bool RemoveShapeWobbleOf(std::vector<TPhotoMeasure>& photos, bool horizontal) {
   }
   const int terms = 4 + 2 * (highest - 1);
   const int m = static_cast<int>(rows.size());
-  if (m < terms + 6) return false;
+  if (m < terms + 6) return 0;
   auto basis = [n, highest](int i, double* row) {
     const double theta = 2 * std::numbers::pi * i / n, t = n > 1 ? static_cast<double>(i) / (n - 1) : 0.5;
     row[0] = 1, row[1] = std::cos(theta), row[2] = std::sin(theta), row[3] = t - 0.5;
@@ -443,32 +463,56 @@ bool RemoveShapeWobbleOf(std::vector<TPhotoMeasure>& photos, bool horizontal) {
     const TPhotoMeasure& p = photos[static_cast<size_t>(rows[static_cast<size_t>(r)])];
     b.at<double>(r) = horizontal ? p.x : p.y;
   }
-  if (!cv::solve(a, b, x, cv::DECOMP_SVD)) return false;
+  if (!cv::solve(a, b, x, cv::DECOMP_SVD)) return 0;
   const cv::Mat residual = a * x - b;
   const double sigma = std::sqrt(residual.dot(residual) / std::max(1, m - terms));
   // A harmonic's amplitude from jitter alone is about sigma·√(2/m) (more than
   // four of those: shape), and a wobble under a fifth of a pixel is no matter.
   const double noise = sigma * std::sqrt(2.0 / m);
-  bool removed = false;
+  double removed = 0;
   std::vector<double> shape(static_cast<size_t>(n), 0.0);
   for (int k = 2; k <= highest; ++k) {
     const double c = x.at<double>(4 + 2 * (k - 2)), s = x.at<double>(5 + 2 * (k - 2));
     if (std::hypot(c, s) < std::max(4.0 * noise, 0.2)) continue;
-    removed = true;
+    removed = std::max(removed, std::hypot(c, s));
     for (int i = 0; i < n; ++i) {
       const double theta = 2 * std::numbers::pi * i / n;
       shape[static_cast<size_t>(i)] += c * std::cos(k * theta) + s * std::sin(k * theta);
     }
   }
-  if (!removed) return false;
+  if (removed <= 0) return 0;
   for (int i = 0; i < n; ++i) (horizontal ? photos[static_cast<size_t>(i)].x : photos[static_cast<size_t>(i)].y) -= shape[static_cast<size_t>(i)];
-  return true;
+  return removed;
 }
 
-bool RemoveShapeWobble(TAlignResult& result) {
-  const bool x = RemoveShapeWobbleOf(result.photos, true);
-  const bool y = RemoveShapeWobbleOf(result.photos, false);
-  return x || y;
+// The largest shape harmonic taken out of either direction, 0 for none.
+double RemoveShapeWobble(TAlignResult& result) {
+  const double x = RemoveShapeWobbleOf(result.photos, true);
+  const double y = RemoveShapeWobbleOf(result.photos, false);
+  return std::max(x, y);
+}
+
+// The orbit's share of photo i's position along one direction (the turn's
+// once-a-turn term); none where it is no more than the jitter alone leaves in
+// it (about rms·√(2/n); more than four of those: an orbit).
+double Orbit(const TTurnFit& fit, int i, int n) {
+  if (!fit.fitted || n <= 0) return 0;
+  if (fit.Amplitude() < std::max(0.2, 4.0 * fit.rms * std::sqrt(2.0 / n))) return 0;
+  const double theta = 2 * std::numbers::pi * i / n;
+  return fit.cosTerm * std::cos(theta) + fit.sinTerm * std::sin(theta);
+}
+
+void NoteDoubts(TAlignResult& result, double shape) {
+  const double unmeasured = static_cast<double>(
+      std::count_if(result.photos.begin(), result.photos.end(), [](const TPhotoMeasure& m) { return !m.found; }));
+  const double outliers = static_cast<double>(
+      std::count_if(result.photos.begin(), result.photos.end(), [](const TPhotoMeasure& m) { return m.outlier; }));
+  // A shape's wander under a pixel is well told from the jitter; above it, the axis is a guess.
+  if (shape >= 1.0) result.doubts.push_back({TAlignResult::TDoubt::Shape, shape});
+  const double scatter = std::max(result.turnX.fitted ? result.turnX.rms : 0.0, result.turnY.fitted ? result.turnY.rms : 0.0);
+  if (scatter > 1.0) result.doubts.push_back({TAlignResult::TDoubt::Scatter, scatter});
+  if (outliers > 0) result.doubts.push_back({TAlignResult::TDoubt::Outliers, outliers});
+  if (unmeasured > 0) result.doubts.push_back({TAlignResult::TDoubt::Unmeasured, unmeasured});
 }
 
 }  // namespace
@@ -486,12 +530,11 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     result.failure = TAlignResult::Failure::Cancelled;
     return result;
   }
+  // Measured and fitted on the photos as imported: the offsets they stand at change nothing.
   std::vector<bool> found(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
-    const TPoint offset = photos[static_cast<size_t>(i)].offset;
-    m.before = m.after = offset;
-    m.x += offset.x, m.y += offset.y;
+    m.before = m.after = photos[static_cast<size_t>(i)].offset;
     found[static_cast<size_t>(i)] = m.found;
   }
   if (std::find(found.begin(), found.end(), true) == found.end()) {
@@ -499,20 +542,39 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     return result;
   }
   const int reference = std::clamp(options.reference, 0, n - 1);
-  const TPhotoMeasure& target = result.photos[static_cast<size_t>(reference)];
-  if (!target.found) {
+  if (!result.photos[static_cast<size_t>(reference)].found) {
     result.failure = TAlignResult::Failure::ReferenceNotMeasured;
     return result;
   }
   MarkOutliers(result, found);
-  if (options.method == TAlignMethod::Object && RemoveShapeWobble(result)) MarkOutliers(result, found);
+  const double shape = options.method == TAlignMethod::Object ? RemoveShapeWobble(result) : 0.0;
+  if (shape > 0) MarkOutliers(result, found);
+  // The turntable stays still: the object's orbit about it is left as it is.
+  const bool withOrbit = options.method == TAlignMethod::Object && options.hold == TAlignHold::Turntable;
+  for (int i = 0; i < n; ++i) {
+    TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+    m.holdX = m.x - (withOrbit ? Orbit(result.turnX, i, n) : 0.0) + m.before.x;
+    m.holdY = m.y - (withOrbit ? Orbit(result.turnY, i, n) : 0.0) + m.before.y;
+  }
+  const TPhotoMeasure& target = result.photos[static_cast<size_t>(reference)];
   const bool moveX = options.axis != TAlignAxis::Y, moveY = options.axis != TAlignAxis::X;
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+    m.exactX = m.before.x, m.exactY = m.before.y;
     if (!m.found || photos[static_cast<size_t>(i)].keep) continue;
-    if (moveX) m.after.x = RoundHalfEven<int32_t>(m.before.x + target.x - m.x);
-    if (moveY && m.foundY && target.foundY) m.after.y = RoundHalfEven<int32_t>(m.before.y + target.y - m.y);
+    if (moveX) m.exactX = m.before.x + target.holdX - m.holdX, m.after.x = RoundHalfEven<int32_t>(m.exactX);
+    if (moveY && m.foundY && target.foundY)
+      m.exactY = m.before.y + target.holdY - m.holdY, m.after.y = RoundHalfEven<int32_t>(m.exactY);
   }
+  NoteDoubts(result, shape);
+  // What the dialog draws: the photos where they stand, and the turn through them.
+  std::vector<bool> use(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+    m.x += m.before.x, m.y += m.before.y;
+    use[static_cast<size_t>(i)] = m.found && !m.outlier;
+  }
+  FitBoth(result, use);
   return result;
 }
 
@@ -532,18 +594,20 @@ TAlignResult AlignRows(const std::vector<TAlignPhoto>& photos, const TAlignOptio
     if (control.progress) part.progress = [&control, r, perRow, n](int done, int) { control.progress(r * perRow + done, n); };
     TAlignResult result = AlignPhotos(row, own, part);
     if (!result.Ok()) return result;
-    axisOf[static_cast<size_t>(r)] = result.photos[static_cast<size_t>(own.reference)].x;
+    axisOf[static_cast<size_t>(r)] = result.photos[static_cast<size_t>(own.reference)].holdX;
     if (r == referenceRow) {
       all.turnX = result.turnX, all.turnY = result.turnY, all.vertical = result.vertical;
     }
     all.photos.insert(all.photos.end(), result.photos.begin(), result.photos.end());
+    all.doubts.insert(all.doubts.end(), result.doubts.begin(), result.doubts.end());
   }
   // Every row's axis onto the reference's: the rows turn about one line.
   if (options.axis != TAlignAxis::Y)
     for (int i = 0; i < n; ++i) {
       TPhotoMeasure& m = all.photos[static_cast<size_t>(i)];
       if (!m.found || photos[static_cast<size_t>(i)].keep) continue;
-      m.after.x = RoundHalfEven<int32_t>(m.before.x + axisOf[static_cast<size_t>(referenceRow)] - m.x);
+      m.exactX = m.before.x + axisOf[static_cast<size_t>(referenceRow)] - m.holdX;
+      m.after.x = RoundHalfEven<int32_t>(m.exactX);
     }
   return all;
 }

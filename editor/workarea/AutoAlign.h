@@ -1,9 +1,11 @@
 #pragma once
 // Automatic alignment of a turntable series at work scale. Each photo's
-// position is measured (the object's axis and base line, or the picture's
-// shift against its neighbour), a turn model is fitted to the positions so the
-// user sees orbit, drift and jitter, and new offsets bring every photo's
-// position onto the reference photo's. Pure computation: no project, no window.
+// position is measured on the photo as imported (the object's axis and base
+// line, or the picture's shift against its neighbour), so the offsets it
+// stands at change nothing; a turn model is fitted to the positions so the
+// user sees orbit, drift and jitter, and new offsets bring what is to stay
+// still (the turntable, or the object) onto the reference photo's place.
+// Pure computation: no project, no window.
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -20,6 +22,10 @@ enum class TAlignMethod {
   Image,   // the whole picture's shift, by phase correlation around the loop
 };
 enum class TAlignAxis { X, Y, Both };
+// What the alignment keeps still: the turntable (the object circles it as it
+// did when off its centre; a handle or a heel swings as it does), or the
+// object's own axis (its orbit taken out too).
+enum class TAlignHold { Turntable, Object };
 
 struct TAlignPhoto {
   std::string name;
@@ -32,6 +38,7 @@ struct TAlignOptions {
   TAlignMethod method = TAlignMethod::Object;
   TAlignAxis axis = TAlignAxis::Both;
   int reference = 0;  // the photo whose position the others take
+  TAlignHold hold = TAlignHold::Turntable;
 };
 
 // x(θ) = centre + cosTerm·cos θ + sinTerm·sin θ + drift·(t − ½), with θ = 2πi/n
@@ -53,6 +60,8 @@ struct TPhotoMeasure {
   TPoint before, after;  // offsets
   double residualX = 0, residualY = 0;  // against the fitted turn
   bool outlier = false;  // far off the turn: a bump, a hand in the frame
+  double holdX = 0, holdY = 0;  // with the current offset, what the alignment brings onto the reference's
+  double exactX = 0, exactY = 0;  // the new offset before it is rounded to whole pixels
 };
 
 enum class TVerticalLine { Base, Top, Picture };
@@ -63,11 +72,20 @@ struct TAlignResult {
   std::vector<TPhotoMeasure> photos;
   TVerticalLine vertical = TVerticalLine::Base;  // what y measures
   TTurnFit turnX, turnY;
+  // Why the result may not be right (none: confident).
+  struct TDoubt {
+    enum Kind { Shape, Scatter, Outliers, Unmeasured } kind;
+    double amount;  // work pixels (Shape, Scatter) or photos
+  };
+  std::vector<TDoubt> doubts;
   bool Ok() const { return failure == Failure::None; }
+  bool Doubtful() const { return !doubts.empty(); }
   int Changed() const;  // photos whose offset changes
 };
 
 const char* AlignFailureText(TAlignResult::Failure failure);
+// The doubt in a few words, for the command line.
+std::string AlignDoubtText(const TAlignResult::TDoubt& doubt);
 
 struct TAlignControl {
   std::function<void(int done, int total)> progress;  // from any of the engine's threads, one call at a time

@@ -1,6 +1,8 @@
 // The automatic alignment dialog in the window: the live preview, Apply as one
 // step of the history, Cancel leaving everything as it was; the black-free box.
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,6 +92,34 @@ class AutoAlignTest : public QObject {
     QVERIFY(PhotosWithEdges(PhotoRects(w->Project().Layers()), w->Project().Layers().WorkSize(), w->Project().Corners()).empty());
     w->WM7Click();
     QCOMPARE(Offsets(*w), planned);
+  }
+
+  // The turntable still by default, the object's axis when asked; the summary
+  // says in plain words whether the result is sure.
+  void holdChoosesWhatStaysStillAndTheVerdictIsShown() {
+    TScriptedUser user;
+    auto w = Window();
+    QVERIFY(w);
+    std::vector<TPoint> turntable, object;
+    bool verdictShown = false;
+    user->dialogScript = [&](QDialog& d) {
+      auto& dialog = dynamic_cast<TfrmAutoAlign&>(d);
+      QSignalSpy finished(&dialog, &TfrmAutoAlign::runFinished);
+      if (!finished.wait(kav::test::kEventCapMs) || !dialog.Result().Ok()) return false;
+      for (const TPhotoMeasure& m : dialog.Result().photos) turntable.push_back(m.after);
+      const QString summary = dialog.findChild<QLabel*>("lblSummary")->text();
+      verdictShown = summary.contains(dialog.Result().Doubtful() ? QStringLiteral("確かではありません") : QStringLiteral("結果は確かです"));
+      dialog.findChild<QComboBox*>("cmbHold")->setCurrentIndex(1);
+      if (!finished.wait(kav::test::kEventCapMs) || !dialog.Result().Ok()) return false;
+      for (const TPhotoMeasure& m : dialog.Result().photos) object.push_back(m.after);
+      dialog.reject();
+      return true;
+    };
+    w->btnAutoAlignClick();
+    QVERIFY(verdictShown);
+    QCOMPARE(turntable.size(), size_t(8));
+    QCOMPARE(object.size(), size_t(8));
+    QVERIFY(turntable != object);  // an orbit of 8 px is kept by one and taken out by the other
   }
 
   void cancelChangesNothing() {

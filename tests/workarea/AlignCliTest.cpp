@@ -53,7 +53,7 @@ TEST_F(CliAlign, WritesTheAlignedProjectAndItsMeasurements) {
   EXPECT_GE(moved, 5);
   EXPECT_EQ(after.corners, before.corners);  // only the offsets change
   for (const char* key : {"\"photos\": [", "\"turnX\": {\"centre\"", "\"amplitude\"", "\"outliers\": [", "\"residualX\"",
-                          "\"vertical\": \""})
+                          "\"vertical\": \"", "\"hold\": \"turntable\"", "\"exact\": [", "\"confident\": ", "\"doubts\": ["})
     EXPECT_NE(out.str().find(key), std::string::npos) << key;
 
   // Only x, photo 3 kept, photo 2 the reference.
@@ -76,6 +76,7 @@ TEST_F(CliAlign, RefusesBadCommandLines) {
            {{in, "-o"}, 2, "needs a value"},
            {{in, "-o", "x.kvj", "--method", "magic"}, 2, "'object' or 'image'"},
            {{in, "-o", "x.kvj", "--axis", "z"}, 2, "'x', 'y' or 'both'"},
+           {{in, "-o", "x.kvj", "--hold", "camera"}, 2, "'turntable' or 'object'"},
            {{in, "-o", "x.kvj", "--keep", "nobody.jpg"}, 2, "no photo named 'nobody.jpg'"},
            {{(dir / "none.kvj").string(), "-o", "x.kvj"}, 1, "cannot read the project file"},
        }) {

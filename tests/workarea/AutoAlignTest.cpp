@@ -87,32 +87,63 @@ TSeries RenderSeries(const TScene& s, int n, double orbit, double drift, double 
   return series;
 }
 
-// After alignment every photo's true axis sits on the reference's, within the
-// whole-pixel rounding of an offset.
-TEST(AlignPhotos, ObjectMethodStillsTheAxisAndReportsTheOrbit) {
+// By default the turntable stays still: every photo's plate comes onto the
+// reference's, and the object circles it as it was shot (its orbit is not
+// the camera's to take out). Held by the object, its axis stays still
+// instead. Both to a small part of a pixel before the offsets are rounded.
+TEST(AlignPhotos, ObjectMethodKeepsTheTurntableOrTheObjectStill) {
   const TSeries series = RenderSeries(TScene{.grain = 3.0}, 18, 6.0, 4.0, 1.0);
-  const TAlignResult result = AlignPhotos(series.Photos(), {TAlignMethod::Object, TAlignAxis::Both, 0});
-  ASSERT_TRUE(result.Ok());
-  ASSERT_TRUE(result.turnX.fitted);
-  EXPECT_NEAR(result.turnX.Amplitude(), 6.0, 0.8);
-  for (size_t i = 0; i < series.poses.size(); ++i) {
-    const TPhotoMeasure& m = result.photos[i];
-    EXPECT_TRUE(m.found);
-    EXPECT_FALSE(m.outlier) << i;
-    EXPECT_NEAR(series.poses[i].axisX + m.after.x, series.poses[0].axisX, 0.75) << i;
-    EXPECT_NEAR(series.poses[i].baseY + m.after.y, series.poses[0].baseY, 0.85) << i;
+  for (const TAlignHold hold : {TAlignHold::Turntable, TAlignHold::Object}) {
+    const TAlignResult result = AlignPhotos(series.Photos(), {TAlignMethod::Object, TAlignAxis::Both, 0, hold});
+    ASSERT_TRUE(result.Ok());
+    ASSERT_TRUE(result.turnX.fitted);
+    EXPECT_NEAR(result.turnX.Amplitude(), 6.0, 0.8);
+    EXPECT_FALSE(result.Doubtful());
+    for (size_t i = 0; i < series.poses.size(); ++i) {
+      const TPhotoMeasure& m = result.photos[i];
+      const TPose &pose = series.poses[i], &first = series.poses[0];
+      EXPECT_TRUE(m.found);
+      EXPECT_FALSE(m.outlier) << i;
+      EXPECT_EQ(m.after.x, std::lround(m.exactX)) << i;
+      if (hold == TAlignHold::Turntable)
+        EXPECT_NEAR(pose.plateX + m.exactX, first.plateX, 0.45) << i;
+      else
+        EXPECT_NEAR(pose.axisX + m.exactX, first.axisX, 0.45) << i;
+      EXPECT_NEAR(pose.baseY + m.exactY, first.baseY, 0.5) << i;
+    }
+    EXPECT_EQ(result.photos[0].after, (TPoint{0, 0}));
   }
-  EXPECT_EQ(result.photos[0].after, (TPoint{0, 0}));
+}
+
+// Measured on the photos as imported: uneven offsets to start from give the
+// same offsets, and a second run on the first one's changes nothing.
+TEST(AlignPhotos, TheSameAnswerFromAnyStart) {
+  const TSeries series = RenderSeries(TScene{.grain = 3.0}, 18, 6.0, 4.0, 1.0);
+  const TAlignResult plain = AlignPhotos(series.Photos(), {});
+  ASSERT_TRUE(plain.Ok());
+  std::vector<TAlignPhoto> uneven = series.Photos(), again = series.Photos();
+  for (size_t i = 1; i < uneven.size(); ++i) uneven[i].offset = {int32_t(i % 5) * 3 - 6, int32_t(i % 3) * 4 - 4};
+  for (size_t i = 0; i < again.size(); ++i) again[i].offset = plain.photos[i].after;
+  const TAlignResult fromUneven = AlignPhotos(uneven, {}), second = AlignPhotos(again, {});
+  ASSERT_TRUE(fromUneven.Ok());
+  ASSERT_TRUE(second.Ok());
+  for (size_t i = 0; i < uneven.size(); ++i) {
+    EXPECT_EQ(fromUneven.photos[i].after, plain.photos[i].after) << i;
+    EXPECT_NEAR(fromUneven.photos[i].exactX, plain.photos[i].exactX, 1e-9) << i;
+    EXPECT_EQ(second.photos[i].after, plain.photos[i].after) << i;
+  }
+  EXPECT_EQ(second.Changed(), 0);
 }
 
 // Rows shot at two camera heights: each row keeps its own base line (the
-// reference's place in its turn), and every photo's axis comes onto the
+// reference's place in its turn), and every photo's turntable comes onto the
 // reference's, across the rows.
 TEST(AlignPhotos, RowsTurnAboutOneAxisAndKeepTheirOwnBase) {
   const TScene s{.grain = 3.0};
   TSeries upper = RenderSeries(s, 12, 4.0, 2.0, 1.0), lower = RenderSeries(s, 12, 3.0, -2.0, 1.0);
   for (size_t i = 0; i < lower.poses.size(); ++i) {
     lower.poses[i].axisX += 9.0;   // the second height's camera stood a little aside
+    lower.poses[i].plateX += 9.0;
     lower.poses[i].baseY -= 14.0;  // and saw the base higher
     lower.pictures[i] = scene::Render(s, lower.poses[i], 500u + uint32_t(i));
   }
@@ -128,7 +159,8 @@ TEST(AlignPhotos, RowsTurnAboutOneAxisAndKeepTheirOwnBase) {
     const TPose& pose = i < 12 ? upper.poses[i] : lower.poses[i - 12];
     const TPose& rowReference = i < 12 ? upper.poses[0] : lower.poses[0];
     const TPhotoMeasure& m = result.photos[i];
-    EXPECT_NEAR(pose.axisX + m.after.x, upper.poses[0].axisX, 0.75) << i;
+    EXPECT_NEAR(pose.plateX + m.exactX, upper.poses[0].plateX, 0.75) << i;
+    EXPECT_EQ(m.after.x, std::lround(m.exactX)) << i;
     EXPECT_NEAR(pose.baseY + m.after.y, rowReference.baseY, 0.85) << i;
   }
 }
@@ -149,6 +181,10 @@ TEST(AlignPhotos, ObjectMethodLeavesTheShapesHalfTurnWobble) {
   ASSERT_TRUE(result.Ok());
   for (size_t i = 0; i < series.poses.size(); ++i)
     EXPECT_NEAR(series.poses[i].axisX - wobble[i] + result.photos[i].after.x, series.poses[0].axisX - wobble[0], 0.8) << i;
+  // A wander of that size makes the axis a guess, and the result says so.
+  ASSERT_TRUE(result.Doubtful());
+  EXPECT_EQ(result.doubts[0].kind, TAlignResult::TDoubt::Shape);
+  EXPECT_NEAR(result.doubts[0].amount, 4.0, 1.0);
 }
 
 TEST(AlignPhotos, MarksABumpAsOutlier) {

@@ -110,6 +110,9 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
   cmbAxis = new QComboBox(this);
   cmbAxis->setObjectName("cmbAxis");
   cmbAxis->addItems({QStringLiteral("横と縦"), QStringLiteral("横だけ"), QStringLiteral("縦だけ")});
+  cmbHold = new QComboBox(this);
+  cmbHold->setObjectName("cmbHold");
+  cmbHold->addItems({QStringLiteral("回転台（商品は撮ったとおりに回る）"), QStringLiteral("商品の軸（中心からの外れも消す）")});
   lstKeep = new QListWidget(this);
   lstKeep->setObjectName("lstKeep");
   lstKeep->setMaximumHeight(90);
@@ -138,6 +141,7 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("方法:"), cmbMethod);
   form->addRow(QStringLiteral("方向:"), cmbAxis);
+  form->addRow(QStringLiteral("止めるもの:"), cmbHold);
   form->addRow(QStringLiteral("位置を変えない写真:"), lstKeep);
   auto* progressRow = new QHBoxLayout;
   progressRow->addWidget(pbAlign, 1);
@@ -152,6 +156,7 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
 
   connect(cmbMethod, &QComboBox::currentIndexChanged, this, &TfrmAutoAlign::Run);
   connect(cmbAxis, &QComboBox::currentIndexChanged, this, &TfrmAutoAlign::Run);
+  connect(cmbHold, &QComboBox::currentIndexChanged, this, &TfrmAutoAlign::Run);
   connect(lstKeep, &QListWidget::itemChanged, this, &TfrmAutoAlign::Run);
   connect(btnStop, &QPushButton::clicked, this, [this] {
     runner_.Cancel();
@@ -169,6 +174,7 @@ TAlignOptions TfrmAutoAlign::Options() const {
   options.axis = cmbAxis->currentIndex() == 1 ? TAlignAxis::X : cmbAxis->currentIndex() == 2 ? TAlignAxis::Y : TAlignAxis::Both;
   const TLayerItemObject* active = project_.Layers().ActiveItem();
   options.reference = active ? std::max(0, active->Index()) : 0;
+  options.hold = cmbHold->currentIndex() == 1 ? TAlignHold::Object : TAlignHold::Turntable;
   return options;
 }
 
@@ -240,7 +246,32 @@ void TfrmAutoAlign::ShowSummary() {
   }
   if (!odd.isEmpty()) text += QStringLiteral("\n大きく外れた写真（赤丸）: %1").arg(odd.join(QStringLiteral("、")));
   if (!missed.isEmpty()) text += QStringLiteral("\n測れなかった写真（そのまま）: %1").arg(missed.join(QStringLiteral("、")));
+  text += DoubtText();
   lblSummary->setText(text);
+}
+
+QString TfrmAutoAlign::DoubtText() const {
+  if (!result_.Doubtful()) return QStringLiteral("\n結果は確かです。");
+  QString text = QStringLiteral("\nこの結果は確かではありません。");
+  bool shape = false;
+  for (const TAlignResult::TDoubt& d : result_.doubts) {
+    switch (d.kind) {
+      case TAlignResult::TDoubt::Shape:
+        shape = true;
+        text += QStringLiteral("\n・商品の形（角、取っ手など）で輪郭の中心が %1 px 揺れるため、軸の位置ははっきりしません。").arg(d.amount, 0, 'f', 1);
+        break;
+      case TAlignResult::TDoubt::Scatter:
+        text += QStringLiteral("\n・写真の位置が回転の曲線から %1 px ばらついています。").arg(d.amount, 0, 'f', 1);
+        break;
+      case TAlignResult::TDoubt::Outliers: text += QStringLiteral("\n・大きく外れた写真があります。"); break;
+      case TAlignResult::TDoubt::Unmeasured: text += QStringLiteral("\n・測れなかった写真があります。"); break;
+    }
+  }
+  // The safer result: the vertical line holds where the axis does not.
+  text += shape && cmbAxis->currentIndex() != 2
+              ? QStringLiteral("\n「方向」を「縦だけ」にするか、適用せずに閉じることをおすすめします。")
+              : QStringLiteral("\n適用する前に、写真を切り替えて確かめてください。");
+  return text;
 }
 
 void TfrmAutoAlign::ShowOffsets(bool after) {

@@ -64,6 +64,8 @@ class TfrmAutoAlign : public QDialog {
   void StopWorker();
   void ShowOffsets(bool after);
   void ShowSummary();
+  // Whether the result is sure, and if not why and what is safer, in plain words.
+  QString DoubtText() const;
   TAlignOptions Options() const;
 
   TProject& project_;
@@ -74,6 +76,7 @@ class TfrmAutoAlign : public QDialog {
   TJobRunner runner_;
   QComboBox* cmbMethod;
   QComboBox* cmbAxis;
+  QComboBox* cmbHold;  // the turntable or the object's axis stays still
   QListWidget* lstKeep;
   QProgressBar* pbAlign;
   QPushButton* btnStop;
