@@ -38,10 +38,12 @@ bool TBackdropModel::Fit(const cv::Mat& picture, bool bottomToo) {
     for (int y = height_ - band; y < height_; ++y)
       for (int x = 0; x < width_; ++x) take(x, y);
   if (points.size() < 3 * Terms) return false;
-  // First away from the border's median colour: a product touching the edge
-  // over a long stretch would otherwise bend the first fit towards it, and
-  // every residual with it, so that nothing stood out.
-  std::vector<bool> use(points.size(), true);
+  // From all the points, and from those near the border's median colour: a
+  // product touching the edge over a long stretch bends a fit to all of them
+  // towards it, and every residual with it, so that a limit taken from them
+  // keeps it in; a steep sweep is better fitted from all. The second only
+  // when it lays clearly more points (a tenth of them) within a few levels of itself.
+  std::vector<bool> all(points.size(), true), near(points.size(), true);
   {
     cv::Vec3d middle;
     for (int c = 0; c < 3; ++c) {
@@ -55,8 +57,27 @@ bool TBackdropModel::Fit(const cv::Mat& picture, bool bottomToo) {
       away[i] = cv::norm(cv::Vec3d(px[0], px[1], px[2]) - middle);
     }
     const double limit = std::max(6.0, 3.0 * 1.4826 * Median(away));
-    for (size_t i = 0; i < points.size(); ++i) use[i] = away[i] <= limit;
+    for (size_t i = 0; i < points.size(); ++i) near[i] = away[i] <= limit;
   }
+  int bestClose = -1;
+  std::vector<bool> use;
+  double best[3][Terms] = {};
+  for (std::vector<bool>* start : {&all, &near}) {
+    if (!Refine(picture, points, *start)) continue;
+    int close = 0;
+    for (const cv::Point& p : points) close += Distance(picture, p.x, p.y) <= 8.0;
+    if (bestClose >= 0 && close <= bestClose + static_cast<int>(points.size() / 10)) continue;
+    bestClose = close, use = *start;
+    std::copy(&coefficients_[0][0], &coefficients_[0][0] + 3 * Terms, &best[0][0]);
+  }
+  if (bestClose < 0) return false;
+  std::copy(&best[0][0], &best[0][0] + 3 * Terms, &coefficients_[0][0]);
+  border_ = points;
+  borderUse_ = use;
+  return true;
+}
+
+bool TBackdropModel::Refine(const cv::Mat& picture, const std::vector<cv::Point>& points, std::vector<bool>& use) {
   for (int round = 0; round < 3; ++round) {
     if (!Solve(picture, points, use)) return false;
     std::vector<double> residual(points.size());
@@ -68,8 +89,6 @@ bool TBackdropModel::Fit(const cv::Mat& picture, bool bottomToo) {
     const double limit = std::max(6.0, 3.0 * 1.4826 * Median(inliers));
     for (size_t i = 0; i < points.size(); ++i) use[i] = residual[i] <= limit;
   }
-  border_ = points;
-  borderUse_ = use;
   return Solve(picture, points, use);
 }
 

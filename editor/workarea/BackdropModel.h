@@ -35,6 +35,8 @@ class TBackdropModel {
     terms[0] = 1, terms[1] = u, terms[2] = v, terms[3] = u * u, terms[4] = u * v, terms[5] = v * v;
   }
   bool Solve(const cv::Mat& picture, const std::vector<cv::Point>& points, const std::vector<bool>& use);
+  // Fits to `use`, then again to the points within a few times the inliers' usual distance, three times.
+  bool Refine(const cv::Mat& picture, const std::vector<cv::Point>& points, std::vector<bool>& use);
   double Distance(const cv::Mat& picture, int x, int y) const;
 
   int width_ = 0, height_ = 0;

@@ -158,6 +158,24 @@ TEST(BackdropKey, TransparentLeavesTheObjectAndItsShadowAlone) {
   }
 }
 
+// A product cut by the frame's edge over most of its height (a box set
+// tight): the backdrop is still found around it, and the product kept whole.
+TEST(BackdropKey, FindsTheBackdropBesideAProductAtTheEdge) {
+  cv::Mat frame(240, 320, CV_8UC3, cv::Scalar(228, 220, 216)), truth = cv::Mat::zeros(240, 320, CV_8U);
+  cv::rectangle(frame, {0, 40}, {39, 199}, cv::Scalar(46, 58, 176), -1);
+  cv::rectangle(truth, {0, 40}, {39, 199}, 255, -1);
+  cv::Mat grain(frame.size(), CV_8UC3);
+  cv::randn(grain, cv::Scalar::all(0), cv::Scalar::all(2.5));
+  frame += grain;
+  TBackdropSetting white;
+  ASSERT_TRUE(ParseBackdropMode("white", white));
+  cv::Mat alpha;
+  const TBackdropKey key = KeyBackdrop(frame, white, {1, 1, 1}, &alpha);
+  ASSERT_TRUE(key.keyed) << key.doubt;
+  const cv::Mat mask = alpha >= 128;
+  EXPECT_GE(cv::countNonZero(mask & truth) / static_cast<double>(cv::countNonZero(mask | truth)), 0.97);
+}
+
 // A cast shadow is backdrop: removed it is white, kept it darkens the white as
 // it darkened the grey; a grey bottle, of the backdrop's own hue, stays whole
 // beside the lighter shadow it casts.
