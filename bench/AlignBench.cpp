@@ -6,6 +6,8 @@
 //
 //   bench_align accuracy [PROGRAMDIR]   rendered series, and the samples in PROGRAMDIR/samples
 //   bench_align series OUTDIR [COUNT WIDTH HEIGHT]
+//   bench_align folders DIR...          ray-traced series with their planted camera shifts
+//                                       (bench/scenes/align_scenes.py): the turntable's residual
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -167,11 +169,107 @@ int Accuracy(const fs::path& programDir) {
   return 0;
 }
 
+// A ray-traced series (bench/scenes/align_scenes.py): the planted camera
+// shift of each photo (photo pixels; the turntable's axis moves with it).
+bool ReadTruth(const fs::path& file, std::vector<double>& dx, std::vector<double>& dy) {
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (!f) return false;
+  int i = 0;
+  double x = 0, y = 0;
+  while (std::fscanf(f, "%d %lf %lf", &i, &x, &y) == 3) dx.push_back(x), dy.push_back(y);
+  std::fclose(f);
+  return !dx.empty();
+}
+
+// The residual RMS of the true turntable axis along one direction: where it
+// lands on the work area (its planted shift at work scale plus the offset).
+double AxisResidual(const std::vector<double>& shift, double scale, const std::vector<double>& offsets) {
+  std::vector<double> placed;
+  for (size_t i = 0; i < shift.size(); ++i) placed.push_back(shift[i] * scale + offsets[i]);
+  return Rms(placed);
+}
+
+int Series(const std::vector<fs::path>& folders) {
+  std::printf("%-16s %11s %11s %11s %11s %11s %10s %8s %8s %7s\n", "series", "unaligned", "default",
+              "sub-pixel", "hold object", "image", "verdict", "uneven", "again", "ms");
+  std::printf("%-16s %11s %11s %11s %11s %11s\n", "", "x / y", "x / y", "x / y", "x / y", "x / y");
+  double worst = 0, worstExact = 0;
+  for (const fs::path& folder : folders) {
+    std::vector<double> dx, dy;
+    TProjectState file;
+    std::string error;
+    TProject project;
+    Bitmap24 work;
+    project.Layers().SetDrawTarget(&work);
+    if (!ReadTruth(folder / "truth.txt", dx, dy) || !ReadProjectFile(folder / "series.kvj", file, error) ||
+        !LoadProject(file, project, error) || project.Layers().Count() != static_cast<int>(dx.size())) {
+      std::cerr << folder << ": cannot read the series " << error << "\n";
+      return 1;
+    }
+    const double s = project.Layers().GetWorkScale();
+    const TAlignSeries series = TAlignSeries::Of(project.Layers());
+    auto run = [&](const std::vector<TAlignPhoto>& photos, TAlignMethod method, TAlignHold hold) {
+      return AlignPhotos(photos, {method, TAlignAxis::Both, 0, hold});
+    };
+    auto offsets = [](const TAlignResult& r, bool exact, bool horizontal) {
+      std::vector<double> v;
+      for (const TPhotoMeasure& m : r.photos)
+        v.push_back(exact ? (horizontal ? m.exactX : m.exactY) : (horizontal ? m.after.x : m.after.y));
+      return v;
+    };
+    auto pair = [&](const TAlignResult& r, bool exact) {
+      char text[32];
+      if (!r.Ok()) return std::string("failed");
+      std::snprintf(text, sizeof text, "%.2f / %.2f", AxisResidual(dx, s, offsets(r, exact, true)),
+                    AxisResidual(dy, s, offsets(r, exact, false)));
+      return std::string(text);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const TAlignResult plain = run(series.photos, TAlignMethod::Object, TAlignHold::Turntable);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const TAlignResult object = run(series.photos, TAlignMethod::Object, TAlignHold::Object);
+    const TAlignResult image = run(series.photos, TAlignMethod::Image, TAlignHold::Turntable);
+    // From uneven offsets, and again on its own result: the largest change of an offset.
+    std::vector<TAlignPhoto> uneven = series.photos, again = series.photos;
+    for (size_t i = 0; i < uneven.size(); ++i) {
+      uneven[i].offset = {static_cast<int32_t>(i % 5) * 3 - 6, static_cast<int32_t>(i % 3) * 4 - 4};
+      uneven[0].offset = {0, 0};
+      if (plain.Ok()) again[i].offset = plain.photos[i].after;
+    }
+    const TAlignResult fromUneven = run(uneven, TAlignMethod::Object, TAlignHold::Turntable);
+    const TAlignResult second = run(again, TAlignMethod::Object, TAlignHold::Turntable);
+    double unevenDiff = 0, againDiff = 0;
+    for (size_t i = 0; plain.Ok() && fromUneven.Ok() && second.Ok() && i < plain.photos.size(); ++i) {
+      unevenDiff = std::max({unevenDiff, std::abs(fromUneven.photos[i].exactX - plain.photos[i].exactX),
+                             std::abs(fromUneven.photos[i].exactY - plain.photos[i].exactY)});
+      againDiff = std::max({againDiff, std::abs(double(second.photos[i].after.x - plain.photos[i].after.x)),
+                            std::abs(double(second.photos[i].after.y - plain.photos[i].after.y))});
+    }
+    std::vector<double> none(dx.size(), 0.0);
+    char before[32];
+    std::snprintf(before, sizeof before, "%.2f / %.2f", AxisResidual(dx, s, none), AxisResidual(dy, s, none));
+    if (plain.Ok()) {
+      worst = std::max({worst, AxisResidual(dx, s, offsets(plain, false, true)), AxisResidual(dy, s, offsets(plain, false, false))});
+      worstExact = std::max({worstExact, AxisResidual(dx, s, offsets(plain, true, true)), AxisResidual(dy, s, offsets(plain, true, false))});
+    }
+    std::printf("%-16s %11s %11s %11s %11s %11s %10s %8.2f %8.0f %7.0f\n", folder.filename().c_str(), before,
+                pair(plain, false).c_str(), pair(plain, true).c_str(), pair(object, false).c_str(), pair(image, false).c_str(),
+                plain.Ok() ? (plain.Doubtful() ? "doubtful" : "confident") : "-", unevenDiff, againDiff, ms);
+    for (const TAlignResult::TDoubt& d : plain.doubts) std::printf("%16s   doubt: %s\n", "", AlignDoubtText(d).c_str());
+  }
+  std::printf("worst residual with the default settings: %.2f work px (%.2f before the offsets are rounded)\n", worst,
+              worstExact);
+  std::printf("(residual RMS of the true turntable axis, work px; uneven: largest change of an offset from uneven\n"
+              " offsets to start from, px; again: largest change of a second run on the first's result, px)\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "accuracy") return Accuracy(argc > 2 ? fs::path(argv[2]) : fs::path("build/kavelin"));
+  if (mode == "folders" && argc > 2) return Series(std::vector<fs::path>(argv + 2, argv + argc));
   if (mode == "series" && (argc == 3 || argc == 6)) {
     const int count = argc == 6 ? std::stoi(argv[3]) : 36;
     const scene::TScene s{.width = argc == 6 ? std::stoi(argv[4]) : 3000,
@@ -180,6 +278,6 @@ int main(int argc, char** argv) {
     WriteSeries(argv[2], count, s, 20.0, 12.0, 3.0);
     return 0;
   }
-  std::cerr << "usage: bench_align accuracy [PROGRAMDIR] | series OUTDIR [COUNT WIDTH HEIGHT]\n";
+  std::cerr << "usage: bench_align accuracy [PROGRAMDIR] | series OUTDIR [COUNT WIDTH HEIGHT] | folders DIR...\n";
   return 2;
 }

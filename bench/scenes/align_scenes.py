@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Ray-traced turntable series for the alignment benchmark (POV-Ray).
+
+    align_scenes.py OUT FRAMES WIDTH HEIGHT
+
+Each scene is one turn of FRAMES photos of a product on a turntable, shot by
+a camera that drifts and shakes by a few pixels: every render is moved by a
+planted sub-pixel shift (the camera's), darkened towards its corners by the
+lens (which stays with the frame), given sensor grain and saved as a JPEG of
+quality 92. NAME/truth.txt lists each photo's planted shift ("i dx dy", photo
+pixels; the turntable's axis moves with it) and NAME/series.kvj the project.
+Scenes vary in product, plate, camera height, light and how far the product
+stands off the turntable's centre; they are made for measuring, not for
+tuning on.
+"""
+import os, random, subprocess, sys
+from concurrent.futures import ThreadPoolExecutor
+
+from products import PRODUCTS, SWEEP, povray
+
+out, frames, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+MARGIN = 24  # rendered around the frame, so a shifted frame has no edge to show
+
+PLATE = """union {
+  cylinder { <0, 0, 0>, <0, 0.07, 0>, 1.7 pigment { rgb %s } }
+  torus { 1.7, 0.035 translate <0, 0.035, 0> pigment { rgb 0.2 } }
+}"""
+
+SCENES = [  # name, product, plate colour (None: none), camera height, light x, off the centre, drift, jitter, seed
+    ("box-centred", "box", "0.42", 2.2, -4.0, 0.0, 6.0, 2.5, 1),
+    ("box-aside", "box", "0.42", 2.6, 3.0, 0.45, 6.0, 2.5, 2),
+    ("bottle-plate", "bottle", "<0.3,0.28,0.26>", 1.6, 3.5, 0.3, -5.0, 2.0, 3),
+    ("mug-handle", "mug", None, 2.8, -2.5, 0.0, 7.0, 3.0, 4),
+    ("mug-plate-low", "mug", "0.5", 1.3, 2.0, 0.15, 4.0, 2.0, 5),
+    ("shoe-sweep", "shoe", None, 2.0, 4.5, 0.2, -6.0, 2.5, 6),
+]
+
+def scene(product, plate, camera, light, off, angle):
+    lift = 0.07 if plate else 0.0
+    body = [
+        "#version 3.7;", "global_settings { assumed_gamma 1.0 }",
+        "camera { location <0, %g, -7.5> look_at <0, 1.0, 0> angle 40 }" % camera,
+        "background { rgb 0 }",
+        "light_source { <%g, 9, -5> color rgb 1.1 area_light <3,0,0>, <0,0,3>, 5, 5 adaptive 1 jitter }" % light,
+        "light_source { <%g, 4, -6> color rgb 0.35 shadowless }" % (-light),
+        SWEEP % "pigment { rgb <0.88,0.87,0.85> } finish { diffuse 0.9 ambient 0.06 }",
+    ]
+    # The turntable turns about its own centre, the plate with it; the product may stand off it.
+    turning = "object { %s translate <%g, %g, 0> }" % (PRODUCTS[product], off, lift)
+    if plate:
+        turning = "union { %s object { %s } }" % (turning, PLATE % plate)
+    body.append("object { %s rotate y*%g }" % (turning, angle))
+    return "\n".join(body) + "\n"
+
+def shoot(job):
+    name, i, text, dx, dy = job
+    folder = os.path.join(out, name)
+    raw = os.path.join(folder, "raw%02d.png" % i)
+    povray(text, raw, width + 2 * MARGIN, height + 2 * MARGIN)
+    # The camera's shift, the lens's fall-off, grain, then the camera's JPEG.
+    subprocess.run(["convert", raw, "-virtual-pixel", "edge", "-distort", "SRT", "0,0 1 0 %.4f,%.4f" % (dx, dy),
+                    "-crop", "%dx%d+%d+%d" % (width, height, MARGIN, MARGIN), "+repage",
+                    "(", "-size", "%dx%d" % (width, height), "radial-gradient:white-gray78", ")",
+                    "-compose", "multiply", "-composite", "-seed", str(i + 7), "-attenuate", "0.35", "+noise",
+                    "Gaussian", "-quality", "92", os.path.join(folder, "view_%02d.jpg" % i)], check=True)
+    os.remove(raw)
+
+jobs = []
+for name, product, plate, camera, light, off, drift, jitter, seed in SCENES:
+    folder = os.path.join(out, name)
+    os.makedirs(folder, exist_ok=True)
+    shake = random.Random(seed)
+    truth, project = [], ["[project]", "itemCount=%d" % frames]
+    for i in range(frames):
+        t = i / (frames - 1)
+        dx = drift * (t - 0.5) + shake.uniform(-jitter, jitter)
+        dy = 0.4 * drift * (t - 0.5) + shake.uniform(-jitter, jitter)
+        truth.append("%d %.4f %.4f" % (i, dx, dy))
+        project += ["[projectItem%d]" % i, "name=%s" % os.path.abspath(os.path.join(folder, "view_%02d.jpg" % i))]
+        jobs.append((name, i, scene(product, plate, camera, light, off, 360.0 * i / frames), dx, dy))
+    open(os.path.join(folder, "truth.txt"), "w").write("\n".join(truth) + "\n")
+    open(os.path.join(folder, "series.kvj"), "w").write("\r\n".join(project) + "\r\n")
+with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
+    list(pool.map(shoot, jobs))
+print(" ".join(s[0] for s in SCENES))
