@@ -24,6 +24,7 @@
 #include "editor/project/PrjSave.h"
 #include "editor/project/Project.h"
 #include "editor/workarea/AutoAlign.h"
+#include "editor/workarea/StillCamera.h"
 #include "support/TurntableScene.h"
 #include "tools/SampleShake.h"
 
@@ -189,6 +190,19 @@ double AxisResidual(const std::vector<double>& shift, double scale, const std::v
   return Rms(placed);
 }
 
+// The series in `folder` loaded into `project` (drawing into `work`), with its planted shifts.
+bool LoadSeries(const fs::path& folder, TProject& project, Bitmap24& work, std::vector<double>& dx,
+                std::vector<double>& dy) {
+  TProjectState file;
+  std::string error;
+  project.Layers().SetDrawTarget(&work);
+  if (ReadTruth(folder / "truth.txt", dx, dy) && ReadProjectFile(folder / "series.kvj", file, error) &&
+      LoadProject(file, project, error) && project.Layers().Count() == static_cast<int>(dx.size()))
+    return true;
+  std::cerr << folder << ": cannot read the series " << error << "\n";
+  return false;
+}
+
 int Series(const std::vector<fs::path>& folders) {
   std::printf("%-16s %11s %11s %11s %11s %11s %10s %8s %8s %7s\n", "series", "unaligned", "default",
               "sub-pixel", "hold object", "image", "verdict", "uneven", "again", "ms");
@@ -196,16 +210,9 @@ int Series(const std::vector<fs::path>& folders) {
   double worst = 0, worstExact = 0;
   for (const fs::path& folder : folders) {
     std::vector<double> dx, dy;
-    TProjectState file;
-    std::string error;
     TProject project;
     Bitmap24 work;
-    project.Layers().SetDrawTarget(&work);
-    if (!ReadTruth(folder / "truth.txt", dx, dy) || !ReadProjectFile(folder / "series.kvj", file, error) ||
-        !LoadProject(file, project, error) || project.Layers().Count() != static_cast<int>(dx.size())) {
-      std::cerr << folder << ": cannot read the series " << error << "\n";
-      return 1;
-    }
+    if (!LoadSeries(folder, project, work, dx, dy)) return 1;
     const double s = project.Layers().GetWorkScale();
     const TAlignSeries series = TAlignSeries::Of(project.Layers());
     auto run = [&](const std::vector<TAlignPhoto>& photos, TAlignMethod method, TAlignHold hold) {
@@ -239,9 +246,11 @@ int Series(const std::vector<fs::path>& folders) {
     const TAlignResult fromUneven = run(uneven, TAlignMethod::Object, TAlignHold::Turntable);
     const TAlignResult second = run(again, TAlignMethod::Object, TAlignHold::Turntable);
     double unevenDiff = 0, againDiff = 0;
+    // (an axis left as it was keeps the offsets it was given)
+    const bool movedX = plain.sourceX != TAxisSource::Left, movedY = plain.sourceY != TAxisSource::Left;
     for (size_t i = 0; plain.Ok() && fromUneven.Ok() && second.Ok() && i < plain.photos.size(); ++i) {
-      unevenDiff = std::max({unevenDiff, std::abs(fromUneven.photos[i].exactX - plain.photos[i].exactX),
-                             std::abs(fromUneven.photos[i].exactY - plain.photos[i].exactY)});
+      unevenDiff = std::max({unevenDiff, movedX ? std::abs(fromUneven.photos[i].exactX - plain.photos[i].exactX) : 0.0,
+                             movedY ? std::abs(fromUneven.photos[i].exactY - plain.photos[i].exactY) : 0.0});
       againDiff = std::max({againDiff, std::abs(double(second.photos[i].after.x - plain.photos[i].after.x)),
                             std::abs(double(second.photos[i].after.y - plain.photos[i].after.y))});
     }
@@ -252,9 +261,10 @@ int Series(const std::vector<fs::path>& folders) {
       worst = std::max({worst, AxisResidual(dx, s, offsets(plain, false, true)), AxisResidual(dy, s, offsets(plain, false, false))});
       worstExact = std::max({worstExact, AxisResidual(dx, s, offsets(plain, true, true)), AxisResidual(dy, s, offsets(plain, true, false))});
     }
-    std::printf("%-16s %11s %11s %11s %11s %11s %10s %8.2f %8.0f %7.0f\n", folder.filename().c_str(), before,
+    std::printf("%-16s %11s %11s %11s %11s %11s %10s %8.2f %8.0f %7.0f   x from %s, y from %s\n", folder.filename().c_str(), before,
                 pair(plain, false).c_str(), pair(plain, true).c_str(), pair(object, false).c_str(), pair(image, false).c_str(),
-                plain.Ok() ? (plain.Doubtful() ? "doubtful" : "confident") : "-", unevenDiff, againDiff, ms);
+                plain.Ok() ? (plain.Doubtful() ? "doubtful" : "confident") : "-", unevenDiff, againDiff, ms,
+                AxisSourceText(plain.sourceX), AxisSourceText(plain.sourceY));
     for (const TAlignResult::TDoubt& d : plain.doubts) std::printf("%16s   doubt: %s\n", "", AlignDoubtText(d).c_str());
   }
   std::printf("worst residual with the default settings: %.2f work px (%.2f before the offsets are rounded)\n", worst,
@@ -264,12 +274,47 @@ int Series(const std::vector<fs::path>& folders) {
   return 0;
 }
 
+// The camera from the still parts alone, against the planted shifts.
+int Still(const std::vector<fs::path>& folders) {
+  for (const fs::path& folder : folders) {
+    std::vector<double> dx, dy;
+    TProject project;
+    Bitmap24 work;
+    if (!LoadSeries(folder, project, work, dx, dy)) return 1;
+    const double s = project.Layers().GetWorkScale();
+    const TAlignSeries series = TAlignSeries::Of(project.Layers());
+    std::vector<const Bitmap24*> pictures;
+    std::vector<TMovingBox> boxes;
+    for (const TAlignPhoto& p : series.photos) {
+      pictures.push_back(p.picture);
+      const TObjectMeasure m = MeasureObject(*p.picture);
+      if (m.Found()) boxes.push_back({m.left, m.top, m.right, m.bottom});
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const TStillCamera camera = MeasureStillCamera(pictures, boxes);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> ex, ey;
+    double worst = 0;
+    for (size_t i = 0; i < dx.size(); ++i) {
+      if (!camera.shifts[i].foundX || !camera.shifts[i].foundY) continue;
+      ex.push_back(camera.shifts[i].dx - dx[i] * s), ey.push_back(camera.shifts[i].dy - dy[i] * s);
+    }
+    const double mx = Rms(ex), my = Rms(ey);
+    for (size_t i = 0; i < ex.size(); ++i) worst = std::max(worst, std::hypot(ex[i] - std::accumulate(ex.begin(), ex.end(), 0.0) / ex.size(), ey[i] - std::accumulate(ey.begin(), ey.end(), 0.0) / ey.size()));
+    std::printf("%-16s scale %.3f found %zu/%zu still %.2f  error rms x %.3f y %.3f worst %.3f  expected x %.3f y %.3f  usable %d %d  %.0f ms\n",
+                folder.filename().c_str(), s, ex.size(), dx.size(), camera.stillShare, mx, my, worst, camera.errorX,
+                camera.errorY, camera.UsableX(), camera.UsableY(), ms);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "accuracy") return Accuracy(argc > 2 ? fs::path(argv[2]) : fs::path("build/kavelin"));
   if (mode == "folders" && argc > 2) return Series(std::vector<fs::path>(argv + 2, argv + argc));
+  if (mode == "still" && argc > 2) return Still(std::vector<fs::path>(argv + 2, argv + argc));
   if (mode == "series" && (argc == 3 || argc == 6)) {
     const int count = argc == 6 ? std::stoi(argv[3]) : 36;
     const scene::TScene s{.width = argc == 6 ? std::stoi(argv[4]) : 3000,

@@ -37,6 +37,8 @@ void PrintJson(const TAlignSeries& series, const TAlignResult& result, const TAl
                std::ostream& out) {
   out << "{\n  \"method\": \"" << (options.method == TAlignMethod::Object ? "object" : "image") << "\",\n"
       << "  \"hold\": \"" << (options.hold == TAlignHold::Object ? "object" : "turntable") << "\",\n"
+      << "  \"sourceX\": \"" << AxisSourceText(result.sourceX) << "\",\n"
+      << "  \"sourceY\": \"" << AxisSourceText(result.sourceY) << "\",\n"
       << "  \"reference\": " << JsonString(series.photos[static_cast<size_t>(options.reference)].name) << ",\n"
       << "  \"vertical\": \""
       << (result.vertical == TVerticalLine::Base ? "base" : result.vertical == TVerticalLine::Top ? "top" : "picture")

@@ -10,6 +10,7 @@
 #include "common/Parallel.h"
 #include "common/Rounding.h"
 #include "editor/workarea/BackdropModel.h"
+#include "editor/workarea/StillCamera.h"
 
 namespace kav {
 
@@ -122,15 +123,28 @@ const char* AlignFailureText(TAlignResult::Failure failure) {
   return "";
 }
 
+const char* AxisSourceText(TAxisSource source) {
+  switch (source) {
+    case TAxisSource::Still: return "still parts";
+    case TAxisSource::Object: return "object";
+    case TAxisSource::Picture: return "picture";
+    case TAxisSource::Left: return "left as it was";
+  }
+  return "";
+}
+
 std::string AlignDoubtText(const TAlignResult::TDoubt& doubt) {
-  char text[160];
+  char text[200];
+  const char* axis = doubt.horizontal ? "x" : "y";
   switch (doubt.kind) {
     case TAlignResult::TDoubt::Shape:
-      std::snprintf(text, sizeof text, "the outline's middle wanders with the product's shape (%.1f px); its axis is less sure",
-                    doubt.amount);
+      std::snprintf(text, sizeof text, "the outline's middle wanders with the product's shape along %s (%.1f px); the axis is less sure",
+                    axis, doubt.amount);
       break;
-    case TAlignResult::TDoubt::Scatter:
-      std::snprintf(text, sizeof text, "the photos scatter %.1f px about the fitted turn", doubt.amount);
+    case TAlignResult::TDoubt::Left:
+      std::snprintf(text, sizeof text,
+                    "%s is left as it was: nothing still beside the product tells the camera, and the outline scatters %.1f px about the turn",
+                    axis, doubt.amount);
       break;
     case TAlignResult::TDoubt::Outliers:
       std::snprintf(text, sizeof text, "%.0f photos lie far off the turn", doubt.amount);
@@ -189,6 +203,11 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap) {
   const bool widened = bottom < height;
   const int objectRows = bottom;
   if (objectRows < 4) return found;
+  found.left = w, found.right = 0, found.top = top, found.bottom = top + objectRows;
+  for (int r = 0; r < objectRows; ++r)
+    if (spans[static_cast<size_t>(r)].left >= 0)
+      found.left = std::min(found.left, spans[static_cast<size_t>(r)].left),
+      found.right = std::max(found.right, spans[static_cast<size_t>(r)].right + 1);
 
   // The axis: the middle of the object's outline, row by row, away from its
   // rounded top and bottom.
@@ -332,7 +351,7 @@ TVerticalLine ChooseVertical(const std::vector<TObjectMeasure>& objects, std::ve
 }
 
 bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options, const TAlignControl& control,
-                std::vector<TPhotoMeasure>& out, TVerticalLine& vertical) {
+                std::vector<TPhotoMeasure>& out, TVerticalLine& vertical, std::vector<TMovingBox>& boxes) {
   const int n = static_cast<int>(photos.size());
   auto cancelled = [&] { return control.cancel && control.cancel->load(); };
   auto told = [&](int done) {
@@ -355,8 +374,10 @@ bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& opt
     if (cancelled()) return false;
     for (int i = 0; i < n; ++i) {
       TPhotoMeasure& m = out[static_cast<size_t>(i)];
-      m.found = objects[static_cast<size_t>(i)].Found();
-      m.x = objects[static_cast<size_t>(i)].axisX;
+      const TObjectMeasure& o = objects[static_cast<size_t>(i)];
+      m.found = o.Found();
+      m.x = o.axisX;
+      if (m.found) boxes.push_back({o.left, o.top, o.right, o.bottom});
     }
     vertical = ChooseVertical(objects, out);
     return true;
@@ -485,11 +506,15 @@ double RemoveShapeWobbleOf(std::vector<TPhotoMeasure>& photos, bool horizontal) 
   return removed;
 }
 
-// The largest shape harmonic taken out of either direction, 0 for none.
-double RemoveShapeWobble(TAlignResult& result) {
-  const double x = RemoveShapeWobbleOf(result.photos, true);
-  const double y = RemoveShapeWobbleOf(result.photos, false);
-  return std::max(x, y);
+// The largest shape harmonic taken out of each direction, 0 for none.
+struct TShape {
+  double x = 0, y = 0;
+};
+TShape RemoveShapeWobble(TAlignResult& result) {
+  TShape shape;
+  shape.x = RemoveShapeWobbleOf(result.photos, true);
+  shape.y = RemoveShapeWobbleOf(result.photos, false);
+  return shape;
 }
 
 // The orbit's share of photo i's position along one direction (the turn's
@@ -502,17 +527,58 @@ double Orbit(const TTurnFit& fit, int i, int n) {
   return fit.cosTerm * std::cos(theta) + fit.sinTerm * std::sin(theta);
 }
 
-void NoteDoubts(TAlignResult& result, double shape) {
+void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, double scatterY) {
   const double unmeasured = static_cast<double>(
       std::count_if(result.photos.begin(), result.photos.end(), [](const TPhotoMeasure& m) { return !m.found; }));
   const double outliers = static_cast<double>(
       std::count_if(result.photos.begin(), result.photos.end(), [](const TPhotoMeasure& m) { return m.outlier; }));
   // A shape's wander under a pixel is well told from the jitter; above it, the axis is a guess.
-  if (shape >= 1.0) result.doubts.push_back({TAlignResult::TDoubt::Shape, shape});
-  const double scatter = std::max(result.turnX.fitted ? result.turnX.rms : 0.0, result.turnY.fitted ? result.turnY.rms : 0.0);
-  if (scatter > 1.0) result.doubts.push_back({TAlignResult::TDoubt::Scatter, scatter});
+  if (result.sourceX == TAxisSource::Object && shape.x >= 1.0) result.doubts.push_back({TAlignResult::TDoubt::Shape, shape.x, true});
+  if (result.sourceY == TAxisSource::Object && shape.y >= 1.0) result.doubts.push_back({TAlignResult::TDoubt::Shape, shape.y, false});
+  if (result.sourceX == TAxisSource::Left) result.doubts.push_back({TAlignResult::TDoubt::Left, scatterX, true});
+  if (result.sourceY == TAxisSource::Left) result.doubts.push_back({TAlignResult::TDoubt::Left, scatterY, false});
   if (outliers > 0) result.doubts.push_back({TAlignResult::TDoubt::Outliers, outliers});
   if (unmeasured > 0) result.doubts.push_back({TAlignResult::TDoubt::Unmeasured, unmeasured});
+}
+
+// Where an axis's offsets come from. The still parts when they tell the camera
+// to a small part of a pixel; else the outline, unless it scatters about the
+// turn by more than a pixel (its middle is no axis then: a box's corners, a
+// handle coming into view), when leaving the photos is the safer answer.
+// Where the other direction was told by the still parts, the camera's own
+// jitter there (`jitter`, ≥ 0) says how much of the outline's scatter is the
+// camera's: the rest is the outline's own, and taking out the jitter with it
+// only helps while that rest is the smaller.
+constexpr double kOutlineScatter = 1.0;
+TAxisSource SourceOf(bool still, double scatter, double jitter = -1) {
+  if (still) return TAxisSource::Still;
+  if (jitter >= 0) return scatter * scatter > 2 * jitter * jitter ? TAxisSource::Left : TAxisSource::Object;
+  return scatter > kOutlineScatter ? TAxisSource::Left : TAxisSource::Object;
+}
+
+// The camera's jitter along one direction: its path's scatter about a drift and a turn.
+double CameraJitter(const TStillCamera& camera, bool horizontal) {
+  std::vector<double> path;
+  std::vector<bool> use;
+  for (const TCameraShift& c : camera.shifts) {
+    path.push_back(horizontal ? c.dx : c.dy);
+    use.push_back(horizontal ? c.foundX : c.foundY);
+  }
+  const TTurnFit fit = FitTurn(path, use);
+  return fit.fitted ? fit.rms : -1;
+}
+
+// The object's orbit along one direction once the camera is taken out of its positions.
+TTurnFit OrbitBeyondCamera(const std::vector<TPhotoMeasure>& photos, const TStillCamera& camera, bool horizontal) {
+  std::vector<double> positions;
+  std::vector<bool> use;
+  for (size_t i = 0; i < photos.size(); ++i) {
+    const TCameraShift& c = camera.shifts[i];
+    const bool ok = photos[i].found && !photos[i].outlier && (horizontal ? c.foundX : c.foundY && photos[i].foundY);
+    positions.push_back(ok ? (horizontal ? photos[i].x - c.dx : photos[i].y - c.dy) : 0.0);
+    use.push_back(ok);
+  }
+  return FitTurn(positions, use);
 }
 
 }  // namespace
@@ -526,7 +592,8 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     return result;
   }
   result.photos.resize(static_cast<size_t>(n));
-  if (!MeasureAll(photos, options, control, result.photos, result.vertical)) {
+  std::vector<TMovingBox> boxes;
+  if (!MeasureAll(photos, options, control, result.photos, result.vertical, boxes)) {
     result.failure = TAlignResult::Failure::Cancelled;
     return result;
   }
@@ -547,26 +614,61 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     return result;
   }
   MarkOutliers(result, found);
-  const double shape = options.method == TAlignMethod::Object ? RemoveShapeWobble(result) : 0.0;
-  if (shape > 0) MarkOutliers(result, found);
+  const TShape shape = options.method == TAlignMethod::Object ? RemoveShapeWobble(result) : TShape{};
+  if (shape.x > 0 || shape.y > 0) MarkOutliers(result, found);
+  const double scatterX = result.turnX.fitted ? result.turnX.rms : 0, scatterY = result.turnY.fitted ? result.turnY.rms : 0;
+  // The camera from what does not turn, where the object was looked for.
+  TStillCamera camera;
+  if (options.method == TAlignMethod::Object) {
+    std::vector<const Bitmap24*> pictures;
+    for (const TAlignPhoto& p : photos) pictures.push_back(p.picture);
+    camera = MeasureStillCamera(pictures, boxes, [&] { return control.cancel && control.cancel->load(); });
+    result.sourceX = SourceOf(camera.UsableX(), scatterX, camera.UsableY() ? CameraJitter(camera, false) : -1);
+    result.sourceY = SourceOf(camera.UsableY(), scatterY, camera.UsableX() ? CameraJitter(camera, true) : -1);
+    result.stillErrorX = camera.errorX, result.stillErrorY = camera.errorY;
+  } else {
+    result.sourceX = result.sourceY = TAxisSource::Picture;
+  }
   // The turntable stays still: the object's orbit about it is left as it is.
   const bool withOrbit = options.method == TAlignMethod::Object && options.hold == TAlignHold::Turntable;
+  const bool addOrbit = options.method == TAlignMethod::Object && options.hold == TAlignHold::Object;
+  const TTurnFit orbitX = result.sourceX == TAxisSource::Still && addOrbit ? OrbitBeyondCamera(result.photos, camera, true) : TTurnFit{};
+  const TTurnFit orbitY = result.sourceY == TAxisSource::Still && addOrbit ? OrbitBeyondCamera(result.photos, camera, false) : TTurnFit{};
+  std::vector<bool> movableX(static_cast<size_t>(n)), movableY(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
-    m.holdX = m.x - (withOrbit ? Orbit(result.turnX, i, n) : 0.0) + m.before.x;
-    m.holdY = m.y - (withOrbit ? Orbit(result.turnY, i, n) : 0.0) + m.before.y;
+    const TCameraShift c = camera.shifts.empty() ? TCameraShift{} : camera.shifts[static_cast<size_t>(i)];
+    if (result.sourceX == TAxisSource::Still) {
+      m.holdX = c.dx + Orbit(orbitX, i, n) + m.before.x;
+      m.x = c.dx;  // the camera's own path is what the dialog shows
+      movableX[static_cast<size_t>(i)] = m.found && c.foundX;
+    } else {
+      m.holdX = m.x - (withOrbit ? Orbit(result.turnX, i, n) : 0.0) + m.before.x;
+      movableX[static_cast<size_t>(i)] = m.found && result.sourceX != TAxisSource::Left;
+    }
+    if (result.sourceY == TAxisSource::Still) {
+      m.holdY = c.dy + Orbit(orbitY, i, n) + m.before.y;
+      m.y = c.dy;
+      movableY[static_cast<size_t>(i)] = m.found && c.foundY;
+      m.foundY = c.foundY;
+    } else {
+      m.holdY = m.y - (withOrbit ? Orbit(result.turnY, i, n) : 0.0) + m.before.y;
+      movableY[static_cast<size_t>(i)] = m.foundY && result.sourceY != TAxisSource::Left;
+    }
   }
   const TPhotoMeasure& target = result.photos[static_cast<size_t>(reference)];
-  const bool moveX = options.axis != TAlignAxis::Y, moveY = options.axis != TAlignAxis::X;
+  const bool moveX = options.axis != TAlignAxis::Y && movableX[static_cast<size_t>(reference)];
+  const bool moveY = options.axis != TAlignAxis::X && movableY[static_cast<size_t>(reference)];
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
     m.exactX = m.before.x, m.exactY = m.before.y;
-    if (!m.found || photos[static_cast<size_t>(i)].keep) continue;
-    if (moveX) m.exactX = m.before.x + target.holdX - m.holdX, m.after.x = RoundHalfEven<int32_t>(m.exactX);
-    if (moveY && m.foundY && target.foundY)
+    if (photos[static_cast<size_t>(i)].keep) continue;
+    if (moveX && movableX[static_cast<size_t>(i)])
+      m.exactX = m.before.x + target.holdX - m.holdX, m.after.x = RoundHalfEven<int32_t>(m.exactX);
+    if (moveY && movableY[static_cast<size_t>(i)])
       m.exactY = m.before.y + target.holdY - m.holdY, m.after.y = RoundHalfEven<int32_t>(m.exactY);
   }
-  NoteDoubts(result, shape);
+  NoteDoubts(result, shape, scatterX, scatterY);
   // What the dialog draws: the photos where they stand, and the turn through them.
   std::vector<bool> use(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -586,6 +688,7 @@ TAlignResult AlignRows(const std::vector<TAlignPhoto>& photos, const TAlignOptio
   const int referenceRow = reference / perRow;
   TAlignResult all;
   std::vector<double> axisOf(static_cast<size_t>(rows));
+  bool leftX = false;
   for (int r = 0; r < rows; ++r) {
     const std::vector<TAlignPhoto> row(photos.begin() + r * perRow, photos.begin() + (r + 1) * perRow);
     TAlignOptions own = options;
@@ -595,14 +698,17 @@ TAlignResult AlignRows(const std::vector<TAlignPhoto>& photos, const TAlignOptio
     TAlignResult result = AlignPhotos(row, own, part);
     if (!result.Ok()) return result;
     axisOf[static_cast<size_t>(r)] = result.photos[static_cast<size_t>(own.reference)].holdX;
+    if (result.sourceX == TAxisSource::Left) leftX = true;
     if (r == referenceRow) {
       all.turnX = result.turnX, all.turnY = result.turnY, all.vertical = result.vertical;
+      all.sourceX = result.sourceX, all.sourceY = result.sourceY;
+      all.stillErrorX = result.stillErrorX, all.stillErrorY = result.stillErrorY;
     }
     all.photos.insert(all.photos.end(), result.photos.begin(), result.photos.end());
     all.doubts.insert(all.doubts.end(), result.doubts.begin(), result.doubts.end());
   }
   // Every row's axis onto the reference's: the rows turn about one line.
-  if (options.axis != TAlignAxis::Y)
+  if (options.axis != TAlignAxis::Y && !leftX)
     for (int i = 0; i < n; ++i) {
       TPhotoMeasure& m = all.photos[static_cast<size_t>(i)];
       if (!m.found || photos[static_cast<size_t>(i)].keep) continue;

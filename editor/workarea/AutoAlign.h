@@ -65,6 +65,11 @@ struct TPhotoMeasure {
 };
 
 enum class TVerticalLine { Base, Top, Picture };
+// Where an axis's offsets come from: the parts that do not turn (the camera
+// itself), the object's outline, the picture's shift, or nowhere (left as it
+// was, when nothing could be trusted).
+enum class TAxisSource { Still, Object, Picture, Left };
+const char* AxisSourceText(TAxisSource source);
 
 struct TAlignResult {
   enum class Failure { None, NoPhotos, Cancelled, ReferenceNotMeasured, NothingFound };
@@ -74,9 +79,12 @@ struct TAlignResult {
   TTurnFit turnX, turnY;
   // Why the result may not be right (none: confident).
   struct TDoubt {
-    enum Kind { Shape, Scatter, Outliers, Unmeasured } kind;
-    double amount;  // work pixels (Shape, Scatter) or photos
+    enum Kind { Shape, Left, Outliers, Unmeasured } kind;
+    double amount;            // work pixels (Shape; Left: the outline's scatter) or photos
+    bool horizontal = true;   // Shape, Left: along x (or y)
   };
+  TAxisSource sourceX = TAxisSource::Object, sourceY = TAxisSource::Object;
+  double stillErrorX = 0, stillErrorY = 0;  // with the still parts, the error of one photo's shift, work px
   std::vector<TDoubt> doubts;
   bool Ok() const { return failure == Failure::None; }
   bool Doubtful() const { return !doubts.empty(); }
@@ -97,6 +105,7 @@ struct TAlignControl {
 // stands out from the backdrop.
 struct TObjectMeasure {
   double axisX = std::nan(""), baseY = std::nan(""), topY = std::nan("");
+  int left = 0, top = 0, right = 0, bottom = 0;  // the box around its outline, above any plate or shadow
   bool Found() const { return !std::isnan(axisX); }
 };
 TObjectMeasure MeasureObject(const Bitmap24& picture);

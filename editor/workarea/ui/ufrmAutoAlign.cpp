@@ -246,8 +246,22 @@ void TfrmAutoAlign::ShowSummary() {
   }
   if (!odd.isEmpty()) text += QStringLiteral("\n大きく外れた写真（赤丸）: %1").arg(odd.join(QStringLiteral("、")));
   if (!missed.isEmpty()) text += QStringLiteral("\n測れなかった写真（そのまま）: %1").arg(missed.join(QStringLiteral("、")));
+  text += SourcesText();
   text += DoubtText();
   lblSummary->setText(text);
+}
+
+QString TfrmAutoAlign::SourcesText() const {
+  auto of = [](TAxisSource source) {
+    switch (source) {
+      case TAxisSource::Still: return QStringLiteral("背景と回転台の動かない部分");
+      case TAxisSource::Object: return QStringLiteral("商品の輪郭");
+      case TAxisSource::Picture: return QStringLiteral("画像全体");
+      case TAxisSource::Left: return QStringLiteral("（合わせない）");
+    }
+    return QString();
+  };
+  return QStringLiteral("\n横は%1から、縦は%2から測りました。").arg(of(result_.sourceX), of(result_.sourceY));
 }
 
 QString TfrmAutoAlign::DoubtText() const {
@@ -258,10 +272,14 @@ QString TfrmAutoAlign::DoubtText() const {
     switch (d.kind) {
       case TAlignResult::TDoubt::Shape:
         shape = true;
-        text += QStringLiteral("\n・商品の形（角、取っ手など）で輪郭の中心が %1 px 揺れるため、軸の位置ははっきりしません。").arg(d.amount, 0, 'f', 1);
+        text += QStringLiteral("\n・商品の形（角、取っ手など）で輪郭の中心が%1に %2 px 揺れるため、軸の位置ははっきりしません。")
+                    .arg(d.horizontal ? QStringLiteral("横") : QStringLiteral("縦"))
+                    .arg(d.amount, 0, 'f', 1);
         break;
-      case TAlignResult::TDoubt::Scatter:
-        text += QStringLiteral("\n・写真の位置が回転の曲線から %1 px ばらついています。").arg(d.amount, 0, 'f', 1);
+      case TAlignResult::TDoubt::Left:
+        text += QStringLiteral("\n・%1は合わせていません。商品のまわりに動かないものがなく、輪郭の中心も回転の曲線から %2 px ばらつくためです。")
+                    .arg(d.horizontal ? QStringLiteral("横") : QStringLiteral("縦"))
+                    .arg(d.amount, 0, 'f', 1);
         break;
       case TAlignResult::TDoubt::Outliers: text += QStringLiteral("\n・大きく外れた写真があります。"); break;
       case TAlignResult::TDoubt::Unmeasured: text += QStringLiteral("\n・測れなかった写真があります。"); break;

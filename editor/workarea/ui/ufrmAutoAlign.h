@@ -66,6 +66,8 @@ class TfrmAutoAlign : public QDialog {
   void ShowSummary();
   // Whether the result is sure, and if not why and what is safer, in plain words.
   QString DoubtText() const;
+  // What each direction was measured from.
+  QString SourcesText() const;
   TAlignOptions Options() const;
 
   TProject& project_;

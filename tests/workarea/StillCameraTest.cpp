@@ -1,0 +1,59 @@
+// The camera's movement from what does not turn, on small rendered turntables
+// whose truth is known.
+#include <gtest/gtest.h>
+
+#include "editor/workarea/AutoAlign.h"
+#include "editor/workarea/StillCamera.h"
+#include "support/TurntableScene.h"
+
+namespace kav {
+namespace {
+
+using scene::TPose;
+using scene::TScene;
+
+TStillCamera Measure(const std::vector<TPose>& poses, const TScene& s) {
+  std::vector<Bitmap24> pictures;
+  for (size_t i = 0; i < poses.size(); ++i) pictures.push_back(scene::Render(s, poses[i], 20u + uint32_t(i)));
+  std::vector<const Bitmap24*> all;
+  std::vector<TMovingBox> boxes;
+  for (const Bitmap24& p : pictures) {
+    all.push_back(&p);
+    const TObjectMeasure m = MeasureObject(p);
+    if (m.Found()) boxes.push_back({m.left, m.top, m.right, m.bottom});
+  }
+  return MeasureStillCamera(all, boxes);
+}
+
+// The plate goes with the camera (the shading behind stays with the frame, as
+// a lens's does); the object turns and circles 18 px off the axis. Each
+// photo's shift is the plate's, to a small part of a pixel, whatever the
+// object does, and the error the two sides tell is of that size.
+TEST(StillCamera, FollowsThePlateNotTheObject) {
+  const std::vector<TPose> poses = scene::PlantedTurn(16, 320, 370, 18.0, 8.0, 3.0, 5);
+  const TStillCamera camera = Measure(poses, TScene{.width = 640, .height = 480, .plate = true, .grain = 2.0});
+  EXPECT_TRUE(camera.UsableX()) << camera.errorX << " share " << camera.stillShare;
+  EXPECT_TRUE(camera.UsableY()) << camera.errorY;
+  for (size_t i = 0; i < poses.size(); ++i) {
+    ASSERT_TRUE(camera.shifts[i].foundX && camera.shifts[i].foundY) << i;
+    EXPECT_NEAR(camera.shifts[i].dx - camera.shifts[0].dx, poses[i].plateX - poses[0].plateX, 0.3) << i;
+    EXPECT_NEAR(camera.shifts[i].dy - camera.shifts[0].dy, poses[i].plateY - poses[0].plateY, 0.15) << i;
+  }
+  EXPECT_LT(camera.errorX, 0.25);
+  EXPECT_LT(camera.errorY, 0.25);
+}
+
+// Nothing beside the object moves with the camera: the still parts say
+// nothing, and say so.
+TEST(StillCamera, ABareBackdropHasNothingToTell) {
+  const std::vector<TPose> poses = scene::PlantedTurn(16, 160, 185, 9.0, 6.0, 2.0, 5);
+  for (const double grain : {0.0, 2.0}) {
+    const TStillCamera camera = Measure(poses, TScene{.grain = grain});
+    EXPECT_FALSE(camera.UsableX()) << camera.errorX << " grain " << grain;
+    EXPECT_FALSE(camera.UsableY()) << camera.errorY << " grain " << grain;
+  }
+  EXPECT_TRUE(MeasureStillCamera({}).shifts.empty());
+}
+
+}  // namespace
+}  // namespace kav
