@@ -722,7 +722,7 @@ IKImage IKFrameMaker::Make(const fs::path& path, int rotation, const IKRect& cro
     // Where the crop lies in the decoded picture. A shrunk side is not always an
     // exact k-th of the photo's: the difference sits at the right and bottom
     // (the left once mirrored), which a turn may bring in front of the crop.
-    double left = crop.left, top = crop.top;
+    double left = crop.left + crop.subX, top = crop.top + crop.subY;
     if (k > 1) {
       const int padX = k * decoded.width() - fullWidth;
       const int padY = k * decoded.height() - fullHeight;

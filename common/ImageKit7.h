@@ -39,6 +39,8 @@ struct IKRect {
   int top = 0;
   int right = 0;
   int bottom = 0;
+  // Where a frame's crop starts between pixels: added to left and top (−0.5..0.5).
+  double subX = 0, subY = 0;
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
 };

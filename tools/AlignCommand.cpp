@@ -176,7 +176,8 @@ int AlignCommand(const std::vector<std::string>& args, std::ostream& out, std::o
   for (TPhotoState& item : file.photos) {
     const auto found = measured.find(item.path);
     if (found == measured.end() || found->second >= result.photos.size()) continue;
-    if (result.photos[found->second].found) item.offset = result.photos[found->second].after;
+    if (result.photos[found->second].found)
+      item.SetExact(result.photos[found->second].exactX, result.photos[found->second].exactY);
     measured.erase(found);
   }
   if (!WriteProjectFile(output, file, error)) {

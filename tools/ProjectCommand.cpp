@@ -94,7 +94,8 @@ void PrintJson(const std::string& file, const TProjectState& p, int32_t itemCoun
     const TPhotoState& item = p.photos[i];
     if (item.path.empty()) continue;  // the load skips empty entries
     out << (first ? "\n" : ",\n") << "    {\"index\": " << i << ", \"name\": " << JsonString(item.name)
-        << ", \"path\": " << JsonString(item.path) << ", \"x\": " << item.offset.x << ", \"y\": " << item.offset.y
+        << ", \"path\": " << JsonString(item.path) << ", \"x\": " << FormatIniFloat(item.ExactX())
+        << ", \"y\": " << FormatIniFloat(item.ExactY())
         << ", \"exists\": " << (PhotoExists(item.path) ? "true" : "false") << "}";
     first = false;
   }

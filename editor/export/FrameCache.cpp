@@ -20,7 +20,8 @@ std::string TFrameCache::Identity(const TFrameKey& key) {
   return key.photo.string() + '\n' + std::to_string(st.st_dev) + ' ' + std::to_string(st.st_ino) + ' ' +
          std::to_string(st.st_size) + ' ' + nanos(st.st_mtim) + ' ' + nanos(st.st_ctim) + ' ' +
          std::to_string(key.rotation) + ' ' + std::to_string(key.crop.left) + ' ' + std::to_string(key.crop.top) + ' ' +
-         std::to_string(key.crop.right) + ' ' + std::to_string(key.crop.bottom) + ' ' + std::to_string(key.width) +
+         std::to_string(key.crop.right) + ' ' + std::to_string(key.crop.bottom) + ' ' + std::to_string(key.crop.subX) + ' ' +
+         std::to_string(key.crop.subY) + ' ' + std::to_string(key.width) +
          ' ' + std::to_string(key.height);
 }
 

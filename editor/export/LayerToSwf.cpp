@@ -22,10 +22,15 @@ TPhotoBox BoxToPhotoPixels(const TBandCorners& c, double workScale, int32_t work
           RoundLong(c.p2y / s * workHeight)};
 }
 
-IKRect CropForItem(const TPhotoBox& box, TPoint offset, double workScale) {
+// The box in the photo's pixels, moved by the photo's offset with its
+// fraction: whole pixels, and the start's share of one between them.
+IKRect CropForItem(const TPhotoBox& box, const TPhotoState& photo, double workScale) {
   const long double s = workScale;
-  return {RoundLong(box.left - offset.x / s), RoundLong(box.top - offset.y / s), RoundLong(box.right - offset.x / s),
-          RoundLong(box.bottom - offset.y / s)};
+  const long double dx = photo.ExactX() / s, dy = photo.ExactY() / s;
+  IKRect crop{RoundLong(box.left - dx), RoundLong(box.top - dy), RoundLong(box.right - dx), RoundLong(box.bottom - dy)};
+  if (photo.fractionX != 0 || photo.fractionY != 0)
+    crop.subX = static_cast<double>(box.left - dx - crop.left), crop.subY = static_cast<double>(box.top - dy - crop.top);
+  return crop;
 }
 
 void TLayerToSwf::SetHeadless(const TProject& project, int32_t outputWidth) {
@@ -62,7 +67,7 @@ bool TLayerToSwf::Plan(TExportFailure& failure) {
   for (int n = 0; n < taken; ++n) {
     const int i = static_cast<int>(static_cast<int64_t>(n) * count / taken);  // evenly around the turn
     const TLayerItemObject& item = *layers.GetItem(i);
-    const IKRect crop = CropForItem(box, item.Offset(), s);
+    const IKRect crop = CropForItem(box, item.State(), s);
     const double ratio = static_cast<double>(static_cast<long double>(crop.Width()) / width);
     height = ratio > 0 ? RoundHalfEven(static_cast<long double>(crop.Height()) / ratio) : 0;
     if (width > maxSide_ || height > maxSide_) {

@@ -31,7 +31,7 @@ struct TPhotoBox {
 // Divides first and multiplies second, in extended precision, halves to even.
 TPhotoBox BoxToPhotoPixels(const TBandCorners& corners, double workScale, int32_t workWidth, int32_t workHeight);
 // The box moved against the item's offset (work pixels) into its photo.
-IKRect CropForItem(const TPhotoBox& box, TPoint offset, double workScale);
+IKRect CropForItem(const TPhotoBox& box, const TPhotoState& photo, double workScale);
 
 struct TFrameJob {
   std::filesystem::path photo;

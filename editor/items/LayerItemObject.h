@@ -72,7 +72,9 @@ class TLayerItemObject {
   bool MonoTarget() const { return monoTarget_; }
   void SetMonoTarget(bool on) { monoTarget_ = on; }
   TPoint Offset() const { return state_->offset; }
-  void SetOffset(TPoint offset) { state_->offset = offset; }
+  // Placed by whole pixels (a drag, the arrow keys): no fraction stays.
+  void SetOffset(TPoint offset) { state_->offset = offset, state_->fractionX = state_->fractionY = 0; }
+  void SetExactOffset(double x, double y) { state_->SetExact(x, y); }
   int32_t Rotation() const { return rotation_; }
   void SetRotation(int32_t angle);
   double WorkScale() const { return workScale_; }

@@ -18,7 +18,15 @@ struct TPhotoState {
   std::string name;  // unique among the project's photos: the file's name without folder
   std::string path;  // the photo's file as the project stores it
   TPoint offset;     // work pixels
+  // The offset's fraction of a work pixel (−0.5..0.5) where the alignment
+  // measured one: the work area draws at whole pixels, the exports honour it.
+  double fractionX = 0, fractionY = 0;
   bool operator==(const TPhotoState&) const = default;
+
+  double ExactX() const { return offset.x + fractionX; }
+  double ExactY() const { return offset.y + fractionY; }
+  // The offset at (x, y): the whole pixels nearest, and what is left of them.
+  void SetExact(double x, double y);
 
   // A photo of the file at `path`, named after it.
   static TPhotoState FromPath(std::string path, TPoint offset = {});

@@ -30,6 +30,17 @@ std::vector<THotspot> HotspotsFromIni(const TIniFile& ini, const std::vector<std
   return spots;
 }
 
+// The offset's fraction, where the file has the exact offset and it still
+// rounds to the whole pixels (a writer that knows nothing of it may have moved
+// the photo since: its whole pixels then hold).
+void ReadFraction(const TIniFile& ini, const std::string& section, TPhotoState& photo) {
+  const double x = ini.ReadFloat(section, "xExact", NAN), y = ini.ReadFloat(section, "yExact", NAN);
+  if (!(std::abs(x - photo.offset.x) <= 0.5 && std::abs(y - photo.offset.y) <= 0.5)) return;
+  TPhotoState exact = photo;
+  exact.SetExact(x, y);
+  if (exact.offset == photo.offset) photo = exact;
+}
+
 }  // namespace
 
 TProjectState ProjectFromIni(const TIniFile& ini, int32_t* storedCount) {
@@ -57,6 +68,7 @@ TProjectState ProjectFromIni(const TIniFile& ini, int32_t* storedCount) {
     if (!ini.SectionExists(section)) continue;
     p.photos.push_back(TPhotoState::FromPath(ini.ReadString(section, "name", ""),
                                              {ini.ReadInteger(section, "x", 0), ini.ReadInteger(section, "y", 0)}));
+    ReadFraction(ini, section, p.photos.back());
     names.back() = p.photos.back().name;
   }
   p.rotation = ini.ReadInteger("project", "itemRotate", 0);

@@ -15,6 +15,11 @@ TIniFile ProjectToIni(const TProjectState& p) {
     ini.WriteString(section, "name", p.photos[i].path);
     ini.WriteFloat(section, "x", p.photos[i].offset.x);
     ini.WriteFloat(section, "y", p.photos[i].offset.y);
+    // The offset with its fraction beside the whole pixels older readers take.
+    if (p.photos[i].fractionX != 0 || p.photos[i].fractionY != 0) {
+      ini.WriteFloat(section, "xExact", p.photos[i].ExactX());
+      ini.WriteFloat(section, "yExact", p.photos[i].ExactY());
+    }
   }
   ini.WriteInteger("guideLine", "count", static_cast<int64_t>(p.guides.size()));
   for (size_t i = 0; i < p.guides.size(); ++i) {

@@ -517,6 +517,16 @@ TShape RemoveShapeWobble(TAlignResult& result) {
   return shape;
 }
 
+// Photo i's offset with its fraction.
+double ExactX(const std::vector<TAlignPhoto>& photos, int i) {
+  const TAlignPhoto& p = photos[static_cast<size_t>(i)];
+  return p.offset.x + p.fractionX;
+}
+double ExactY(const std::vector<TAlignPhoto>& photos, int i) {
+  const TAlignPhoto& p = photos[static_cast<size_t>(i)];
+  return p.offset.y + p.fractionY;
+}
+
 // The orbit's share of photo i's position along one direction (the turn's
 // once-a-turn term); none where it is no more than the jitter alone leaves in
 // it (about rms·√(2/n); more than four of those: an orbit).
@@ -639,20 +649,20 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
     const TCameraShift c = camera.shifts.empty() ? TCameraShift{} : camera.shifts[static_cast<size_t>(i)];
     if (result.sourceX == TAxisSource::Still) {
-      m.holdX = c.dx + Orbit(orbitX, i, n) + m.before.x;
+      m.holdX = c.dx + Orbit(orbitX, i, n) + ExactX(photos, i);
       m.x = c.dx;  // the camera's own path is what the dialog shows
       movableX[static_cast<size_t>(i)] = m.found && c.foundX;
     } else {
-      m.holdX = m.x - (withOrbit ? Orbit(result.turnX, i, n) : 0.0) + m.before.x;
+      m.holdX = m.x - (withOrbit ? Orbit(result.turnX, i, n) : 0.0) + ExactX(photos, i);
       movableX[static_cast<size_t>(i)] = m.found && result.sourceX != TAxisSource::Left;
     }
     if (result.sourceY == TAxisSource::Still) {
-      m.holdY = c.dy + Orbit(orbitY, i, n) + m.before.y;
+      m.holdY = c.dy + Orbit(orbitY, i, n) + ExactY(photos, i);
       m.y = c.dy;
       movableY[static_cast<size_t>(i)] = m.found && c.foundY;
       m.foundY = c.foundY;
     } else {
-      m.holdY = m.y - (withOrbit ? Orbit(result.turnY, i, n) : 0.0) + m.before.y;
+      m.holdY = m.y - (withOrbit ? Orbit(result.turnY, i, n) : 0.0) + ExactY(photos, i);
       movableY[static_cast<size_t>(i)] = m.foundY && result.sourceY != TAxisSource::Left;
     }
   }
@@ -661,12 +671,12 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   const bool moveY = options.axis != TAlignAxis::X && movableY[static_cast<size_t>(reference)];
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
-    m.exactX = m.before.x, m.exactY = m.before.y;
+    m.exactX = ExactX(photos, i), m.exactY = ExactY(photos, i);
     if (photos[static_cast<size_t>(i)].keep) continue;
     if (moveX && movableX[static_cast<size_t>(i)])
-      m.exactX = m.before.x + target.holdX - m.holdX, m.after.x = RoundHalfEven<int32_t>(m.exactX);
+      m.exactX += target.holdX - m.holdX, m.after.x = RoundHalfEven<int32_t>(m.exactX);
     if (moveY && movableY[static_cast<size_t>(i)])
-      m.exactY = m.before.y + target.holdY - m.holdY, m.after.y = RoundHalfEven<int32_t>(m.exactY);
+      m.exactY += target.holdY - m.holdY, m.after.y = RoundHalfEven<int32_t>(m.exactY);
   }
   NoteDoubts(result, shape, scatterX, scatterY);
   // What the dialog draws: the photos where they stand, and the turn through them.
@@ -712,7 +722,7 @@ TAlignResult AlignRows(const std::vector<TAlignPhoto>& photos, const TAlignOptio
     for (int i = 0; i < n; ++i) {
       TPhotoMeasure& m = all.photos[static_cast<size_t>(i)];
       if (!m.found || photos[static_cast<size_t>(i)].keep) continue;
-      m.exactX = m.before.x + axisOf[static_cast<size_t>(referenceRow)] - m.holdX;
+      m.exactX = ExactX(photos, i) + axisOf[static_cast<size_t>(referenceRow)] - m.holdX;
       m.after.x = RoundHalfEven<int32_t>(m.exactX);
     }
   return all;
@@ -726,7 +736,7 @@ TAlignSeries TAlignSeries::Of(const TLayerManagement& layers) {
     const Bitmap24* picture = item.DisplayBitmap();
     series.pictures.push_back(picture ? *picture : Bitmap24());
     series.photos.push_back({item.Name(), series.pictures.back().Empty() ? nullptr : &series.pictures.back(),
-                             item.Offset(), false});
+                             item.Offset(), false, item.State().fractionX, item.State().fractionY});
   }
   return series;
 }

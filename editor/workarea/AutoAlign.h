@@ -32,6 +32,7 @@ struct TAlignPhoto {
   const Bitmap24* picture = nullptr;  // as the work area draws it (turned, work scale)
   TPoint offset;
   bool keep = false;  // its offset stays as it is
+  double fractionX = 0, fractionY = 0;  // the offset's fraction of a pixel
 };
 
 struct TAlignOptions {
@@ -61,7 +62,7 @@ struct TPhotoMeasure {
   double residualX = 0, residualY = 0;  // against the fitted turn
   bool outlier = false;  // far off the turn: a bump, a hand in the frame
   double holdX = 0, holdY = 0;  // with the current offset, what the alignment brings onto the reference's
-  double exactX = 0, exactY = 0;  // the new offset before it is rounded to whole pixels
+  double exactX = 0, exactY = 0;  // the new offset with its fraction (the old one's where it stays)
 };
 
 enum class TVerticalLine { Base, Top, Picture };

@@ -507,7 +507,10 @@ TEST(ImageKitFrame, FramePixelsSampleTheCropAtTheirCentres) {
   const Case cases[] = {{"small.png", 250, 200, 0.5, {23, 17, 181, 190}, 61, 53},
                         {"small.png", 250, 200, 0.5, {30, 12, 170, 187}, 47, 59},
                         {"large.png", 1603, 1201, 0.071, {141, 163, 1040, 1019}, 83, 81},
-                        {"large.jpg", 1603, 1201, 0.071, {141, 163, 1040, 1019}, 83, 81}};
+                        {"large.jpg", 1603, 1201, 0.071, {141, 163, 1040, 1019}, 83, 81},
+                        // A crop that starts between pixels (an offset with its fraction).
+                        {"small.png", 250, 200, 0.5, {23, 17, 181, 190, 0.4, -0.3}, 61, 53},
+                        {"large.jpg", 1603, 1201, 0.071, {141, 163, 1040, 1019, -0.45, 0.35}, 83, 81}};
   for (const Case& c : cases) {
     const Bitmap24 ramps = Ramps(c.width, c.height, c.slope);
     const fs::path photo = dir / c.name;
@@ -518,8 +521,8 @@ TEST(ImageKitFrame, FramePixelsSampleTheCropAtTheirCentres) {
       const auto [ex, ey] = PositionError(frame, c.slope, [&](int i, int j) {
         // Where the pixel's centre falls in the turned photo, then in the photo
         // (red − blue and red − green measure x − width/2 and y − height/2).
-        const double tx = c.crop.left + (i + 0.5) * c.crop.Width() / c.w - 0.5;
-        const double ty = c.crop.top + (j + 0.5) * c.crop.Height() / c.h - 0.5;
+        const double tx = c.crop.left + c.crop.subX + (i + 0.5) * c.crop.Width() / c.w - 0.5;
+        const double ty = c.crop.top + c.crop.subY + (j + 0.5) * c.crop.Height() / c.h - 0.5;
         double x = tx, y = ty;
         if (rotation == 9000) x = c.width - 1 - ty, y = tx;
         if (rotation == 18000) x = c.width - 1 - tx, y = c.height - 1 - ty;

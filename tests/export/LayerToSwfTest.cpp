@@ -60,11 +60,21 @@ struct TKeptFrames : TFrameSink {
 TEST(FrameGeometry, TheWorkedExample) {
   const TPhotoBox box = BoxToPhotoPixels({0.05, 0.05, 0.95, 0.95}, 0.25, 600, 450);
   EXPECT_EQ(box, (TPhotoBox{120, 90, 2280, 1710}));
-  const IKRect crop = CropForItem(box, {10, -4}, 0.25);
+  const IKRect crop = CropForItem(box, TPhotoState::FromPath("p.jpg", {10, -4}), 0.25);
   EXPECT_EQ(crop.left, 80);
   EXPECT_EQ(crop.top, 106);
   EXPECT_EQ(crop.right, 2240);
   EXPECT_EQ(crop.bottom, 1726);
+  EXPECT_EQ(crop.subX, 0.0);
+  // An offset with its fraction: 10.3 work px are 41.2 photo px, so the crop starts 0.2 short of pixel 79.
+  TPhotoState exact = TPhotoState::FromPath("p.jpg");
+  exact.SetExact(10.3, -4.1);
+  const IKRect fine = CropForItem(box, exact, 0.25);
+  EXPECT_EQ(fine.left, 79);
+  EXPECT_NEAR(fine.subX, -0.2, 1e-9);
+  EXPECT_EQ(fine.top, 106);
+  EXPECT_NEAR(fine.subY, 0.4, 1e-9);
+  EXPECT_EQ(fine.right - fine.left, crop.right - crop.left);
   // Exact halves go to the even neighbour.
   const TPhotoBox halves = BoxToPhotoPixels({0.125, 0.0625, 0.5, 0.5}, 1.0, 100, 216);
   EXPECT_EQ(halves.left, 12);  // 12.5

@@ -276,6 +276,33 @@ TEST(ProjectFileReading, TheBackdropIsWrittenReadAndChecked) {
   }
 }
 
+// An offset with its fraction: the whole pixels in x and y as ever, the exact
+// value beside them; an exact value that no longer rounds to them (an older
+// writer moved the photo) or that is no number is set aside.
+TEST(ProjectFileReading, OffsetsKeepTheirFractions) {
+  test::TempDir dir;
+  TProjectState p;
+  p.photos.push_back(TPhotoState::FromPath("/p/a.jpg"));
+  p.photos.back().SetExact(3.25, -2.625);
+  p.photos.push_back(TPhotoState::FromPath("/p/b.jpg", {4, 1}));
+  std::string error;
+  ASSERT_TRUE(WriteProjectFile(dir / "f.kvj", p, error)) << error;
+  const std::string text = FileText(dir / "f.kvj");
+  EXPECT_NE(text.find("x=3\r\ny=-3\r\nxExact=3.25\r\nyExact=-2.625\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[projectItem1]\r\nname=/p/b.jpg\r\nx=4\r\ny=1\r\nxExact"), std::string::npos);
+  TProjectState back;
+  ASSERT_TRUE(ReadProjectFile(dir / "f.kvj", back, error)) << error;
+  EXPECT_EQ(back, p);
+  const std::string head = "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=/p/a.jpg\r\n";
+  for (const char* stale : {"x=5\r\ny=-3\r\nxExact=3.25\r\nyExact=-2.625\r\n", "x=3\r\ny=-3\r\nxExact=nan\r\nyExact=-2.6\r\n",
+                            "x=3\r\ny=-3\r\nxExact=1e300\r\nyExact=-2.6\r\n"}) {
+    test::WriteText(dir / "s.kvj", head + stale);
+    ASSERT_TRUE(ReadProjectFile(dir / "s.kvj", back, error)) << error;
+    EXPECT_EQ(back.photos[0].fractionX, 0) << stale;
+    EXPECT_EQ(back.photos[0].fractionY, 0) << stale;
+  }
+}
+
 // A project file read and loaded is the project's state as the file has it,
 // whole: nothing of a photo's state is mapped a second time on the way, and
 // saving it gives the same file again.

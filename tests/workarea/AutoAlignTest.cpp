@@ -146,7 +146,11 @@ TEST(AlignPhotos, TheSameAnswerFromAnyStart) {
   ASSERT_TRUE(plain.Ok());
   std::vector<TAlignPhoto> uneven = series.Photos(), again = series.Photos();
   for (size_t i = 1; i < uneven.size(); ++i) uneven[i].offset = {int32_t(i % 5) * 3 - 6, int32_t(i % 3) * 4 - 4};
-  for (size_t i = 0; i < again.size(); ++i) again[i].offset = plain.photos[i].after;
+  for (size_t i = 0; i < again.size(); ++i) {
+    again[i].offset = plain.photos[i].after;
+    again[i].fractionX = plain.photos[i].exactX - plain.photos[i].after.x;
+    again[i].fractionY = plain.photos[i].exactY - plain.photos[i].after.y;
+  }
   const TAlignResult fromUneven = AlignPhotos(uneven, {}), second = AlignPhotos(again, {});
   ASSERT_TRUE(fromUneven.Ok());
   ASSERT_TRUE(second.Ok());
@@ -154,6 +158,8 @@ TEST(AlignPhotos, TheSameAnswerFromAnyStart) {
     EXPECT_EQ(fromUneven.photos[i].after, plain.photos[i].after) << i;
     EXPECT_NEAR(fromUneven.photos[i].exactX, plain.photos[i].exactX, 1e-9) << i;
     EXPECT_EQ(second.photos[i].after, plain.photos[i].after) << i;
+    EXPECT_NEAR(second.photos[i].exactX, plain.photos[i].exactX, 1e-9) << i;
+    EXPECT_NEAR(second.photos[i].exactY, plain.photos[i].exactY, 1e-9) << i;
   }
   EXPECT_EQ(second.Changed(), 0);
 }

@@ -102,7 +102,7 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
   setObjectName("frmAutoAlign");
   setWindowTitle(QStringLiteral("自動位置合わせ"));
   series_ = TAlignSeries::Of(project_.Layers());
-  for (const TAlignPhoto& photo : series_.photos) before_.push_back(photo.offset);
+  for (const TAlignPhoto& photo : series_.photos) before_.push_back(photo);
 
   cmbMethod = new QComboBox(this);
   cmbMethod->setObjectName("cmbMethod");
@@ -297,7 +297,10 @@ void TfrmAutoAlign::ShowOffsets(bool after) {
   if (layers.Count() != static_cast<int>(before_.size())) return;
   for (int i = 0; i < layers.Count(); ++i) {
     const size_t k = static_cast<size_t>(i);
-    layers.GetItem(i)->SetOffset(after && k < result_.photos.size() ? result_.photos[k].after : before_[k]);
+    if (after && k < result_.photos.size())
+      layers.GetItem(i)->SetExactOffset(result_.photos[k].exactX, result_.photos[k].exactY);
+    else
+      layers.GetItem(i)->SetExactOffset(before_[k].offset.x + before_[k].fractionX, before_[k].offset.y + before_[k].fractionY);
   }
   if (repaint_) repaint_();
 }

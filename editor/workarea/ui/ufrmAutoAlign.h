@@ -73,7 +73,7 @@ class TfrmAutoAlign : public QDialog {
   TProject& project_;
   std::function<void()> repaint_;
   TAlignSeries series_;
-  std::vector<TPoint> before_;
+  std::vector<TAlignPhoto> before_;  // the offsets the photos had, with their fractions
   TAlignResult result_;
   TJobRunner runner_;
   QComboBox* cmbMethod;
