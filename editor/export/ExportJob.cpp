@@ -19,7 +19,11 @@ class TBackdropSink : public TFrameSink {
  public:
   TBackdropSink(TFrameSink& inner, const TBackdropSetting& setting, std::vector<std::array<double, 3>> gains,
                 std::function<void(size_t, const std::string&)> doubt)
-      : inner_(inner), setting_(setting), gains_(std::move(gains)), doubt_(std::move(doubt)) {}
+      : inner_(inner), setting_(setting), gains_(std::move(gains)), doubt_(std::move(doubt)) {
+    // The frames are keyed on the export's own threads, one each: the
+    // library's threads inside every call would only queue behind them.
+    cv::setNumThreads(1);
+  }
   bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override {
     Bitmap24 pixels = IKBitmapFromDib(frame);
     if (pixels.Empty()) {

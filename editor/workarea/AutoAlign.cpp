@@ -683,7 +683,8 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   std::vector<bool> use(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
-    m.x += m.before.x, m.y += m.before.y;
+    m.fromX = ExactX(photos, i), m.fromY = ExactY(photos, i);
+    m.x += m.fromX, m.y += m.fromY;
     use[static_cast<size_t>(i)] = m.found && !m.outlier;
   }
   FitBoth(result, use);

@@ -63,6 +63,7 @@ struct TPhotoMeasure {
   bool outlier = false;  // far off the turn: a bump, a hand in the frame
   double holdX = 0, holdY = 0;  // with the current offset, what the alignment brings onto the reference's
   double exactX = 0, exactY = 0;  // the new offset with its fraction (the old one's where it stays)
+  double fromX = 0, fromY = 0;    // the offset it had, with its fraction
 };
 
 enum class TVerticalLine { Base, Top, Picture };

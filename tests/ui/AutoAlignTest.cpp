@@ -1,5 +1,7 @@
 // The automatic alignment dialog in the window: the live preview, Apply as one
 // step of the history, Cancel leaving everything as it was; the black-free box.
+#include <cmath>
+
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -61,12 +63,22 @@ class AutoAlignTest : public QObject {
     QVERIFY(w);
     const std::vector<TPoint> before = Offsets(*w);
     std::vector<TPoint> previewed, planned;
+    bool shownMost = false;
+    const int reference = w->Project().Layers().ActiveItem()->Index();
     user->dialogScript = [&](QDialog& d) {
       auto& dialog = dynamic_cast<TfrmAutoAlign&>(d);
       QSignalSpy finished(&dialog, &TfrmAutoAlign::runFinished);
       if (!finished.wait(kav::test::kEventCapMs) || !dialog.Result().Ok()) return false;
       previewed = Offsets(*w);  // the work area shows the result while the dialog is open
       for (const TPhotoMeasure& m : dialog.Result().photos) planned.push_back(m.after);
+      // On the photo that moves most, against the reference, not on the reference that never moves.
+      int most = 0;
+      for (size_t i = 0; i < planned.size(); ++i)
+        if (std::hypot(planned[i].x - before[i].x, planned[i].y - before[i].y) >
+            std::hypot(planned[size_t(most)].x - before[size_t(most)].x, planned[size_t(most)].y - before[size_t(most)].y))
+          most = int(i);
+      shownMost = w->Project().Layers().ActiveItem()->Index() == most &&
+                  w->Project().Layers().CompareView() == TCompareView::Difference;
       dialog.accept();
       return true;
     };
@@ -74,6 +86,9 @@ class AutoAlignTest : public QObject {
     QCOMPARE(user->dialogs, QStringList{"frmAutoAlign"});
     QVERIFY(!planned.empty());
     QCOMPARE(previewed, planned);
+    QVERIFY(shownMost);
+    QCOMPARE(w->Project().Layers().ActiveItem()->Index(), reference);  // given back on closing
+    QCOMPARE(w->Project().Layers().CompareView(), TCompareView::None);
     QCOMPARE(Offsets(*w), planned);
     QVERIFY(planned != before);
     QVERIFY(!w->Project().IsSaved());

@@ -1,5 +1,6 @@
 #include "editor/workarea/ui/ufrmAutoAlign.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -49,8 +50,9 @@ void TDriftCurve::PaintAxis(QPainter& p, const QRect& area, bool horizontal) con
   const TTurnFit& fit = horizontal ? result_->turnX : result_->turnY;
   const int n = static_cast<int>(photos.size());
   auto value = [horizontal](const TPhotoMeasure& m, bool after) {
+    // Where the photo stands now, and with the new offset (its fraction included).
     const double v = horizontal ? m.x : m.y;
-    const int shift = horizontal ? m.after.x - m.before.x : m.after.y - m.before.y;
+    const double shift = horizontal ? m.exactX - m.fromX : m.exactY - m.fromY;
     return after ? v + shift : v;
   };
   double low = 1e300, high = -1e300;
@@ -122,6 +124,14 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
     item->setCheckState(Qt::Unchecked);
   }
   const TLayerItemObject* active = project_.Layers().ActiveItem();
+  reference_ = active ? std::max(0, active->Index()) : 0;
+  referenceName_ = active ? active->Name() : std::string();
+  const TLayerItemObject* compared = project_.Layers().ReferenceItem();
+  comparedName_ = compared ? compared->Name() : std::string();
+  chkCheck = new QCheckBox(QStringLiteral("いちばん動く写真を、基準の写真との差で確かめる(&D)"), this);
+  chkCheck->setObjectName("chkCheck");
+  chkCheck->setToolTip(QStringLiteral("動かない背景や回転台が黒く消えれば、位置は合っています。"));
+  chkCheck->setChecked(true);
   auto* reference = new QLabel(QStringLiteral("基準の写真: %1").arg(active ? QString::fromStdString(active->Name()) : QString()), this);
   pbAlign = new QProgressBar(this);
   pbAlign->setObjectName("pbAlign");
@@ -143,6 +153,7 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
   form->addRow(QStringLiteral("方向:"), cmbAxis);
   form->addRow(QStringLiteral("止めるもの:"), cmbHold);
   form->addRow(QStringLiteral("位置を変えない写真:"), lstKeep);
+  form->addRow(QString(), chkCheck);
   auto* progressRow = new QHBoxLayout;
   progressRow->addWidget(pbAlign, 1);
   progressRow->addWidget(btnStop);
@@ -151,6 +162,9 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
   column->addLayout(form);
   column->addLayout(progressRow);
   column->addWidget(crvDrift, 1);
+  lblShown = new QLabel(this);
+  lblShown->setObjectName("lblShown");
+  column->addWidget(lblShown);
   column->addWidget(lblSummary);
   column->addWidget(buttons);
 
@@ -158,6 +172,7 @@ TfrmAutoAlign::TfrmAutoAlign(QWidget* parent, TProject& project, std::function<v
   connect(cmbAxis, &QComboBox::currentIndexChanged, this, &TfrmAutoAlign::Run);
   connect(cmbHold, &QComboBox::currentIndexChanged, this, &TfrmAutoAlign::Run);
   connect(lstKeep, &QListWidget::itemChanged, this, &TfrmAutoAlign::Run);
+  connect(chkCheck, &QCheckBox::toggled, this, [this] { ShowOffsets(result_.Ok()); });
   connect(btnStop, &QPushButton::clicked, this, [this] {
     runner_.Cancel();
   });
@@ -172,8 +187,7 @@ TAlignOptions TfrmAutoAlign::Options() const {
   TAlignOptions options;
   options.method = cmbMethod->currentIndex() == 1 ? TAlignMethod::Image : TAlignMethod::Object;
   options.axis = cmbAxis->currentIndex() == 1 ? TAlignAxis::X : cmbAxis->currentIndex() == 2 ? TAlignAxis::Y : TAlignAxis::Both;
-  const TLayerItemObject* active = project_.Layers().ActiveItem();
-  options.reference = active ? std::max(0, active->Index()) : 0;
+  options.reference = reference_;  // the photo active when the dialog opened, whichever is shown now
   options.hold = cmbHold->currentIndex() == 1 ? TAlignHold::Object : TAlignHold::Turntable;
   return options;
 }
@@ -292,9 +306,31 @@ QString TfrmAutoAlign::DoubtText() const {
   return text;
 }
 
+int TfrmAutoAlign::MostMoved() const {
+  int most = -1;
+  double farthest = 0;
+  for (size_t i = 0; i < result_.photos.size(); ++i) {
+    const TPhotoMeasure& m = result_.photos[i];
+    const double d = std::hypot(m.after.x - m.before.x, m.after.y - m.before.y);
+    if (d > farthest) farthest = d, most = static_cast<int>(i);
+  }
+  return most;
+}
+
 void TfrmAutoAlign::ShowOffsets(bool after) {
   TLayerManagement& layers = project_.Layers();
   if (layers.Count() != static_cast<int>(before_.size())) return;
+  // The reference does not move: the photo that moves most shows what the result does,
+  // over the reference as their difference (the still parts go black where they meet).
+  const int shown = after && chkCheck->isChecked() ? MostMoved() : -1;
+  layers.SetReferenceName(shown >= 0 ? referenceName_ : comparedName_);
+  layers.SetCompareView(shown >= 0 ? TCompareView::Difference : TCompareView::None);
+  // Shown, not chosen: no change of the collection is told (it would commit the preview as an edit).
+  layers.ClearActive();
+  if (TLayerItemObject* item = layers.GetItem(shown >= 0 ? shown : reference_)) item->SetActive(true);
+  lblShown->setText(shown >= 0 ? QStringLiteral("表示中: %1（いちばん動く写真と基準の差）")
+                                     .arg(QString::fromStdString(series_.photos[static_cast<size_t>(shown)].name))
+                               : QString());
   for (int i = 0; i < layers.Count(); ++i) {
     const size_t k = static_cast<size_t>(i);
     if (after && k < result_.photos.size())
@@ -308,6 +344,7 @@ void TfrmAutoAlign::ShowOffsets(bool after) {
 void TfrmAutoAlign::accept() {
   StopWorker();
   if (!result_.Ok()) return;
+  chkCheck->setChecked(false);  // the work area back as it was, the new offsets in place
   ShowOffsets(true);
   QDialog::accept();
 }

@@ -13,6 +13,7 @@
 #include "desktop/ui/JobRunner.h"
 #include "editor/workarea/AutoAlign.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -69,6 +70,11 @@ class TfrmAutoAlign : public QDialog {
   // What each direction was measured from.
   QString SourcesText() const;
   TAlignOptions Options() const;
+  // The photo whose offset changes most; -1 when none does.
+  int MostMoved() const;
+  int reference_ = 0;          // the reference photo's place, as the dialog opened
+  std::string referenceName_;
+  std::string comparedName_;  // the compare views' own reference, given back on closing
 
   TProject& project_;
   std::function<void()> repaint_;
@@ -79,6 +85,8 @@ class TfrmAutoAlign : public QDialog {
   QComboBox* cmbMethod;
   QComboBox* cmbAxis;
   QComboBox* cmbHold;  // the turntable or the object's axis stays still
+  QCheckBox* chkCheck;  // the result shown on the photo that moves most
+  QLabel* lblShown;
   QListWidget* lstKeep;
   QProgressBar* pbAlign;
   QPushButton* btnStop;
