@@ -146,6 +146,12 @@ std::string AlignDoubtText(const TAlignResult::TDoubt& doubt) {
                     "%s is left as it was: nothing still beside the product tells the camera, and the outline scatters %.1f px about the turn",
                     axis, doubt.amount);
       break;
+    case TAlignResult::TDoubt::Disagrees:
+      std::snprintf(text, sizeof text,
+                    "%s is left as it was: nothing still beside the product tells the camera, and the outline strays %.1f px from "
+                    "the still parts the other way",
+                    axis, doubt.amount);
+      break;
     case TAlignResult::TDoubt::Outliers:
       std::snprintf(text, sizeof text, "%.0f photos lie far off the turn", doubt.amount);
       break;
@@ -537,7 +543,7 @@ double Orbit(const TTurnFit& fit, int i, int n) {
   return fit.cosTerm * std::cos(theta) + fit.sinTerm * std::sin(theta);
 }
 
-void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, double scatterY) {
+void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, double scatterY, const double disagree[2]) {
   const double unmeasured = static_cast<double>(
       std::count_if(result.photos.begin(), result.photos.end(), [](const TPhotoMeasure& m) { return !m.found; }));
   const double outliers = static_cast<double>(
@@ -545,8 +551,14 @@ void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, doub
   // A shape's wander under a pixel is well told from the jitter; above it, the axis is a guess.
   if (result.sourceX == TAxisSource::Object && shape.x >= 1.0) result.doubts.push_back({TAlignResult::TDoubt::Shape, shape.x, true});
   if (result.sourceY == TAxisSource::Object && shape.y >= 1.0) result.doubts.push_back({TAlignResult::TDoubt::Shape, shape.y, false});
-  if (result.sourceX == TAxisSource::Left) result.doubts.push_back({TAlignResult::TDoubt::Left, scatterX, true});
-  if (result.sourceY == TAxisSource::Left) result.doubts.push_back({TAlignResult::TDoubt::Left, scatterY, false});
+  for (const bool horizontal : {true, false}) {
+    if ((horizontal ? result.sourceX : result.sourceY) != TAxisSource::Left) continue;
+    const double off = disagree[horizontal ? 0 : 1];
+    if (off > 0)
+      result.doubts.push_back({TAlignResult::TDoubt::Disagrees, off, horizontal});
+    else
+      result.doubts.push_back({TAlignResult::TDoubt::Left, horizontal ? scatterX : scatterY, horizontal});
+  }
   if (outliers > 0) result.doubts.push_back({TAlignResult::TDoubt::Outliers, outliers});
   if (unmeasured > 0) result.doubts.push_back({TAlignResult::TDoubt::Unmeasured, unmeasured});
 }
@@ -560,6 +572,7 @@ void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, doub
 // camera's: the rest is the outline's own, and taking out the jitter with it
 // only helps while that rest is the smaller.
 constexpr double kOutlineScatter = 1.0;
+constexpr double kOutlineAgreement = 0.5;
 TAxisSource SourceOf(bool still, double scatter, double jitter = -1) {
   if (still) return TAxisSource::Still;
   if (jitter >= 0) return scatter * scatter > 2 * jitter * jitter ? TAxisSource::Left : TAxisSource::Object;
@@ -629,12 +642,26 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   const double scatterX = result.turnX.fitted ? result.turnX.rms : 0, scatterY = result.turnY.fitted ? result.turnY.rms : 0;
   // The camera from what does not turn, where the object was looked for.
   TStillCamera camera;
+  double disagree[2] = {0, 0};  // x, y: left as they were, the outline this far off the still parts the other way
   if (options.method == TAlignMethod::Object) {
     std::vector<const Bitmap24*> pictures;
     for (const TAlignPhoto& p : photos) pictures.push_back(p.picture);
     camera = MeasureStillCamera(pictures, boxes, [&] { return control.cancel && control.cancel->load(); });
     result.sourceX = SourceOf(camera.UsableX(), scatterX, camera.UsableY() ? CameraJitter(camera, false) : -1);
     result.sourceY = SourceOf(camera.UsableY(), scatterY, camera.UsableX() ? CameraJitter(camera, true) : -1);
+    // Where the still parts tell one direction, the outline's own line along it,
+    // less the camera and its orbit, shows how well the outline measures at all:
+    // far off, it is no measure of the camera the other way either.
+    for (const bool horizontal : {true, false}) {
+      TAxisSource& other = horizontal ? result.sourceX : result.sourceY;
+      if (other != TAxisSource::Object || !(horizontal ? camera.UsableY() : camera.UsableX())) continue;
+      const TTurnFit agree = OrbitBeyondCamera(result.photos, camera, !horizontal);
+      if (agree.fitted && agree.rms > kOutlineAgreement) {
+        other = TAxisSource::Left;
+        disagree[horizontal ? 0 : 1] = agree.rms;
+      }
+    }
+
     result.stillErrorX = camera.errorX, result.stillErrorY = camera.errorY;
   } else {
     result.sourceX = result.sourceY = TAxisSource::Picture;
@@ -678,7 +705,7 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     if (moveY && movableY[static_cast<size_t>(i)])
       m.exactY += target.holdY - m.holdY, m.after.y = RoundHalfEven<int32_t>(m.exactY);
   }
-  NoteDoubts(result, shape, scatterX, scatterY);
+  NoteDoubts(result, shape, scatterX, scatterY, disagree);
   // What the dialog draws: the photos where they stand, and the turn through them.
   std::vector<bool> use(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {

@@ -81,8 +81,8 @@ struct TAlignResult {
   TTurnFit turnX, turnY;
   // Why the result may not be right (none: confident).
   struct TDoubt {
-    enum Kind { Shape, Left, Outliers, Unmeasured } kind;
-    double amount;            // work pixels (Shape; Left: the outline's scatter) or photos
+    enum Kind { Shape, Left, Disagrees, Outliers, Unmeasured } kind;
+    double amount;            // work pixels (Shape; Left: the outline's scatter; Disagrees: its distance from the still parts) or photos
     bool horizontal = true;   // Shape, Left: along x (or y)
   };
   TAxisSource sourceX = TAxisSource::Object, sourceY = TAxisSource::Object;

@@ -45,7 +45,7 @@ kav::Bitmap24 Render(const TScene& s, const TPose& pose, uint32_t seed) {
   std::normal_distribution<double> grain(0.0, s.grain > 0 ? s.grain : 1.0);
   const double radius = s.radius * s.width, tall = s.tall * s.height;
   const double left = pose.axisX - radius, right = pose.axisX + radius, top = pose.baseY - tall;
-  const double plateRx = radius * 2.6, plateRy = radius * 0.5;
+  const double plateRx = radius * s.plateWide, plateRy = radius * 0.5;
   for (int y = 0; y < s.height; ++y) {
     uint8_t* row = out.Row(y);
     for (int x = 0; x < s.width; ++x) {

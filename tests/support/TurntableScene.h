@@ -18,6 +18,7 @@ struct TScene {
   double radius = 0.12;  // of the object, as a fraction of the width
   double tall = 0.55;    // of the object, as a fraction of the height
   double grain = 0;      // standard deviation of the grain, in grey levels
+  double plateWide = 2.6;  // the plate's half width, in the object's radii
 };
 
 // Where the object stands in one photo, in the photo's continuous pixel

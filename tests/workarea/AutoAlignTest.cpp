@@ -1,8 +1,10 @@
 // The alignment engine on small rendered turntables whose truth is known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "support/TurntableScene.h"
 #include "editor/workarea/AutoAlign.h"
@@ -135,6 +137,35 @@ TEST(AlignPhotos, TheStillPartsTellTheCamera) {
     const TPhotoMeasure& m = result.photos[i];
     EXPECT_NEAR(series.poses[i].plateX + m.exactX, series.poses[0].plateX, 0.3) << i;
     EXPECT_NEAR(series.poses[i].plateY + m.exactY, series.poses[0].plateY, 0.2) << i;
+  }
+}
+
+// A plate wider than the frame tells the camera's height but not its side to
+// side; an outline whose middle strays far more than the camera's own jitter
+// (seen in its height) explains is no measure of the camera: x is left as it
+// was, y follows the plate, and the result says why.
+TEST(AlignPhotos, AnOutlineThatStraysMoreThanTheCameraIsNotTrusted) {
+  const TScene s{.width = 640, .height = 480, .plate = true, .grain = 2.0, .plateWide = 9.0};
+  TSeries series;
+  series.poses = scene::PlantedTurn(24, 320, 370, 6.0, 4.0, 1.0, 13);
+  std::mt19937 random(5);
+  std::normal_distribution<double> stray(0.0, 4.0);
+  for (size_t i = 0; i < series.poses.size(); ++i) {
+    TPose pose = series.poses[i];
+    pose.axisX += stray(random);  // the outline's middle, all over the place
+    series.pictures.push_back(scene::Render(s, pose, 800u + uint32_t(i)));
+  }
+  const TAlignResult result = AlignPhotos(series.Photos(), {});
+  ASSERT_TRUE(result.Ok());
+  EXPECT_EQ(result.sourceY, TAxisSource::Still);
+  EXPECT_EQ(result.sourceX, TAxisSource::Left);
+  ASSERT_TRUE(result.Doubtful());
+  EXPECT_TRUE(std::any_of(result.doubts.begin(), result.doubts.end(), [](const TAlignResult::TDoubt& d) {
+    return d.kind == TAlignResult::TDoubt::Left && d.horizontal;
+  }));
+  for (size_t i = 0; i < series.poses.size(); ++i) {
+    EXPECT_EQ(result.photos[i].after.x, 0) << i;
+    EXPECT_NEAR(series.poses[i].plateY + result.photos[i].exactY, series.poses[0].plateY, 0.2) << i;
   }
 }
 

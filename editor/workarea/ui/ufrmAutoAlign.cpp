@@ -295,6 +295,11 @@ QString TfrmAutoAlign::DoubtText() const {
                     .arg(d.horizontal ? QStringLiteral("横") : QStringLiteral("縦"))
                     .arg(d.amount, 0, 'f', 1);
         break;
+      case TAlignResult::TDoubt::Disagrees:
+        text += QStringLiteral("\n・%1は合わせていません。商品のまわりに動かないものがなく、輪郭も動かない部分から %2 px ずれるため当てになりません。")
+                    .arg(d.horizontal ? QStringLiteral("横") : QStringLiteral("縦"))
+                    .arg(d.amount, 0, 'f', 1);
+        break;
       case TAlignResult::TDoubt::Outliers: text += QStringLiteral("\n・大きく外れた写真があります。"); break;
       case TAlignResult::TDoubt::Unmeasured: text += QStringLiteral("\n・測れなかった写真があります。"); break;
     }
