@@ -1,5 +1,5 @@
 // How well the alignment stills a turntable, against the truth the renderer
-// planted: the residual RMS of the object's true axis (work pixels) after
+// planted: the residual RMS of the turntable's true axis (work pixels) after
 // alignment, by the object method, the image method and a plain baseline (the
 // bounding-box centre of a global threshold). Also writes the photo series the
 // speed comparison (scripts/bench align) runs on.
@@ -34,7 +34,7 @@ using namespace kav;
 namespace {
 
 struct TTruth {
-  std::vector<double> axisX;  // full-size pixels, continuous
+  std::vector<double> axisX;  // the turntable's axis, full-size pixels, continuous
 };
 
 // Renders the series as JPEG photos (quality 92) and a project listing them.
@@ -58,7 +58,7 @@ TTruth WriteSeries(const fs::path& folder, int count, const scene::TScene& s, do
     char name[32];
     std::snprintf(name, sizeof name, "view_%02d.jpg", i);
     project.photos.push_back(TPhotoState::FromPath((folder / name).string(), {0, 0}));
-    truth.axisX.push_back(poses[size_t(i)].axisX);
+    truth.axisX.push_back(poses[size_t(i)].plateX);  // the turntable's axis: what the default keeps still
   }
   std::string error;
   if (!WriteProjectFile(folder / "series.kvj", project, error)) std::cerr << error << "\n";
@@ -161,7 +161,7 @@ int Accuracy(const fs::path& programDir) {
     rows.push_back(Measure(std::string("shipped sample ") + sample + " (camera wobble and drift)", file, truth));
   }
   fs::remove_all(root);
-  std::printf("%-62s %8s %8s %8s %9s %10s %10s\n", "series (36 photos; residual RMS of the true axis, work px)", "before",
+  std::printf("%-62s %8s %8s %8s %9s %10s %10s\n", "series (36 photos; residual RMS of the turntable's axis, work px)", "before",
               "object", "image", "baseline", "object ms", "image ms");
   for (const TRow& r : rows)
     std::printf("%-62s %8.3f %8.3f %8.3f %9.3f %10.0f %10.0f\n", r.series.c_str(), r.before, r.object, r.image,
