@@ -140,6 +140,10 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   // A few frames of a preview are no rows; whole rows stay rows.
   rows_ = request_.sampleFrames > 0 || !project.State().RowsHold() ? 1 : project.State().rowCount;
   backdrop_ = request_.backdrop.value_or(project.State().backdrop);
+  if (backdrop_.mode == TBackdropSetting::Mode::Transparent && request_.zoomWidth > 0) {
+    failure = {TExportFailure::Target, {}, "the deep zoom tiles have no alpha: choose white or a colour for a zoomed page set"};
+    return false;
+  }
   if (backdrop_.mode == TBackdropSetting::Mode::Transparent && !HasAlpha()) {
     failure = {TExportFailure::Target, {},
                "a transparent backdrop needs frames with alpha (a page set's WebP or AVIF frames, or an animated WebP); "
@@ -185,23 +189,33 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames, request_);
   std::unique_ptr<TFrameSink> keyed;
   if (backdrop_.ChangesFrames()) {
-    std::vector<std::array<double, 3>> gains;
-    for (const TFrameJob& job : plan_.Frames()) {
-      const auto it = gains_.find(job.photo.string());
-      gains.push_back(it == gains_.end() ? std::array<double, 3>{1, 1, 1} : it->second);
-    }
-    keyed = std::make_unique<TBackdropSink>(*sink, backdrop_, std::move(gains), [this](size_t index, const std::string& why) {
+    keyed = std::make_unique<TBackdropSink>(*sink, backdrop_, GainsOf(plan_.Frames()), [this](size_t index, const std::string& why) {
       std::lock_guard lock(doubting_);
       doubts_.push_back("frame " + std::to_string(index + 1) + " " + why);
     });
   }
   if (!plan_.MakeFrames(keyed ? *keyed : *sink, told, cancel_, failure)) return false;
   const int made = static_cast<int>(frames.count);
-  if (zoom_ && !zoom_->Make(request_.target, [&](int done) { told(made + done); }, cancel_, failure)) return false;
+  // The zoom tiles get the frames' backdrop too (their doubts are the frames' own, told once).
+  std::function<std::unique_ptr<TFrameSink>(TFrameSink&)> zoomKey;
+  if (zoom_ && backdrop_.ChangesFrames())
+    zoomKey = [this](TFrameSink& inner) -> std::unique_ptr<TFrameSink> {
+      return std::make_unique<TBackdropSink>(inner, backdrop_, GainsOf(zoom_->Frames()), [](size_t, const std::string&) {});
+    };
+  if (zoom_ && !zoom_->Make(request_.target, [&](int done) { told(made + done); }, cancel_, failure, zoomKey)) return false;
   if (!writer_->Write(*sink, frames, request_, cancel_, failure)) return false;
   if (zoom_ && !zoom_->Commit(failure)) return false;
   if (writer_->ExtraSteps() > 0) told(total);
   return true;
+}
+
+std::vector<std::array<double, 3>> TExportJob::GainsOf(const std::vector<TFrameJob>& frames) const {
+  std::vector<std::array<double, 3>> gains;
+  for (const TFrameJob& job : frames) {
+    const auto it = gains_.find(job.photo.string());
+    gains.push_back(it == gains_.end() ? std::array<double, 3>{1, 1, 1} : it->second);
+  }
+  return gains;
 }
 
 std::vector<std::string> TExportJob::BackdropDoubts() const {

@@ -59,6 +59,8 @@ class TExportJob {
   std::vector<std::string> BackdropDoubts() const;
   // Whether the output's frames keep an alpha channel (a transparent backdrop needs it).
   bool HasAlpha() const;
+  // Each frame's gain for even light (1 where none), in the order of `frames`.
+  std::vector<std::array<double, 3>> GainsOf(const std::vector<TFrameJob>& frames) const;
 
  private:
   TMadeFrames MadeFrames() const;

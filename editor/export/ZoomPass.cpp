@@ -71,7 +71,8 @@ bool TZoomPass::Plan(const TProject& project, int width, TExportFailure& failure
 TZoomTiles TZoomPass::Tiles() const { return {plan_.MovieWidth(), plan_.MovieHeight(), Tile, Overlap, Folder}; }
 
 bool TZoomPass::Make(const fs::path& target, const std::function<void(int done)>& progress,
-                     const std::atomic<bool>& cancel, TExportFailure& failure) {
+                     const std::atomic<bool>& cancel, TExportFailure& failure,
+                     const std::function<std::unique_ptr<TFrameSink>(TFrameSink&)>& through) {
   target_ = target;
   // A name of its own (two exports into one folder never meet), made with the
   // user's usual permissions: a web server must read what is published.
@@ -86,7 +87,8 @@ bool TZoomPass::Make(const fs::path& target, const std::function<void(int done)>
     return false;
   }
   TPyramidSink sink(made_);
-  if (!plan_.MakeFrames(sink, progress, cancel, failure)) return false;
+  const std::unique_ptr<TFrameSink> before = through ? through(sink) : nullptr;
+  if (!plan_.MakeFrames(before ? *before : sink, progress, cancel, failure)) return false;
   std::string error;
   const std::string marker = "kavelin-tiles 1\nframes " +
                              std::to_string(plan_.Frames().size()) + "\n";

@@ -31,8 +31,11 @@ class TZoomPass {
   int Steps() const { return static_cast<int>(plan_.Frames().size()); }
   TZoomTiles Tiles() const;
   // Makes every pyramid into a hidden folder of `target`; `progress` hears each one finished.
+  // `through` (when given) puts a sink of its own before the pyramids' (the backdrop's key).
   bool Make(const std::filesystem::path& target, const std::function<void(int done)>& progress,
-            const std::atomic<bool>& cancel, TExportFailure& failure);
+            const std::atomic<bool>& cancel, TExportFailure& failure,
+            const std::function<std::unique_ptr<TFrameSink>(TFrameSink&)>& through = {});
+  const std::vector<TFrameJob>& Frames() const { return plan_.Frames(); }
   // Puts the pyramids in place of the last ones.
   bool Commit(TExportFailure& failure);
 

@@ -393,6 +393,18 @@ TEST(CliExport, TheBackdropOptionsMakeTheBackdropWhiteOrTransparent) {
   uint8_t lowest = 255;
   for (size_t i = 3; i < left.size(); i += 4) lowest = std::min(lowest, left[i]);
   EXPECT_EQ(lowest, 255);
+
+  // Deep zoom: the tiles get the frames' backdrop too; they have no alpha, so transparent is refused with them.
+  const auto zoomed = dir / "zoomed";
+  std::filesystem::create_directory(zoomed);
+  const std::string zoom = "'" + cli + "' export page '" + (dir / "two.kvj").string() + "' '" + zoomed.string() +
+                           "' --theme シンプル --design カード --width 400 --zoom-width 800 --backdrop ";
+  ASSERT_EQ(std::system((zoom + "white >/dev/null 2>&1").c_str()), 0);
+  const IKImage corner = IKFrameFromBytes(test::ReadBytes(zoomed / "kavzoom_tiles" / "f000_files" / "10" / "0_0.jpg"));
+  const Bitmap24 tile = IKBitmapFromDib(corner);
+  ASSERT_FALSE(tile.Empty());
+  for (int c = 0; c < 3; ++c) EXPECT_GE(tile.Row(2)[3 * 2 + c], 250) << "the zoomed backdrop as shot";
+  EXPECT_NE(std::system((zoom + "transparent --frames webp >/dev/null 2>&1").c_str()), 0);
 }
 
 }  // namespace kav
