@@ -26,6 +26,17 @@ void ApplyGain(cv::Mat& frame, const cv::Vec3d& gain) {
   }
 }
 
+// Each pixel the value its part's label has in `values` (one pass, however many parts).
+cv::Mat Painted(const cv::Mat& labels, const std::vector<uint8_t>& values) {
+  cv::Mat out(labels.size(), CV_8U);
+  for (int y = 0; y < labels.rows; ++y) {
+    const int* l = labels.ptr<int>(y);
+    uint8_t* o = out.ptr<uint8_t>(y);
+    for (int x = 0; x < labels.cols; ++x) o[x] = values[static_cast<size_t>(l[x])];
+  }
+  return out;
+}
+
 // The object: far enough from the backdrop, specks opened away and gaps
 // closed, every part of a useful size kept (a product may be in pieces), and
 // small holes filled; a hole of real size (a mug's handle) shows the backdrop.
@@ -36,17 +47,19 @@ cv::Mat ObjectMask(const cv::Mat& distance, float level) {
   const double pixels = static_cast<double>(mask.total());
   cv::Mat labels, stats, centroids;
   const int parts = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
-  cv::Mat kept = cv::Mat::zeros(mask.size(), CV_8U);
-  for (int i = 1; i < parts; ++i)
-    if (stats.at<int>(i, cv::CC_STAT_AREA) >= pixels * 0.001) kept.setTo(255, labels == i);
+  std::vector<uint8_t> keep(static_cast<size_t>(parts), 0);
+  for (int i = 1; i < parts; ++i) keep[static_cast<size_t>(i)] = stats.at<int>(i, cv::CC_STAT_AREA) >= pixels * 0.001 ? 255 : 0;
+  cv::Mat kept = Painted(labels, keep);
   cv::Mat holes = ~kept;
   const int gaps = cv::connectedComponentsWithStats(holes, labels, stats, centroids, 4, CV_32S);
+  std::vector<uint8_t> fill(static_cast<size_t>(gaps), 0);
   for (int i = 1; i < gaps; ++i) {
     const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
     const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
     const bool border = x == 0 || y == 0 || x + w == mask.cols || y + h == mask.rows;
-    if (!border && stats.at<int>(i, cv::CC_STAT_AREA) < pixels * 0.0005) kept.setTo(255, labels == i);
+    fill[static_cast<size_t>(i)] = !border && stats.at<int>(i, cv::CC_STAT_AREA) < pixels * 0.0005 ? 255 : 0;
   }
+  kept |= Painted(labels, fill);
   return kept;
 }
 
@@ -164,7 +177,7 @@ cv::Mat BackdropAround(const cv::Mat& picture, const cv::Mat& mask, const cv::Ma
   cv::merge(channels, weighted);
   for (double sigma : {picture.cols / 8.0, picture.cols / 32.0, 4.0}) {
     // A wide blur at a fraction of the size, each pixel then read back smoothly: the same light, far cheaper.
-    const double shrink = std::max(1.0, sigma / 3);
+    const double shrink = std::max(2.0, sigma / 3);
     const cv::Size small(std::max(1, static_cast<int>(picture.cols / shrink)), std::max(1, static_cast<int>(picture.rows / shrink)));
     cv::Mat spread, w;
     cv::resize(weighted, spread, small, 0, 0, cv::INTER_AREA);
@@ -258,8 +271,9 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
   cv::Mat picture, surface = model.Surface();
   frame.convertTo(picture, CV_32FC3);
   // Twice over: the backdrop as seen around the object, and the object against it.
+  const cv::Mat plain = surface;  // the fitted surface; each round makes a new estimate
   for (int round = 0; round < 2; ++round) {
-    surface = BackdropAround(picture, mask, model.Surface());
+    surface = BackdropAround(picture, mask, plain);
     distance = DistanceFrom(picture, surface);
     mask = ObjectMask(distance, level);
   }

@@ -1,6 +1,10 @@
 #include "editor/export/ExportJob.h"
 
 #include <algorithm>
+#include <future>
+#include <mutex>
+#include <semaphore>
+#include <thread>
 
 #include <opencv2/core.hpp>
 
@@ -14,17 +18,56 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Keys each frame's backdrop (and evens its light) before the writer's sink takes it.
+// Frames keyed at once: half the machine's threads, at most eight (each holds
+// some ten working pictures of its frame's size).
+std::ptrdiff_t Slots() { return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
+
+// Keys each frame's backdrop (and evens its light) before the writer's sink
+// takes it. The key is the slow part of such an export: it runs on threads of
+// its own, a few frames at a time, while the maker's threads decode the next
+// photos; the writer's sink takes frames from any thread.
 class TBackdropSink : public TFrameSink {
  public:
   TBackdropSink(TFrameSink& inner, const TBackdropSetting& setting, std::vector<std::array<double, 3>> gains,
                 std::function<void(size_t, const std::string&)> doubt)
       : inner_(inner), setting_(setting), gains_(std::move(gains)), doubt_(std::move(doubt)) {
-    // The frames are keyed on the export's own threads, one each: the
-    // library's threads inside every call would only queue behind them.
+    // One thread a key: the library's threads inside every call would only queue behind them.
     cv::setNumThreads(1);
   }
+  ~TBackdropSink() override {
+    for (std::future<void>& f : work_) f.wait();
+  }
   bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override {
+    if (Failed(failure)) return false;
+    slots_.acquire();  // at most a few frames' worth of working pictures at once
+    std::lock_guard lock(taking_);
+    work_.push_back(std::async(std::launch::async, [this, index, frame = IKShare(frame)] {
+      TExportFailure failed;
+      if (!Key(index, frame, failed)) {
+        std::lock_guard hold(failing_);
+        if (failure_.kind == TExportFailure::None) failure_ = failed;
+      }
+      slots_.release();
+    }));
+    return true;
+  }
+  bool Finish(TExportFailure& failure) override {
+    {
+      std::lock_guard lock(taking_);
+      for (std::future<void>& f : work_) f.wait();
+      work_.clear();
+    }
+    return !Failed(failure);
+  }
+
+ private:
+  bool Failed(TExportFailure& failure) {
+    std::lock_guard hold(failing_);
+    if (failure_.kind == TExportFailure::None) return false;
+    failure = failure_;
+    return true;
+  }
+  bool Key(size_t index, const IKImage& frame, TExportFailure& failure) {
     Bitmap24 pixels = IKBitmapFromDib(frame);
     if (pixels.Empty()) {
       failure = {TExportFailure::Frame, "frame " + std::to_string(index + 1), "the frame cannot be read back"};
@@ -42,11 +85,14 @@ class TBackdropSink : public TFrameSink {
     return inner_.Take(index, IKDibWithAlpha(pixels, alpha.data, alpha.step), failure);
   }
 
- private:
   TFrameSink& inner_;
   TBackdropSetting setting_;
   std::vector<std::array<double, 3>> gains_;
   std::function<void(size_t, const std::string&)> doubt_;
+  std::counting_semaphore<> slots_{Slots()};
+  std::mutex taking_, failing_;
+  std::vector<std::future<void>> work_;
+  TExportFailure failure_;
 };
 
 }  // namespace
@@ -194,15 +240,24 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
       doubts_.push_back("frame " + std::to_string(index + 1) + " " + why);
     });
   }
-  if (!plan_.MakeFrames(keyed ? *keyed : *sink, told, cancel_, failure)) return false;
-  const int made = static_cast<int>(frames.count);
+  const bool made = plan_.MakeFrames(keyed ? *keyed : *sink, told, cancel_, failure);
+  // Every frame handed to the key is in (or has failed) before anything is written.
+  TExportFailure keying;
+  const bool keyedAll = !keyed || keyed->Finish(keying);
+  if (!made) return false;
+  if (!keyedAll) {
+    failure = keying;
+    return false;
+  }
+  const int framesMade = static_cast<int>(frames.count);
   // The zoom tiles get the frames' backdrop too (their doubts are the frames' own, told once).
   std::function<std::unique_ptr<TFrameSink>(TFrameSink&)> zoomKey;
   if (zoom_ && backdrop_.ChangesFrames())
     zoomKey = [this](TFrameSink& inner) -> std::unique_ptr<TFrameSink> {
       return std::make_unique<TBackdropSink>(inner, backdrop_, GainsOf(zoom_->Frames()), [](size_t, const std::string&) {});
     };
-  if (zoom_ && !zoom_->Make(request_.target, [&](int done) { told(made + done); }, cancel_, failure, zoomKey)) return false;
+  if (zoom_ && !zoom_->Make(request_.target, [&](int done) { told(framesMade + done); }, cancel_, failure, zoomKey))
+    return false;
   if (!writer_->Write(*sink, frames, request_, cancel_, failure)) return false;
   if (zoom_ && !zoom_->Commit(failure)) return false;
   if (writer_->ExtraSteps() > 0) told(total);

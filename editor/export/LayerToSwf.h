@@ -57,6 +57,8 @@ class TFrameSink {
  public:
   virtual ~TFrameSink() = default;
   virtual bool Take(size_t index, const IKImage& frame, TExportFailure& failure) = 0;
+  // After the last frame: waits for any work still under way on what was taken.
+  virtual bool Finish(TExportFailure&) { return true; }
 };
 
 class TLayerToSwf {

@@ -149,7 +149,16 @@ cv::Mat TBackdropModel::Surface() const {
   cv::Mat surface(height_, width_, CV_32FC3);
   for (int y = 0; y < height_; ++y) {
     cv::Vec3f* out = surface.ptr<cv::Vec3f>(y);
-    for (int x = 0; x < width_; ++x) out[x] = ColourAt(x, y);
+    const double v = Coordinate(y, height_);
+    double c0[3], c1[3], c2[3];  // the row's quadratic in u per channel, as DistanceMap has it
+    for (int c = 0; c < 3; ++c) {
+      const double* k = coefficients_[c];
+      c0[c] = k[0] + k[2] * v + k[5] * v * v, c1[c] = k[1] + k[4] * v, c2[c] = k[3];
+    }
+    for (int x = 0; x < width_; ++x) {
+      const double u = Coordinate(x, width_);
+      for (int c = 0; c < 3; ++c) out[x][c] = static_cast<float>(c0[c] + (c1[c] + c2[c] * u) * u);
+    }
   }
   return surface;
 }
