@@ -165,7 +165,7 @@ cv::Mat Alpha(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& surfac
 // The backdrop as it is, where the quadratic surface is only its outline (a
 // sweep's floor falls off towards the camera): the picture smoothed over the
 // backdrop alone, carried across the object from around it, coarse to fine.
-cv::Mat BackdropAround(const cv::Mat& picture, const cv::Mat& mask, const cv::Mat& surface) {
+cv::Mat BackdropAround(const cv::Mat& picture, const cv::Mat& mask, const cv::Mat& surface, double finest = 4.0) {
   cv::Mat grown, weight;
   cv::dilate(mask, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
   cv::Mat(~grown).convertTo(weight, CV_32F, 1.0 / 255);
@@ -175,7 +175,7 @@ cv::Mat BackdropAround(const cv::Mat& picture, const cv::Mat& mask, const cv::Ma
   cv::split(picture, channels);
   for (cv::Mat& c : channels) c = c.mul(weight);
   cv::merge(channels, weighted);
-  for (double sigma : {picture.cols / 8.0, picture.cols / 32.0, 4.0}) {
+  for (double sigma : {picture.cols / 8.0, picture.cols / 32.0, finest}) {
     // A wide blur at a fraction of the size, each pixel then read back smoothly: the same light, far cheaper.
     const double shrink = std::max(2.0, sigma / 3);
     const cv::Size small(std::max(1, static_cast<int>(picture.cols / shrink)), std::max(1, static_cast<int>(picture.rows / shrink)));
@@ -267,13 +267,29 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
   }
   cv::Mat distance = model.DistanceMap(frame);
   const float level = model.Threshold(distance);
-  cv::Mat mask = ObjectMask(distance, level);
   cv::Mat picture, surface = model.Surface();
   frame.convertTo(picture, CV_32FC3);
-  // Twice over: the backdrop as seen around the object, and the object against it.
-  const cv::Mat plain = surface;  // the fitted surface; each round makes a new estimate
+  // Twice over: the backdrop as seen around the object, and the object against
+  // it. The backdrop is smooth: a frame of some size works it out at half the
+  // size, then the object is found against it at full size once.
+  const bool halve = frame.cols >= 400 && frame.rows >= 300;
+  cv::Mat work = picture, plain = surface;
+  if (halve) {
+    cv::resize(picture, work, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    cv::resize(surface, plain, work.size(), 0, 0, cv::INTER_AREA);
+    cv::resize(distance, distance, work.size(), 0, 0, cv::INTER_AREA);
+  }
+  // At half the size a soft shadow's and the sweep's shading stand out less from
+  // grain, yet more than the level: a stricter one keeps them in the backdrop's estimate.
+  const float estimating = halve ? 1.2f * level : level;
+  cv::Mat mask = ObjectMask(distance, estimating);
   for (int round = 0; round < 2; ++round) {
-    surface = BackdropAround(picture, mask, plain);
+    surface = BackdropAround(work, mask, plain, halve ? 2.0 : 4.0);
+    distance = DistanceFrom(work, surface);
+    mask = ObjectMask(distance, estimating);
+  }
+  if (halve) {
+    cv::resize(surface, surface, picture.size(), 0, 0, cv::INTER_LINEAR);
     distance = DistanceFrom(picture, surface);
     mask = ObjectMask(distance, level);
   }
