@@ -122,9 +122,11 @@ int Key(const fs::path& dir, int n, int width) {
   return 0;
 }
 
-int Even(const fs::path& dir, int n, int width) {
-  TProject project, masks;
+int Even(const fs::path& dir, int n, int width, const fs::path& steady = {}) {
+  TProject project, masks, steadyProject;
   std::vector<Bitmap24> photos = Frames(Named(dir, "photo", ".jpg", n), width, project);
+  // The same shots without the flicker: what each frame's light should come back to.
+  std::vector<Bitmap24> unflickered = steady.empty() ? std::vector<Bitmap24>() : Frames(Named(steady, "photo", ".jpg", n), width, steadyProject);
   std::vector<Bitmap24> truth = Frames(Named(dir, "mask", ".png", n), width, masks);
   if (photos.size() != static_cast<size_t>(n) || truth.size() != photos.size()) return 1;
   // As the export takes them: from the work pictures the project holds.
@@ -136,7 +138,7 @@ int Even(const fs::path& dir, int n, int width) {
   const std::vector<cv::Vec3d> gains = EvenLightGains(pictures);
   TBackdropSetting keep;
   keep.evenLight = true;
-  double low = 1e9, high = -1e9, rawLow = 1e9, rawHigh = -1e9;
+  double low = 1e9, high = -1e9, rawLow = 1e9, rawHigh = -1e9, offLow = 1e9, offHigh = -1e9;
   // Where no frame is clipped: a blown white tells nothing of its exposure, and no gain brings it back.
   // And away from where the product and its shadow go in any frame: what is
   // backdrop throughout, so only the light changes there.
@@ -160,9 +162,16 @@ int Even(const fs::path& dir, int n, int width) {
     KeyBackdrop(frame, keep, gains[static_cast<size_t>(i)]);
     const double even = cv::mean(frame, backdrop)[1];
     rawLow = std::min(rawLow, raw), rawHigh = std::max(rawHigh, raw), low = std::min(low, even), high = std::max(high, even);
+    if (unflickered.size() == photos.size()) {
+      const double off = even - cv::mean(View(unflickered[static_cast<size_t>(i)]), backdrop)[1];
+      offLow = std::min(offLow, off), offHigh = std::max(offHigh, off);
+    }
   }
   std::printf("backdrop mean across %d frames (%.0f %% of the frame: never clipped, never product or shadow): %.2f levels apart before, %.2f after\n", n,
               100.0 * cv::countNonZero(unclipped) / static_cast<double>(unclipped.total()), rawHigh - rawLow, high - low);
+  if (offHigh >= offLow)
+    std::printf("against the same frames without the flicker (the scene's own changes taken out): %.2f levels apart after\n",
+                offHigh - offLow);
   return 0;
 }
 
@@ -171,7 +180,8 @@ int Even(const fs::path& dir, int n, int width) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "key" && argc == 5) return Key(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
-  if (mode == "even" && argc == 5) return Even(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+  if (mode == "even" && (argc == 5 || argc == 6))
+    return Even(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), argc == 6 ? fs::path(argv[5]) : fs::path());
   std::cerr << "usage: bench_backdrop key DIR N W | even DIR N W\n";
   return 2;
 }

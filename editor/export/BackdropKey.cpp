@@ -385,6 +385,8 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
       for (size_t i = 0; i < n; ++i) values[i] = pictures[i].at<cv::Vec3b>(y, x)[c];
       std::vector<uint8_t> sorted = values;
       std::sort(sorted.begin(), sorted.end());
+      // A pixel clipped in any picture is no reference for the others: its middle would lean dark.
+      if (sorted.front() < 8 || sorted.back() > 247) continue;
       // The reference: the mean of the middle half, steady against grain and
       // never one picture's own value (the turning product makes each picture
       // the median of some pixels).
