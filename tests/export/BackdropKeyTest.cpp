@@ -219,24 +219,30 @@ TEST(BackdropKey, TakesAnyColourAndLeavesAnEmptyFrameAlone) {
 
 // Even light: a series whose exposure flickers by ±8 % comes out with the
 // backdrop's mean steady to half a level.
+// A flicker of ±8 %: each frame's backdrop comes back to the series' light,
+// also where the brighter frames clip the top of a bright sweep (a clipped
+// pixel says nothing of its frame's exposure, and leans the others' dark).
 TEST(BackdropKey, EvenLightStillsAFlicker) {
-  std::vector<cv::Mat> series;
-  for (int i = 0; i < 12; ++i) series.push_back(Shot(1.0 + 0.08 * std::sin(i * 2.1), 11 + i).picture);
-  const std::vector<cv::Vec3d> gains = EvenLightGains(series);
-  ASSERT_EQ(gains.size(), series.size());
-  TBackdropSetting keep;
-  keep.evenLight = true;
-  double low = 1e9, high = -1e9, rawLow = 1e9, rawHigh = -1e9;
-  for (size_t i = 0; i < series.size(); ++i) {
-    const double raw = cv::mean(series[i](cv::Rect(0, 0, 60, 40)))[1];
-    cv::Mat frame = series[i].clone();
-    KeyBackdrop(frame, keep, gains[i]);
-    const double even = cv::mean(frame(cv::Rect(0, 0, 60, 40)))[1];
-    low = std::min(low, even), high = std::max(high, even);
-    rawLow = std::min(rawLow, raw), rawHigh = std::max(rawHigh, raw);
+  for (const double exposure : {1.0, 1.15}) {
+    std::vector<cv::Mat> series;
+    for (int i = 0; i < 12; ++i) series.push_back(Shot(exposure * (1.0 + 0.08 * std::sin(i * 2.1)), 11 + i).picture);
+    const std::vector<cv::Vec3d> gains = EvenLightGains(series);
+    ASSERT_EQ(gains.size(), series.size());
+    TBackdropSetting keep;
+    keep.evenLight = true;
+    const cv::Rect unclipped(0, 200, 60, 40);  // low on the sweep: never clipped
+    double low = 1e9, high = -1e9, rawLow = 1e9, rawHigh = -1e9;
+    for (size_t i = 0; i < series.size(); ++i) {
+      const double raw = cv::mean(series[i](unclipped))[1];
+      cv::Mat frame = series[i].clone();
+      KeyBackdrop(frame, keep, gains[i]);
+      const double even = cv::mean(frame(unclipped))[1];
+      low = std::min(low, even), high = std::max(high, even);
+      rawLow = std::min(rawLow, raw), rawHigh = std::max(rawHigh, raw);
+    }
+    EXPECT_GT(rawHigh - rawLow, 20) << exposure;  // the flicker was there
+    EXPECT_LE(high - low, 0.7) << exposure;
   }
-  EXPECT_GT(rawHigh - rawLow, 20);  // the flicker was there
-  EXPECT_LE(high - low, 1.0);
 }
 
 }  // namespace kav
