@@ -75,7 +75,7 @@ TEST(HotspotLinks, OnlyWhatAPageMayOpen) {
   };
   const Case cases[] = {
       {"https://shop.example/item?id=3#top", true}, {"HTTP://a.b", true}, {"mailto:shop@example.com", true},
-      {"details.html", true}, {"../more/a%20b.html?x=1:2", true}, {"#spec", true},
+      {"details.html", true}, {"../more/a%20b.html?x=1:2", true}, {"#details", true},
       {"javascript:alert(1)", false}, {"JavaScript:alert(1)", false}, {"data:text/html,<b>", false},
       {"vbscript:x", false}, {"//evil.example/x", false}, {"https:evil", false}, {"https://", false},
       {"a b.html", false}, {"a\tb", false}, {"x\"onclick=\"y", false}, {"", false}, {"mailto:", false},
