@@ -5,6 +5,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/Median.h"
+
 #include "editor/workarea/BackdropModel.h"
 
 namespace kav {
@@ -333,13 +335,6 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
 
 namespace {
 
-double MedianOf(std::vector<float>& values) {
-  if (values.empty()) return 1;
-  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), mid, values.end());
-  return *mid;
-}
-
 // From each picture's backdrop surface against the series' median (pictures of differing sizes).
 std::vector<cv::Vec3d> GainsFromSurfaces(const std::vector<cv::Mat>& pictures) {
   std::vector<cv::Vec3d> own(pictures.size(), cv::Vec3d(0, 0, 0));
@@ -357,7 +352,7 @@ std::vector<cv::Vec3d> GainsFromSurfaces(const std::vector<cv::Mat>& pictures) {
   std::vector<cv::Vec3d> gains(pictures.size(), cv::Vec3d(1, 1, 1));
   if (channel[0].empty()) return gains;
   cv::Vec3d target;
-  for (int c = 0; c < 3; ++c) target[c] = MedianOf(channel[c]);
+  for (int c = 0; c < 3; ++c) target[c] = Median(channel[c], 1.0f);
   for (size_t i = 0; i < pictures.size(); ++i)
     if (found[i])
       for (int c = 0; c < 3; ++c) gains[i][c] = std::clamp(target[c] / own[i][c], 0.5, 2.0);

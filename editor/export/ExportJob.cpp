@@ -57,7 +57,7 @@ class TBackdropSink : public TFrameSink {
       for (std::future<void>& f : work_) f.wait();
       work_.clear();
     }
-    return !Failed(failure);
+    return !Failed(failure) && inner_.Finish(failure);
   }
 
  private:
@@ -240,15 +240,7 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
       doubts_.push_back("frame " + std::to_string(index + 1) + " " + why);
     });
   }
-  const bool made = plan_.MakeFrames(keyed ? *keyed : *sink, told, cancel_, failure);
-  // Every frame handed to the key is in (or has failed) before anything is written.
-  TExportFailure keying;
-  const bool keyedAll = !keyed || keyed->Finish(keying);
-  if (!made) return false;
-  if (!keyedAll) {
-    failure = keying;
-    return false;
-  }
+  if (!plan_.MakeFrames(keyed ? *keyed : *sink, told, cancel_, failure)) return false;
   const int framesMade = static_cast<int>(frames.count);
   // The zoom tiles get the frames' backdrop too (their doubts are the frames' own, told once).
   std::function<std::unique_ptr<TFrameSink>(TFrameSink&)> zoomKey;

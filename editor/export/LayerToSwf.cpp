@@ -110,7 +110,14 @@ bool TLayerToSwf::MakeFrames(TFrameSink& sink, const std::function<void(int done
     }
     return false;
   });
+  // Whatever the sink still does with the frames it took is done (or failed) before the making ends.
+  TExportFailure finishing;
+  const bool finished = sink.Finish(finishing);
   if (failedAt < frames_.size()) return false;
+  if (!finished) {
+    failure = finishing;
+    return false;
+  }
   if (cancel) {
     failure = {TExportFailure::Cancelled, {}, "cancelled"};
     return false;

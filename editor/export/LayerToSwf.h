@@ -57,7 +57,7 @@ class TFrameSink {
  public:
   virtual ~TFrameSink() = default;
   virtual bool Take(size_t index, const IKImage& frame, TExportFailure& failure) = 0;
-  // After the last frame: waits for any work still under way on what was taken.
+  // After the last frame (the maker calls it): waits for any work still under way on what was taken.
   virtual bool Finish(TExportFailure&) { return true; }
 };
 

@@ -88,14 +88,7 @@ bool TZoomPass::Make(const fs::path& target, const std::function<void(int done)>
   }
   TPyramidSink sink(made_);
   const std::unique_ptr<TFrameSink> before = through ? through(sink) : nullptr;
-  const bool made = plan_.MakeFrames(before ? *before : sink, progress, cancel, failure);
-  TExportFailure keying;
-  const bool finished = !before || before->Finish(keying);
-  if (!made) return false;
-  if (!finished) {
-    failure = keying;
-    return false;
-  }
+  if (!plan_.MakeFrames(before ? *before : sink, progress, cancel, failure)) return false;
   std::string error;
   const std::string marker = "kavelin-tiles 1\nframes " +
                              std::to_string(plan_.Frames().size()) + "\n";

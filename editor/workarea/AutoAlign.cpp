@@ -7,6 +7,7 @@
 #include <thread>
 #include <opencv2/imgproc.hpp>
 
+#include "common/Median.h"
 #include "common/Parallel.h"
 #include "common/Rounding.h"
 #include "editor/workarea/BackdropModel.h"
@@ -18,13 +19,6 @@ namespace {
 
 cv::Mat View(const Bitmap24& b) {
   return cv::Mat(b.Height(), b.Width(), CV_8UC3, const_cast<uint8_t*>(b.Data()), b.Stride());
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), mid, values.end());
-  return *mid;
 }
 
 // The mean of the middle part of `values`, a fifth cut off at each end: steady
@@ -662,7 +656,8 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
       }
     }
 
-    result.stillErrorX = camera.errorX, result.stillErrorY = camera.errorY;
+    auto told = [](double error) { return error < 1e8 ? error : std::nan(""); };
+    result.stillErrorX = told(camera.errorX), result.stillErrorY = told(camera.errorY);
   } else {
     result.sourceX = result.sourceY = TAxisSource::Picture;
   }

@@ -5,18 +5,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/Median.h"
+
 namespace kav {
-
-namespace {
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-  std::nth_element(values.begin(), mid, values.end());
-  return *mid;
-}
-
-}  // namespace
 
 bool TBackdropModel::Fit(const cv::Mat& picture, bool bottomToo) {
   width_ = picture.cols, height_ = picture.rows;

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "common/Median.h"
 #include "common/Parallel.h"
 
 namespace kav {
@@ -140,10 +141,9 @@ bool ShiftAgainst(const std::vector<const std::vector<double>*>& profiles,
 // Each photo's shift along rows (or columns) from the strips in `sides`,
 // against the median of all, three times over as the median sharpens.
 std::vector<double> Shifts(const std::vector<TProfiles>& all, bool rows, std::initializer_list<int> sides,
-                           std::vector<char>& found, double& worstPeak) {
+                           std::vector<char>& found) {
   const size_t n = all.size();
   std::vector<double> shifts(n, 0.0);
-  worstPeak = 1;
   for (int round = 0; round < 3; ++round) {
     std::vector<std::vector<double>> medians;
     for (int side : sides) {
@@ -153,18 +153,15 @@ std::vector<double> Shifts(const std::vector<TProfiles>& all, bool rows, std::in
     }
     std::vector<const std::vector<double>*> m;
     for (const auto& median : medians) m.push_back(&median);
-    worstPeak = 1;
     for (size_t i = 0; i < n; ++i) {
       std::vector<const std::vector<double>*> own;
       for (int side : sides) own.push_back(rows ? &all[i].rows[side] : &all[i].columns[side]);
       double peak = 0;
       found[i] = ShiftAgainst(own, m, shifts[i], peak);
-      if (found[i]) worstPeak = std::min(worstPeak, peak);
     }
     // The series' own frame: the shifts about their median.
-    std::vector<double> sorted = shifts;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n / 2), sorted.end());
-    for (double& s : shifts) s -= sorted[n / 2];
+    const double middle = Median(shifts);
+    for (double& s : shifts) s -= middle;
   }
   return shifts;
 }
@@ -217,15 +214,13 @@ TStillCamera MeasureStillCamera(const std::vector<const Bitmap24*>& pictures, co
   if (cancelled && cancelled()) return camera;
   const size_t n = taken.size();
   std::vector<char> fx(n), fy(n), fx0(n), fx1(n), fy0(n), fy1(n);
-  double peak = 0, unused = 0;
-  const std::vector<double> xs = Shifts(profiles, false, {0, 1}, fx, peak);
-  const std::vector<double> ys = Shifts(profiles, true, {0, 1}, fy, unused);
-  camera.residual = std::min(peak, unused);
+  const std::vector<double> xs = Shifts(profiles, false, {0, 1}, fx);
+  const std::vector<double> ys = Shifts(profiles, true, {0, 1}, fy);
   // Each side strip on its own: how far apart they tell the shifts is the error.
   const bool twoSides = strips.columns[0].size() > 0 && strips.columns[1].size() > 0;
   if (twoSides) {
-    const std::vector<double> x0 = Shifts(profiles, false, {0}, fx0, unused), x1 = Shifts(profiles, false, {1}, fx1, unused);
-    const std::vector<double> y0 = Shifts(profiles, true, {0}, fy0, unused), y1 = Shifts(profiles, true, {1}, fy1, unused);
+    const std::vector<double> x0 = Shifts(profiles, false, {0}, fx0), x1 = Shifts(profiles, false, {1}, fx1);
+    const std::vector<double> y0 = Shifts(profiles, true, {0}, fy0), y1 = Shifts(profiles, true, {1}, fy1);
     camera.errorX = RmsApart(x0, x1, fx0, fx1) / 2;
     camera.errorY = RmsApart(y0, y1, fy0, fy1) / 2;
   }

@@ -24,7 +24,6 @@ struct TStillCamera {
   std::vector<TCameraShift> shifts;
   double stillShare = 0;              // of the frame's width, the strips beside the object
   double errorX = 1e9, errorY = 1e9;  // the error of one shift, work pixels: half what the two strips tell apart
-  double residual = 0;                // the worst photo's correlation with the series, up to 1
   // Whether the still parts tell the camera's movement along x (and y) to a
   // small part of a pixel.
   bool UsableX() const;
