@@ -39,6 +39,7 @@ void PrintJson(const TAlignSeries& series, const TAlignResult& result, const TAl
       << "  \"hold\": \"" << (options.hold == TAlignHold::Object ? "object" : "turntable") << "\",\n"
       << "  \"sourceX\": \"" << AxisSourceText(result.sourceX) << "\",\n"
       << "  \"sourceY\": \"" << AxisSourceText(result.sourceY) << "\",\n"
+      << "  \"stillErrorX\": " << Number(result.stillErrorX) << ", \"stillErrorY\": " << Number(result.stillErrorY) << ",\n"
       << "  \"reference\": " << JsonString(series.photos[static_cast<size_t>(options.reference)].name) << ",\n"
       << "  \"vertical\": \""
       << (result.vertical == TVerticalLine::Base ? "base" : result.vertical == TVerticalLine::Top ? "top" : "picture")

@@ -86,7 +86,8 @@ struct TAlignResult {
     bool horizontal = true;   // Shape, Left: along x (or y)
   };
   TAxisSource sourceX = TAxisSource::Object, sourceY = TAxisSource::Object;
-  double stillErrorX = 0, stillErrorY = 0;  // with the still parts, the error of one photo's shift, work px
+  // What the still parts tell of the camera: the error of one photo's shift, work px; NaN where they tell nothing.
+  double stillErrorX = std::nan(""), stillErrorY = std::nan("");
   std::vector<TDoubt> doubts;
   bool Ok() const { return failure == Failure::None; }
   bool Doubtful() const { return !doubts.empty(); }

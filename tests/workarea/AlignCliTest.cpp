@@ -53,7 +53,7 @@ TEST_F(CliAlign, WritesTheAlignedProjectAndItsMeasurements) {
   EXPECT_GE(moved, 5);
   EXPECT_EQ(after.corners, before.corners);  // only the offsets change
   for (const char* key : {"\"photos\": [", "\"turnX\": {\"centre\"", "\"amplitude\"", "\"outliers\": [", "\"residualX\"",
-                          "\"vertical\": \"", "\"hold\": \"turntable\"", "\"exact\": [", "\"confident\": ", "\"doubts\": ["})
+                          "\"vertical\": \"", "\"hold\": \"turntable\"", "\"exact\": [", "\"confident\": ", "\"doubts\": [", "\"sourceX\": \"", "\"stillErrorY\": "})
     EXPECT_NE(out.str().find(key), std::string::npos) << key;
 
   // Only x, photo 3 kept, photo 2 the reference.
