@@ -8,6 +8,8 @@
 //                    white (outside the mask grown by 3 px), the share of the
 //                    product unchanged within 1 level (inside it shrunk by 3 px),
 //                    and the mean distance to the truth in the 2 px band at the edge.
+//   key DIR N W reference   the same, keyed against DIR/empty0.jpg (the sweep
+//                    shot without the product), made into a frame as the shots are.
 //   even DIR N W     the same shots with their exposure planted to flicker,
 //                    keeping the backdrop with even light: the backdrop's mean
 //                    level across the frames, before and after.
@@ -70,9 +72,12 @@ std::vector<fs::path> Named(const fs::path& dir, const char* stem, const char* e
   return paths;
 }
 
-int Key(const fs::path& dir, int n, int width) {
-  TProject a, b, c;
+int Key(const fs::path& dir, int n, int width, bool withReference) {
+  TProject a, b, c, d;
   std::vector<Bitmap24> photos = Frames(Named(dir, "photo", ".jpg", n), width, a);
+  std::vector<Bitmap24> empty = withReference ? Frames({dir / "empty0.jpg"}, width, d) : std::vector<Bitmap24>();
+  if (withReference && empty.size() != 1) return 1;
+  const cv::Mat reference = withReference ? View(empty.front()) : cv::Mat();
   std::vector<Bitmap24> masks = Frames(Named(dir, "mask", ".png", n), width, b);
   std::vector<Bitmap24> whites = Frames(Named(dir, "white", ".png", n), width, c);
   if (photos.size() != static_cast<size_t>(n) || masks.size() != photos.size() || whites.size() != photos.size()) return 1;
@@ -83,7 +88,8 @@ int Key(const fs::path& dir, int n, int width) {
   for (int i = 0; i < n; ++i) {
     const cv::Mat shot = View(photos[static_cast<size_t>(i)]).clone();
     cv::Mat keyed = shot.clone(), alpha, truthGrey;
-    const TBackdropKey key = KeyBackdrop(keyed, white, {1, 1, 1}, &alpha);
+    const TBackdropKey key = KeyBackdrop(keyed, white, {1, 1, 1}, &alpha, reference);
+    if (alpha.empty()) alpha = cv::Mat(keyed.size(), CV_8U, cv::Scalar(0));  // left as it was: nothing keyed
     cv::cvtColor(View(masks[static_cast<size_t>(i)]), truthGrey, cv::COLOR_BGR2GRAY);
     const cv::Mat truth = truthGrey >= 128, ours = alpha >= 128;
     const double iou = cv::countNonZero(truth & ours) / std::max(1.0, static_cast<double>(cv::countNonZero(truth | ours)));
@@ -179,9 +185,10 @@ int Even(const fs::path& dir, int n, int width, const fs::path& steady = {}) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "key" && argc == 5) return Key(argv[2], std::stoi(argv[3]), std::stoi(argv[4]));
+  if (mode == "key" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "reference")))
+    return Key(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), argc == 6);
   if (mode == "even" && (argc == 5 || argc == 6))
     return Even(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), argc == 6 ? fs::path(argv[5]) : fs::path());
-  std::cerr << "usage: bench_backdrop key DIR N W | even DIR N W\n";
+  std::cerr << "usage: bench_backdrop key DIR N W [reference] | even DIR N W [UNFLICKERED]\n";
   return 2;
 }

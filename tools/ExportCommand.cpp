@@ -20,7 +20,8 @@ constexpr const char* Usage =
     "                               [--frames jpeg|webp|avif] [--zoom-width W]\n"
     "       kavelin-cli export webp|gif PROJECT.kvj OUT --width W [--fps F]\n"
     "       kavelin-cli export video PROJECT.kvj OUT.mp4|OUT.webm --width W [--fps F] [--turns N]\n"
-    "  any of them: [--backdrop keep|white|#RRGGBB] [--shadow keep|soften|remove] [--even-light]\n";
+    "  any of them: [--backdrop keep|white|#RRGGBB] [--shadow keep|soften|remove] [--even-light]\n"
+    "               [--backdrop-reference EMPTY.jpg]\n";
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
@@ -64,7 +65,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   std::string theme, design;
   std::vector<std::string> files;
   // What the backdrop options name; the rest of the setting is the project's.
-  bool modeAsked = false, shadowAsked = false, evenLightAsked = false;
+  bool modeAsked = false, shadowAsked = false, evenLightAsked = false, referenceAsked = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (page && (args[i] == "--theme" || args[i] == "--design") && i + 1 < args.size()) {
       (args[i] == "--theme" ? theme : design) = args[i + 1];
@@ -99,6 +100,16 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
             << value << "'\n";
         return 2;
       }
+    } else if (args[i] == "--backdrop-reference") {
+      const std::string value = i + 1 < args.size() ? args[++i] : "";
+      if (value.empty()) {
+        err << "kavelin-cli: --backdrop-reference names a photo of the empty backdrop\n";
+        return 2;
+      }
+      TBackdropSetting backdrop = request.backdrop.value_or(TBackdropSetting{});
+      backdrop.reference = value;
+      referenceAsked = true;
+      request.backdrop = backdrop;
     } else if (args[i] == "--backdrop" || args[i] == "--shadow" || args[i] == "--even-light") {
       TBackdropSetting backdrop = request.backdrop.value_or(TBackdropSetting{});
       const std::string option = args[i];
@@ -192,6 +203,7 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
                    merged.green = request.backdrop->green, merged.blue = request.backdrop->blue;
     if (shadowAsked) merged.shadow = request.backdrop->shadow;
     if (evenLightAsked) merged.evenLight = true;
+    if (referenceAsked) merged.reference = request.backdrop->reference;
     job.SetBackdrop(merged);
   }
   TProgressLine progress(err);

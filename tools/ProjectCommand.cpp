@@ -109,7 +109,8 @@ void PrintJson(const std::string& file, const TProjectState& p, int32_t itemCoun
       << ", \"p2y\": " << Number(p.corners.p2y) << "}";
   PrintHotspotsJson(p, out);
   out << ",\n  \"backdrop\": {\"mode\": " << JsonString(BackdropModeText(p.backdrop)) << ", \"shadow\": \""
-      << ShadowText(p.backdrop.shadow) << "\", \"evenLight\": " << (p.backdrop.evenLight ? "true" : "false") << "}";
+      << ShadowText(p.backdrop.shadow) << "\", \"evenLight\": " << (p.backdrop.evenLight ? "true" : "false")
+      << ", \"reference\": " << (p.backdrop.reference.empty() ? "null" : JsonString(p.backdrop.reference)) << "}";
   out << "\n}\n";
 }
 
@@ -126,7 +127,8 @@ void PrintText(const std::string& file, const TProjectState& p, std::ostream& ou
   out << "Rotation: " << p.rotation << " (" << Number(p.rotation / 100.0) << " degrees counter-clockwise)\n";
   out << "Rows: " << p.rowCount << "\n";
   out << "Backdrop: " << BackdropModeText(p.backdrop) << ", shadow " << ShadowText(p.backdrop.shadow)
-      << (p.backdrop.evenLight ? ", even light" : "") << "\n";
+      << (p.backdrop.evenLight ? ", even light" : "")
+      << (p.backdrop.reference.empty() ? "" : ", keyed against " + p.backdrop.reference) << "\n";
   out << "Hotspots: " << p.hotspots.size() << "\n";
   for (const THotspot& spot : p.hotspots) {
     out << "  " << spot.label << (spot.link.empty() ? "" : "  -> " + spot.link) << "  (keys on";

@@ -7,7 +7,8 @@ For every scene and frame it writes three renders: NAME/photoK.png (the shot:
 a paper sweep lit by a soft area light, the product casting its shadow),
 NAME/maskK.png (the product alone, white on black, its edge antialiased as
 the shot's) and NAME/whiteK.png (the same product, lit the same, before a pure
-white backdrop: how the frame should come out). Scenes vary in product,
+white backdrop: how the frame should come out), and once a scene NAME/empty0.png
+(the sweep without the product, as a user shoots it for the key). Scenes vary in product,
 light, camera height, sweep tint and how far the product stands off the
 turntable's centre; they are made for measuring, not for tuning on. "other"
 renders a second set, other lights, heights, tints and offsets, to check that
@@ -37,6 +38,8 @@ if other:
 
 def scene(product, light, camera, tint, off, angle, kind):
     lit = kind != "mask"
+    empty = kind == "empty"
+    kind = "photo" if empty else kind
     paper = {"photo": "pigment { rgb <%g,%g,%g> } finish { diffuse 0.9 ambient 0.06 }" % tint,
              "white": "pigment { rgb 1 } finish { diffuse 0 ambient 1 }", "mask": ""}[kind]
     thing = PRODUCTS[product]
@@ -53,7 +56,8 @@ def scene(product, light, camera, tint, off, angle, kind):
     if kind != "mask":
         body.append(SWEEP % paper)
     # The turntable turns about its own centre; the product may stand off it.
-    body.append("object { %s translate <%g, 0, 0> rotate y*%g }" % (thing, off, angle))
+    if not empty:
+        body.append("object { %s translate <%g, 0, 0> rotate y*%g }" % (thing, off, angle))
     return "\n".join(body) + "\n"
 
 def render(job):
@@ -66,6 +70,7 @@ for product, light, camera, tint, off in SCENES:
     for i in range(frames):
         for kind in ("photo", "mask", "white"):
             jobs.append((product, i, kind, scene(product, light, camera, tint, off, 360.0 * i / frames, kind)))
+    jobs.append((product, 0, "empty", scene(product, light, camera, tint, off, 0, "empty")))
 with ThreadPoolExecutor(max_workers=max(1, (os.cpu_count() or 2) // 2)) as pool:
     list(pool.map(render, jobs))
 print(" ".join(s[0] for s in SCENES))

@@ -92,8 +92,9 @@ cv::Mat ShadowParts(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& 
   cv::magnitude(gx, gy, slope);
   // An outline is no shadow: cutting the candidates along every sharp edge
   // parts a grey object from the shadow it casts.
-  cv::Mat sharp = slope > 0.03f;
-  cv::dilate(sharp, sharp, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
+  const cv::Mat steps = slope > 0.03f, like = candidate.clone();
+  cv::Mat sharp;
+  cv::dilate(steps, sharp, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
   candidate &= ~sharp;
   cv::morphologyEx(candidate, candidate, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
   cv::Mat outside;
@@ -117,6 +118,14 @@ cv::Mat ShadowParts(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& 
     // And it is never most of the mask: a grey object as dark as its shadow, with no edge between, stays whole.
     if (edge[k] >= 8 && steep[k] / edge[k] < 0.05 && stats.at<int>(i, cv::CC_STAT_AREA) < objectArea / 2)
       shadow.setTo(255, labels == i);
+  }
+  // The cut took a rim off each shadow along the outline: grown back over the
+  // shadow-like pixels up to the step itself, so no strip of shadow stays with the object.
+  const cv::Mat into = like & ~steps, step3 = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+  for (int round = 0; round < 3; ++round) {
+    cv::Mat grown;
+    cv::dilate(shadow, grown, step3);
+    shadow |= grown & into;
   }
   return shadow;
 }
@@ -255,17 +264,20 @@ void Unmix(cv::Mat& frame, const cv::Mat& picture, const cv::Mat& surface, const
   if (alphaOut) *alphaOut = std::move(total);
 }
 
-}  // namespace
+// What the key works from: the frame in floating point, the backdrop behind
+// every pixel, and the object's mask against it.
+struct TFound {
+  cv::Mat picture, surface, mask;
+};
 
-TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain, cv::Mat* alphaOut) {
-  TBackdropKey result;
-  ApplyGain(frame, gain);
-  if (setting.mode == TBackdropSetting::Mode::Keep) return result;
+// The backdrop worked out from the frame alone: the fitted surface, then the
+// backdrop as seen around the object.
+bool FromFrame(const cv::Mat& frame, TFound& found, std::string& doubt) {
   TBackdropModel model;
   // Most of the border must be one smooth backdrop (the product may touch it here and there).
   if (frame.cols < 16 || frame.rows < 16 || !model.Fit(frame, true) || model.BorderFit() < 0.6) {
-    result.doubt = "no backdrop found at the frame's edges";
-    return result;
+    doubt = "no backdrop found at the frame's edges";
+    return false;
   }
   cv::Mat distance = model.DistanceMap(frame);
   const float level = model.Threshold(distance);
@@ -295,6 +307,97 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
     distance = DistanceFrom(picture, surface);
     mask = ObjectMask(distance, level);
   }
+  found = {picture, surface, mask};
+  return true;
+}
+
+// Per channel, the median ratio of the frame to the reference over `where`:
+// the light of the frame against the light the reference was shot in.
+cv::Vec3f ExposureOf(const cv::Mat& picture, const cv::Mat& reference, const cv::Mat& where) {
+  const int step = std::max(1, static_cast<int>(picture.total() / 100000));
+  std::vector<float> ratios[3];
+  for (int k = 0; k < static_cast<int>(picture.total()); k += step) {
+    const int y = k / picture.cols, x = k % picture.cols;
+    if (!where.at<uint8_t>(y, x)) continue;
+    const cv::Vec3f p = picture.at<cv::Vec3f>(y, x), r = reference.at<cv::Vec3f>(y, x);
+    for (int c = 0; c < 3; ++c)
+      if (r[c] >= 8 && p[c] >= 8 && p[c] <= 247) ratios[c].push_back(p[c] / r[c]);
+  }
+  cv::Vec3f gain(1, 1, 1);
+  for (int c = 0; c < 3; ++c)
+    if (ratios[c].size() >= 100) gain[c] = std::clamp(Median(ratios[c], 1.0f), 0.5f, 2.0f);
+  return gain;
+}
+
+// The frame's edges: mostly backdrop, where a product may touch them here and there.
+cv::Mat EdgeBand(cv::Size size) {
+  const int band = std::max(2, std::min(size.width, size.height) / 40);
+  cv::Mat edges(size, CV_8U, cv::Scalar(255));
+  edges(cv::Rect(band, band, size.width - 2 * band, size.height - 2 * band)).setTo(0);
+  return edges;
+}
+
+// The level above which a distance from the reference is no longer grain: well
+// over what the frame's edges typically show.
+float ReferenceLevel(const cv::Mat& distance) {
+  std::vector<float> values;
+  const cv::Mat edges = EdgeBand(distance.size());
+  for (int y = 0; y < distance.rows; ++y)
+    for (int x = 0; x < distance.cols; ++x)
+      if (edges.at<uint8_t>(y, x)) values.push_back(distance.at<float>(y, x));
+  return std::max(6.0f, 3.0f * Median(values, 2.0f));
+}
+
+// The backdrop taken from a photo of it empty, shot with the same camera and
+// light: the object is whatever differs from it, however like the backdrop its
+// colour (white on white), and the frame's own exposure is followed.
+bool FromReference(const cv::Mat& frame, const cv::Mat& reference, TFound& found, std::string& doubt) {
+  if (frame.cols < 16 || frame.rows < 16) {
+    doubt = "the frame is too small";
+    return false;
+  }
+  cv::Mat picture, surface;
+  frame.convertTo(picture, CV_32FC3);
+  reference.convertTo(surface, CV_32FC3);
+  if (surface.size() != picture.size()) cv::resize(surface, surface, picture.size(), 0, 0, cv::INTER_LINEAR);
+  // The reference's own grain is no backdrop.
+  cv::GaussianBlur(surface, surface, cv::Size(), 1.5);
+  const auto lit = [&](const cv::Mat& where) {
+    const cv::Vec3f g = ExposureOf(picture, surface, where);
+    cv::Mat out;
+    cv::multiply(surface, cv::Scalar(g[0], g[1], g[2]), out);
+    return out;
+  };
+  // Compared as alike: the frame smoothed as the reference was.
+  cv::Mat smooth;
+  cv::GaussianBlur(picture, smooth, cv::Size(), 1.5);
+  cv::Mat mask, scaled = lit(EdgeBand(picture.size()));
+  for (int round = 0; round < 2; ++round) {
+    cv::Mat distance = DistanceFrom(smooth, scaled);
+    mask = ObjectMask(distance, ReferenceLevel(distance));
+    // The light again, from the backdrop alone (the object and its surroundings left out).
+    cv::Mat open;
+    cv::dilate(mask, open, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(15, 15)));
+    scaled = lit(~open);
+  }
+  const cv::Mat distance = DistanceFrom(smooth, scaled);
+  found = {picture, scaled, ObjectMask(distance, ReferenceLevel(distance))};
+  return true;
+}
+
+}  // namespace
+
+TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain, cv::Mat* alphaOut,
+                         const cv::Mat& reference) {
+  TBackdropKey result;
+  ApplyGain(frame, gain);
+  if (setting.mode == TBackdropSetting::Mode::Keep) return result;
+  TFound found;
+  if (!(reference.empty() ? FromFrame(frame, found, result.doubt) : FromReference(frame, reference, found, result.doubt)))
+    return result;
+  const cv::Mat& picture = found.picture;
+  const cv::Mat& surface = found.surface;
+  cv::Mat& mask = found.mask;
   // A cast shadow is the backdrop's, however dark: the shadow setting decides what it becomes.
   mask &= ~ShadowParts(mask, picture, surface);
   result.objectShare = cv::countNonZero(mask) / static_cast<double>(mask.total());

@@ -1,6 +1,7 @@
 #pragma once
 // The backdrop export's work on one frame. The object is keyed out by its
-// distance from the backdrop's fitted colour surface (the alignment's model),
+// distance from the backdrop: the alignment's fitted colour surface refined
+// around the object, or a photo of the empty backdrop where the user has one,
 // with a soft edge of a pixel or two where its colour mixes with the
 // backdrop's; the backdrop becomes the chosen colour (or none), with the shadow (the
 // backdrop's own darkening, smoothed) kept, halved or dropped. At the edge the
@@ -24,8 +25,10 @@ struct TBackdropKey {
 
 // Keys `frame` in place; `alpha` (when given) receives the object's mask,
 // 0..255 (transparent: the frame's alpha, the object's and its shadow's).
+// `reference`, when given, is the empty backdrop made into a frame as this
+// one was: the backdrop is then taken from it, not worked out.
 TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain = {1, 1, 1},
-                         cv::Mat* alpha = nullptr);
+                         cv::Mat* alpha = nullptr, const cv::Mat& reference = {});
 
 // Per picture, the gain (per channel) that brings its backdrop to the series'
 // median backdrop colour; 1 where no backdrop is found. Gains stay within 0.5..2.

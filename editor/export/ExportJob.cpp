@@ -20,6 +20,12 @@ namespace {
 
 // Frames keyed at once: half the machine's threads, at most eight (each holds
 // some ten working pictures of its frame's size).
+// The pixels of a bitmap as the key reads them (none for an empty one).
+cv::Mat ViewOf(const Bitmap24& bitmap) {
+  if (bitmap.Empty()) return {};
+  return cv::Mat(bitmap.Height(), bitmap.Width(), CV_8UC3, const_cast<uint8_t*>(bitmap.Data()), bitmap.Stride());
+}
+
 std::ptrdiff_t Slots() { return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
 
 // Keys each frame's backdrop (and evens its light) before the writer's sink
@@ -29,8 +35,9 @@ std::ptrdiff_t Slots() { return std::clamp<std::ptrdiff_t>(std::thread::hardware
 class TBackdropSink : public TFrameSink {
  public:
   TBackdropSink(TFrameSink& inner, const TBackdropSetting& setting, std::vector<std::array<double, 3>> gains,
-                std::function<void(size_t, const std::string&)> doubt)
-      : inner_(inner), setting_(setting), gains_(std::move(gains)), doubt_(std::move(doubt)) {
+                cv::Mat reference, std::function<void(size_t, const std::string&)> doubt)
+      : inner_(inner), setting_(setting), gains_(std::move(gains)), reference_(std::move(reference)),
+        doubt_(std::move(doubt)) {
     // One thread a key: the library's threads inside every call would only queue behind them.
     cv::setNumThreads(1);
   }
@@ -77,7 +84,7 @@ class TBackdropSink : public TFrameSink {
     const std::array<double, 3> g = index < gains_.size() ? gains_[index] : std::array<double, 3>{1, 1, 1};
     cv::Mat alpha;
     const bool transparent = setting_.mode == TBackdropSetting::Mode::Transparent;
-    const TBackdropKey key = KeyBackdrop(view, setting_, {g[0], g[1], g[2]}, transparent ? &alpha : nullptr);
+    const TBackdropKey key = KeyBackdrop(view, setting_, {g[0], g[1], g[2]}, transparent ? &alpha : nullptr, reference_);
     if (!key.doubt.empty()) doubt_(index, (key.keyed ? "doubtful: " : "left as it was: ") + key.doubt);
     if (!transparent) return inner_.Take(index, IKDibFromBitmap(pixels), failure);
     // Every frame has alpha, a frame left as it was an opaque one, so the frames stay alike.
@@ -88,6 +95,7 @@ class TBackdropSink : public TFrameSink {
   TFrameSink& inner_;
   TBackdropSetting setting_;
   std::vector<std::array<double, 3>> gains_;
+  cv::Mat reference_;  // the empty backdrop as a frame (read only, shared by the keys); none when empty
   std::function<void(size_t, const std::string&)> doubt_;
   std::counting_semaphore<> slots_{Slots()};
   std::mutex taking_, failing_;
@@ -218,6 +226,15 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   hotspots_.clear();
   if (request_.sampleFrames == 0) hotspots_ = FrameHotspots(project.State(), plan_.WorkWidth(), plan_.WorkHeight());
   if (!plan_.Plan(failure)) return false;
+  reference_ = {};
+  if (backdrop_.mode != TBackdropSetting::Mode::Keep && !backdrop_.reference.empty()) {
+    const IKImage empty = plan_.MakeLikeFrames(backdrop_.reference, failure);
+    if (empty.Empty()) {
+      failure.detail = "the empty-backdrop photo: " + failure.detail;
+      return false;
+    }
+    reference_ = IKBitmapFromDib(empty);
+  }
   zoom_.reset();
   if (request_.zoomWidth > 0) {
     zoom_ = std::make_unique<TZoomPass>();
@@ -235,7 +252,7 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames, request_);
   std::unique_ptr<TFrameSink> keyed;
   if (backdrop_.ChangesFrames()) {
-    keyed = std::make_unique<TBackdropSink>(*sink, backdrop_, GainsOf(plan_.Frames()), [this](size_t index, const std::string& why) {
+    keyed = std::make_unique<TBackdropSink>(*sink, backdrop_, GainsOf(plan_.Frames()), ViewOf(reference_), [this](size_t index, const std::string& why) {
       std::lock_guard lock(doubting_);
       doubts_.push_back("frame " + std::to_string(index + 1) + " " + why);
     });
@@ -246,7 +263,7 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   std::function<std::unique_ptr<TFrameSink>(TFrameSink&)> zoomKey;
   if (zoom_ && backdrop_.ChangesFrames())
     zoomKey = [this](TFrameSink& inner) -> std::unique_ptr<TFrameSink> {
-      return std::make_unique<TBackdropSink>(inner, backdrop_, GainsOf(zoom_->Frames()), [](size_t, const std::string&) {});
+      return std::make_unique<TBackdropSink>(inner, backdrop_, GainsOf(zoom_->Frames()), ViewOf(reference_), [](size_t, const std::string&) {});
     };
   if (zoom_ && !zoom_->Make(request_.target, [&](int done) { told(framesMade + done); }, cancel_, failure, zoomKey))
     return false;

@@ -75,6 +75,7 @@ class TExportJob {
   std::unique_ptr<TZoomPass> zoom_;  // a page set's deep zoom, when asked for
   TBackdropSetting backdrop_;
   std::map<std::string, std::array<double, 3>> gains_;  // even light: each photo's, by its file
+  Bitmap24 reference_;  // the empty backdrop made into a frame, when the setting names one
   mutable std::mutex doubting_;
   std::vector<std::string> doubts_;
   std::atomic<bool> cancel_{false};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "common/Median.h"
 #include "common/Parallel.h"
 #include "common/Rounding.h"
 #include "editor/export/FrameCache.h"
@@ -123,6 +124,33 @@ bool TLayerToSwf::MakeFrames(TFrameSink& sink, const std::function<void(int done
     return false;
   }
   return true;
+}
+
+IKImage TLayerToSwf::MakeLikeFrames(const std::filesystem::path& photo, TExportFailure& failure) const {
+  if (frames_.empty()) {
+    failure = {TExportFailure::NotReady, {}, "nothing to export"};
+    return {};
+  }
+  ImageFileInfo own, theirs;
+  if (!IKFileType(photo, own) || !IKFileType(frames_.front().photo, theirs)) {
+    failure = {TExportFailure::Photo, photo.string(), "the photo cannot be read"};
+    return {};
+  }
+  if (own.UprightWidth() != theirs.UprightWidth() || own.UprightHeight() != theirs.UprightHeight()) {
+    failure = {TExportFailure::Photo, photo.string(),
+               "not the size of the project's photos (" + std::to_string(theirs.UprightWidth()) + " x " +
+                   std::to_string(theirs.UprightHeight()) + ")"};
+    return {};
+  }
+  std::vector<int> lefts, tops;
+  for (const TFrameJob& job : frames_) lefts.push_back(job.crop.left), tops.push_back(job.crop.top);
+  TFrameJob job = frames_.front();
+  const int width = job.crop.Width(), height = job.crop.Height();
+  job.photo = photo;
+  job.crop = {Median(lefts, 0), Median(tops, 0), 0, 0};
+  job.crop.right = job.crop.left + width, job.crop.bottom = job.crop.top + height;
+  IKFrameMaker maker;
+  return MakeFrame(maker, job, failure);
 }
 
 IKImage TLayerToSwf::MakeFrame(IKFrameMaker& maker, const TFrameJob& job, TExportFailure& failure) const {

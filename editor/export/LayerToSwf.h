@@ -99,6 +99,10 @@ class TLayerToSwf {
   // finished frame's count from whichever thread made it.
   bool MakeFrames(TFrameSink& sink, const std::function<void(int done)>& progress, const std::atomic<bool>& cancel,
                   TExportFailure& failure) const;
+  // Another photo of the same camera (the empty backdrop) made into a frame as
+  // the series' are, cut where the camera stood for most of them (the median
+  // crop); empty with `failure` when it cannot be read or is not the photos' size.
+  IKImage MakeLikeFrames(const std::filesystem::path& photo, TExportFailure& failure) const;
 
  private:
   // One frame of the plan, made from its photo; empty with `failure` when the photo fails.

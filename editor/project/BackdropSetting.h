@@ -18,6 +18,8 @@ struct TBackdropSetting {
   uint8_t red = 255, green = 255, blue = 255;  // the colour, with Colour
   Shadow shadow = Shadow::Keep;
   bool evenLight = false;
+  // A photo of the empty backdrop (same camera and light) to key against; none when empty.
+  std::string reference;
   bool operator==(const TBackdropSetting&) const = default;
 
   // Whether an export changes its frames for it.

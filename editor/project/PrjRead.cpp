@@ -78,6 +78,7 @@ TProjectState ProjectFromIni(const TIniFile& ini, int32_t* storedCount) {
   ParseBackdropMode(ini.ReadString("backdrop", "mode", "keep"), p.backdrop);
   p.backdrop.shadow = ParseShadow(ini.ReadString("backdrop", "shadow", "keep")).value_or(TBackdropSetting::Shadow::Keep);
   p.backdrop.evenLight = ini.ReadInteger("backdrop", "evenLight", 0) == 1;
+  p.backdrop.reference = ini.ReadString("backdrop", "reference", "");
   return p;
 }
 

@@ -32,6 +32,7 @@ TIniFile ProjectToIni(const TProjectState& p) {
     ini.WriteString("backdrop", "mode", BackdropModeText(p.backdrop));
     ini.WriteString("backdrop", "shadow", ShadowText(p.backdrop.shadow));
     ini.WriteInteger("backdrop", "evenLight", p.backdrop.evenLight ? 1 : 0);
+    if (!p.backdrop.reference.empty()) ini.WriteString("backdrop", "reference", p.backdrop.reference);
   }
   // Only a project with hotspots has the section: older files stay as they were.
   if (!p.hotspots.empty()) ini.WriteInteger("hotspots", "count", static_cast<int64_t>(p.hotspots.size()));

@@ -217,6 +217,54 @@ TEST(BackdropKey, TakesAnyColourAndLeavesAnEmptyFrameAlone) {
   EXPECT_EQ(cv::norm(empty, before, cv::NORM_INF), 0);
 }
 
+// A pale product on pale paper, the light's bright spot behind it: from the
+// frame alone the paper around says the product is paper, but against a photo
+// of the empty paper (shot in a darker exposure) it is keyed whole, the paper
+// becomes white, and the frame's own light is followed.
+TEST(BackdropKey, KeysAgainstAPhotoOfTheEmptyBackdrop) {
+  const int w = 320, h = 240;
+  const auto paper = [&](double exposure, unsigned seed, const cv::Mat& object) {
+    cv::Mat f(h, w, CV_32FC3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double u = x - 160.0, v = y - 140.0;
+        const float level = static_cast<float>(180 + 50 * std::exp(-(u * u + v * v) / (2 * 45.0 * 45.0)));
+        f.at<cv::Vec3f>(y, x) = object.empty() || !object.at<uint8_t>(y, x) ? cv::Vec3f(level - 3, level, level + 4)
+                                                                          : cv::Vec3f(181, 184, 188);
+      }
+    cv::GaussianBlur(f, f, cv::Size(), 0.8);
+    std::mt19937 random(seed);
+    std::normal_distribution<float> grain(0, 2.5);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) f.at<cv::Vec3f>(y, x)[c] = static_cast<float>(f.at<cv::Vec3f>(y, x)[c] * exposure) + grain(random);
+    cv::Mat out;
+    f.convertTo(out, CV_8UC3);
+    return out;
+  };
+  cv::Mat truth = cv::Mat::zeros(h, w, CV_8U);
+  cv::ellipse(truth, {160, 140}, {38, 70}, 0, 0, 360, 255, -1);
+  const cv::Mat shot = paper(1.0, 3, truth), empty = paper(0.9, 4, {});
+  TBackdropSetting white;
+  ASSERT_TRUE(ParseBackdropMode("white", white));
+  const auto iou = [&](const cv::Mat& alpha) {
+    const cv::Mat mask = alpha.empty() ? cv::Mat::zeros(h, w, CV_8U) : cv::Mat(alpha >= 128);
+    return cv::countNonZero(mask & truth) / static_cast<double>(cv::countNonZero(mask | truth));
+  };
+  cv::Mat alone = shot.clone(), guessed;
+  KeyBackdrop(alone, white, {1, 1, 1}, &guessed);
+  EXPECT_LT(iou(guessed), 0.9);
+  cv::Mat frame = shot.clone(), alpha;
+  const TBackdropKey key = KeyBackdrop(frame, white, {1, 1, 1}, &alpha, empty);
+  ASSERT_TRUE(key.keyed) << key.doubt;
+  EXPECT_GE(iou(alpha), 0.98);
+  cv::Mat grown;
+  cv::dilate(truth, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+  cv::Mat grey;
+  cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+  EXPECT_GE(cv::countNonZero((grey >= 253) & ~grown) / static_cast<double>(cv::countNonZero(~grown)), 0.995);
+}
+
 // Even light: a series whose exposure flickers by ±8 % comes out with the
 // backdrop's mean steady to half a level.
 // A flicker of ±8 %: each frame's backdrop comes back to the series' light,

@@ -329,6 +329,46 @@ TEST(CliExport, ASmallPosterTravelsInThePage) {
   }
 }
 
+// A photo of the empty backdrop keys a backdrop no frame explains alone (a
+// busy pattern): white around the product, the product kept. One of another
+// size than the photos is refused, naming it, before anything is written.
+TEST(CliExport, TheEmptyBackdropsPhotoKeysWhatNoFrameExplains) {
+  test::TempDir dir;
+  test::WritePhotoProject(dir.path(), 1, 800, 600);  // p0.jpg: a busy pattern
+  Bitmap24 shot = IKBitmapFromDib(IKFileLoad(dir / "p0.jpg"));
+  ASSERT_FALSE(shot.Empty());
+  for (int y = 200; y < 450; ++y)
+    for (int x = 300; x < 500; ++x) shot.Row(y)[3 * x] = 40, shot.Row(y)[3 * x + 1] = 60, shot.Row(y)[3 * x + 2] = 200;
+  test::SaveJpeg(dir / "shot.jpg", shot, 95);
+  test::SaveJpeg(dir / "small.jpg", Bitmap24(400, 300, 200));
+  test::WriteText(dir / "one.kvj", "[project]\r\nitemCount=1\r\n[projectItem0]\r\nname=" + (dir / "shot.jpg").string() + "\r\n");
+  const auto run = [&](const std::string& reference, const std::string& out, std::ostringstream& err) {
+    std::ostringstream said;
+    return RunCli({"export", "swf", (dir / "one.kvj").string(), (dir / out).string(), "--width", "400", "--backdrop",
+                   "white", "--shadow", "remove", "--backdrop-reference", reference}, said, err);
+  };
+  std::ostringstream err;
+  ASSERT_EQ(run((dir / "p0.jpg").string(), "o.swf", err), 0) << err.str();
+  EXPECT_EQ(err.str().find("the backdrop of frame 1"), std::string::npos) << err.str();
+  TMovieView view;
+  std::string error;
+  ASSERT_TRUE(ReadMovieView(test::ReadBytes(dir / "o.swf"), view, error)) << error;
+  const Bitmap24 pixels = IKBitmapFromDib(IKFrameFromBytes(*view.Picture(view.frames[0])));
+  ASSERT_FALSE(pixels.Empty());
+  for (const auto& [x, y] : {std::pair{3, 3}, std::pair{pixels.Width() - 4, pixels.Height() - 4}, std::pair{60, 150}})
+    for (int c = 0; c < 3; ++c) EXPECT_GE(pixels.Row(y)[3 * x + c], 250) << x << "," << y;
+  const uint8_t* middle = pixels.Row(pixels.Height() / 2) + 3 * (pixels.Width() / 2);
+  EXPECT_LT(middle[0], 80);  // the product stays
+  EXPECT_GT(middle[2], 170);
+
+  std::ostringstream refused;
+  EXPECT_EQ(run((dir / "small.jpg").string(), "small.swf", refused), 1);
+  EXPECT_NE(refused.str().find("small.jpg"), std::string::npos) << refused.str();
+  EXPECT_NE(refused.str().find("the empty-backdrop photo: not the size of the project's photos (800 x 600)"),
+            std::string::npos) << refused.str();
+  EXPECT_FALSE(std::filesystem::exists(dir / "small.swf"));
+}
+
 // The backdrop options: white behind the product in the data file's frames
 // (the project's own setting stays as it is), a bad value refused before
 // anything is read, and a frame with no backdrop to key left as it was, said;

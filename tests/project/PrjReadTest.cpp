@@ -269,6 +269,11 @@ TEST(ProjectFileReading, TheBackdropIsWrittenReadAndChecked) {
   TProjectState back;
   ASSERT_TRUE(ReadProjectFile(dir / "b.kvj", back, error)) << error;
   EXPECT_EQ(back, p);
+  p.backdrop.reference = "/p/空の背景 (1).jpg";  // named only when there is one
+  ASSERT_TRUE(WriteProjectFile(dir / "r.kvj", p, error)) << error;
+  EXPECT_NE(FileText(dir / "r.kvj").find("evenLight=1\r\nreference=/p/"), std::string::npos);  // in the file's own encoding
+  ASSERT_TRUE(ReadProjectFile(dir / "r.kvj", back, error)) << error;
+  EXPECT_EQ(back, p);
   for (const char* bad : {"mode=grey", "mode=#12345", "mode=#12345g", "shadow=half", "evenLight=2"}) {
     test::WriteText(dir / "bad.kvj", std::string("[project]\r\nitemCount=0\r\n[backdrop]\r\n") + bad + "\r\n");
     EXPECT_FALSE(ReadProjectFile(dir / "bad.kvj", back, error)) << bad;

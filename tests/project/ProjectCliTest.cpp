@@ -32,7 +32,7 @@ TEST(CliProject, PrintsTheProjectAsJsonOrText) {
                            "    {\"type\": \"horizontal\", \"scale\": 0.5}\n  ],\n"
                            "  \"trimBox\": {\"p1x\": 0.05, \"p1y\": 0.05, \"p2x\": 0.95, \"p2y\": 0.95},\n"
                            "  \"hotspots\": [],\n"
-                           "  \"backdrop\": {\"mode\": \"keep\", \"shadow\": \"keep\", \"evenLight\": false}\n}\n");
+                           "  \"backdrop\": {\"mode\": \"keep\", \"shadow\": \"keep\", \"evenLight\": false, \"reference\": null}\n}\n");
 
   std::ostringstream text;
   ASSERT_EQ(RunCli({"project", (dir / "p.kvj").string()}, text, err), 0);

@@ -231,6 +231,42 @@ class WorkAreaTest : public QObject {
     QCOMPARE(QString::fromStdString(BackdropModeText(w.Project().State().backdrop)), QStringLiteral("transparent"));
     w.WMBackdropView->trigger();
     KAV_TRY_VERIFY(seen() == QColor(255, 255, 255) || seen() == QColor(204, 204, 204));
+    w.WMBackdropView->trigger();
+
+    // A photo of the empty backdrop, chosen in the dialog: kept in the project, keyed against in the view; 外す forgets it.
+    QImage empty(600, 400, QImage::Format_RGB888);
+    empty.fill(QColor(222, 220, 216));
+    const QString emptyFile = dir_.path() + "/空の背景 $(x).png";
+    QVERIFY(empty.save(emptyFile));
+    user->fileAnswers = {emptyFile};
+    bool offered = false;
+    user->dialogScript = [&](QDialog& d) {
+      auto* dialog = qobject_cast<TfrmBackdrop*>(&d);
+      if (!dialog) return false;
+      dialog->rdoWhite->setChecked(true);
+      offered = dialog->btnReference->isEnabled() && !dialog->btnNoReference->isEnabled();
+      dialog->btnReference->click();
+      dialog->btnOK->click();
+      return true;
+    };
+    w.WMBackdrop->trigger();
+    QVERIFY(offered);
+    QCOMPARE(QString::fromStdString(w.Project().State().backdrop.reference), emptyFile);
+    w.WMBackdropView->trigger();
+    KAV_TRY_COMPARE(seen(), QColor(255, 255, 255));
+    w.WMBackdropView->trigger();
+    QString shown;
+    user->dialogScript = [&](QDialog& d) {
+      auto* dialog = qobject_cast<TfrmBackdrop*>(&d);
+      if (!dialog) return false;
+      shown = dialog->edtReference->text();
+      dialog->btnNoReference->click();
+      dialog->btnOK->click();
+      return true;
+    };
+    w.WMBackdrop->trigger();
+    QCOMPARE(shown, emptyFile);
+    QVERIFY(w.Project().State().backdrop.reference.empty());
   }
 
   void densityTrackBarSetsTheOverlayDensity() {

@@ -20,6 +20,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "common/ImageKit7.h"
 #include "editor/export/BackdropKey.h"
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 
@@ -293,6 +294,15 @@ void TWorkAreaController::EditBackdrop() {
   RenderAndRepaint();
 }
 
+const Bitmap24& TWorkAreaController::ReferenceAt(const std::string& path, int width, int height) {
+  if (reference_.path != path || reference_.width != width || reference_.height != height) {
+    reference_ = {path, width, height, IKBitmapFromDib(IKFileLoadScaled(std::filesystem::path(path), width, height))};
+    if (reference_.picture.Empty())
+      ui_.status->showMessage(QStringLiteral("背景: 空の背景の写真を読めません: %1").arg(QString::fromStdString(path)), 10000);
+  }
+  return reference_.picture;
+}
+
 void TWorkAreaController::ShowBackdrop(bool on) {
   TLayerManagement& layers = project_.Layers();
   if (!on) {
@@ -309,8 +319,15 @@ void TWorkAreaController::ShowBackdrop(bool on) {
       const int bottom = std::clamp(static_cast<int>(std::max(c.p1y, c.p2y) * target.Height()), top, target.Height());
       if (right - left < 16 || bottom - top < 16) return;
       cv::Mat whole(target.Height(), target.Width(), CV_8UC3, target.Data(), target.Stride());
-      cv::Mat box = whole(cv::Rect(left, top, right - left, bottom - top)).clone(), alpha;
-      const TBackdropKey key = KeyBackdrop(box, setting, {1, 1, 1}, &alpha);
+      const cv::Rect area(left, top, right - left, bottom - top);
+      cv::Mat box = whole(area).clone(), alpha, empty;
+      if (!setting.reference.empty()) {
+        const Bitmap24& reference = ReferenceAt(setting.reference, target.Width(), target.Height());
+        if (!reference.Empty())
+          empty = cv::Mat(reference.Height(), reference.Width(), CV_8UC3, const_cast<uint8_t*>(reference.Data()),
+                          reference.Stride())(area);
+      }
+      const TBackdropKey key = KeyBackdrop(box, setting, {1, 1, 1}, &alpha, empty);
       if (setting.mode == TBackdropSetting::Mode::Transparent && !alpha.empty()) OnChequers(box, alpha);
       box.copyTo(whole(cv::Rect(left, top, right - left, bottom - top)));
       if (!key.doubt.empty())

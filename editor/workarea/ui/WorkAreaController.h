@@ -114,6 +114,8 @@ class TWorkAreaController {
     TGuideShape* guide = nullptr;
   };
   TRulerDrag& Ruler(int type);
+  // The empty backdrop's photo at the work area's size, read again only when its name or that size changes.
+  const Bitmap24& ReferenceAt(const std::string& path, int width, int height);
 
   QWidget* window_;
   TWorkAreaView ui_;
@@ -124,6 +126,11 @@ class TWorkAreaController {
   std::unique_ptr<TSpotMarks> spots_;
   TRulerDrag hoRuler_, verRuler_;
   QSize lastPanelSize_;
+  struct TReference {
+    std::string path;
+    int width = 0, height = 0;
+    Bitmap24 picture;
+  } reference_;
 };
 
 }  // namespace kav

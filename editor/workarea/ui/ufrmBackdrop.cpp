@@ -10,6 +10,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "desktop/ui/UserInteraction.h"
+#include "desktop/ui/appUtilGui.h"
+
 namespace kav {
 
 TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QDialog(owner) {
@@ -38,6 +41,15 @@ TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QD
   cmbShadow->addItems({QStringLiteral("残す"), QStringLiteral("薄くする"), QStringLiteral("消す")});
   chkEvenLight = new QCheckBox(QStringLiteral("フレームごとの明るさと色味をそろえる(&E)"), this);
   chkEvenLight->setObjectName("chkEvenLight");
+  edtReference = new QLineEdit(this);
+  edtReference->setObjectName("edtReference");
+  edtReference->setReadOnly(true);
+  edtReference->setPlaceholderText(QStringLiteral("なし（背景は各フレームから求めます）"));
+  edtReference->setToolTip(QStringLiteral("商品を置かずに、同じカメラと照明で撮った背景の写真です。白い商品も背景から切り分けやすくなります。"));
+  btnReference = new QPushButton(QStringLiteral("選ぶ(&R)..."), this);
+  btnReference->setObjectName("btnReference");
+  btnNoReference = new QPushButton(QStringLiteral("外す"), this);
+  btnNoReference->setObjectName("btnNoReference");
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setObjectName("btnOK");
   btnOK->setDefault(true);
@@ -50,6 +62,11 @@ TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QD
   colourRow->addStretch();
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("影(&S)"), cmbShadow);
+  auto* referenceRow = new QHBoxLayout;
+  referenceRow->addWidget(edtReference, 1);
+  referenceRow->addWidget(btnReference);
+  referenceRow->addWidget(btnNoReference);
+  form->addRow(QStringLiteral("空の背景の写真"), referenceRow);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnOK);
@@ -77,8 +94,21 @@ TfrmBackdrop::TfrmBackdrop(QWidget* owner, const TBackdropSetting& setting) : QD
                          : QStringLiteral("#F0F0F0"));
   cmbShadow->setCurrentIndex(static_cast<int>(setting.shadow));
   chkEvenLight->setChecked(setting.evenLight);
+  edtReference->setText(QString::fromStdString(setting.reference));
   for (QRadioButton* r : {rdoKeep, rdoWhite, rdoColour, rdoTransparent}) connect(r, &QRadioButton::toggled, this, [this] { Refresh(); });
   connect(edtColour, &QLineEdit::textChanged, this, [this] { Refresh(); });
+  connect(btnReference, &QPushButton::clicked, this, [this] {
+    TFileDialogRequest request;
+    request.title = QStringLiteral("商品を置かずに撮った背景の写真を選択してください");
+    request.filter = PhotoFileFilter();
+    const QString chosen = UserInteraction().OpenFileName(this, request);
+    if (!chosen.isEmpty()) edtReference->setText(chosen);
+    Refresh();
+  });
+  connect(btnNoReference, &QPushButton::clicked, this, [this] {
+    edtReference->clear();
+    Refresh();
+  });
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   Refresh();
@@ -91,12 +121,15 @@ std::optional<TBackdropSetting> TfrmBackdrop::Setting() const {
   if (rdoColour->isChecked() && !ParseBackdropMode(edtColour->text().trimmed().toStdString(), s)) return std::nullopt;
   s.shadow = static_cast<TBackdropSetting::Shadow>(cmbShadow->currentIndex());
   s.evenLight = chkEvenLight->isChecked();
+  s.reference = edtReference->text().toStdString();
   return s;
 }
 
 void TfrmBackdrop::Refresh() {
   edtColour->setEnabled(rdoColour->isChecked());
   cmbShadow->setEnabled(!rdoKeep->isChecked());  // a backdrop as shot keeps its shadow as shot
+  btnReference->setEnabled(!rdoKeep->isChecked());
+  btnNoReference->setEnabled(!edtReference->text().isEmpty());
   const bool ok = Setting().has_value();
   lblColourError->setVisible(!ok);
   btnOK->setEnabled(ok);

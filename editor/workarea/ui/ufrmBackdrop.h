@@ -1,6 +1,7 @@
 #pragma once
 // The project's backdrop: as shot, white or a colour of the user's choice; the
-// shadow kept, softened or removed; the light evened across the series.
+// shadow kept, softened or removed; the light evened across the series; and
+// optionally a photo of the empty backdrop to key against.
 #include <QDialog>
 #include <optional>
 
@@ -27,6 +28,8 @@ class TfrmBackdrop : public QDialog {
   QLineEdit* edtColour;
   QComboBox* cmbShadow;
   QCheckBox* chkEvenLight;
+  QLineEdit* edtReference;  // the empty backdrop's photo: read only, chosen by its buttons
+  QPushButton *btnReference, *btnNoReference;
   QLabel* lblColourError;
   QPushButton *btnOK, *btnCancel;
 
