@@ -360,27 +360,22 @@ bool FromReference(const cv::Mat& frame, const cv::Mat& reference, TFound& found
   frame.convertTo(picture, CV_32FC3);
   reference.convertTo(surface, CV_32FC3);
   if (surface.size() != picture.size()) cv::resize(surface, surface, picture.size(), 0, 0, cv::INTER_LINEAR);
-  // The reference's own grain is no backdrop.
-  cv::GaussianBlur(surface, surface, cv::Size(), 1.5);
   const auto lit = [&](const cv::Mat& where) {
     const cv::Vec3f g = ExposureOf(picture, surface, where);
     cv::Mat out;
     cv::multiply(surface, cv::Scalar(g[0], g[1], g[2]), out);
     return out;
   };
-  // Compared as alike: the frame smoothed as the reference was.
-  cv::Mat smooth;
-  cv::GaussianBlur(picture, smooth, cv::Size(), 1.5);
   cv::Mat mask, scaled = lit(EdgeBand(picture.size()));
   for (int round = 0; round < 2; ++round) {
-    cv::Mat distance = DistanceFrom(smooth, scaled);
+    cv::Mat distance = DistanceFrom(picture, scaled);
     mask = ObjectMask(distance, ReferenceLevel(distance));
     // The light again, from the backdrop alone (the object and its surroundings left out).
     cv::Mat open;
     cv::dilate(mask, open, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(15, 15)));
     scaled = lit(~open);
   }
-  const cv::Mat distance = DistanceFrom(smooth, scaled);
+  const cv::Mat distance = DistanceFrom(picture, scaled);
   found = {picture, scaled, ObjectMask(distance, ReferenceLevel(distance))};
   return true;
 }
