@@ -24,6 +24,7 @@
 
 #include "common/ImageKit7.h"
 #include "editor/export/BackdropKey.h"
+#include "editor/export/MaskCheck.h"
 #include "editor/export/LayerToSwf.h"
 #include "editor/project/PrjLoad.h"
 #include "editor/project/Project.h"
@@ -85,6 +86,8 @@ int Key(const fs::path& dir, int n, int width, bool withReference) {
   ParseBackdropMode("white", white);
   white.shadow = TBackdropSetting::Shadow::Remove;
   double worstIou = 1, worstBackdrop = 1, worstObject = 1, worstEdge = 0;
+  std::vector<double> shares, ious;
+  std::vector<TKeyDoubt> reasons;
   for (int i = 0; i < n; ++i) {
     const cv::Mat shot = View(photos[static_cast<size_t>(i)]).clone();
     cv::Mat keyed = shot.clone(), alpha, truthGrey;
@@ -122,7 +125,19 @@ int Key(const fs::path& dir, int n, int width, bool withReference) {
                 i, iou, 100 * b, 100 * o, e, key.doubt.empty() ? "" : "; doubt: ", key.doubt.c_str());
     worstIou = std::min(worstIou, iou), worstBackdrop = std::min(worstBackdrop, b), worstObject = std::min(worstObject, o);
     worstEdge = std::max(worstEdge, e);
+    shares.push_back(key.keyed ? key.objectShare : 0.0);
+    ious.push_back(iou);
+    reasons.push_back(key.reason);
   }
+  // What the window's mask check would say of each frame, beside its true IoU.
+  const std::vector<bool> jumps = ShareJumps(shares);
+  int doubted = 0, doubtedBad = 0, bad = 0;
+  for (size_t i = 0; i < shares.size(); ++i) {
+    const bool doubt = jumps[i] || reasons[i] != TKeyDoubt::None;
+    doubted += doubt, bad += ious[i] < 0.95, doubtedBad += doubt && ious[i] < 0.95;
+  }
+  std::printf("mask check: %d of %d frames doubted; of the %d with IoU under 0.95, %d doubted\n", doubted,
+              static_cast<int>(shares.size()), bad, doubtedBad);
   std::printf("worst: IoU %.4f, backdrop %.2f %%, product %.2f %%, edge %.2f levels\n", worstIou, 100 * worstBackdrop,
               100 * worstObject, worstEdge);
   return 0;

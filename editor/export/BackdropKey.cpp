@@ -130,6 +130,27 @@ cv::Mat ShadowParts(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& 
   return shadow;
 }
 
+// The share of the object's pixels that are the backdrop's own colour in
+// another light: a grey or white product on a like backdrop, whose shadow
+// no colour tells from it.
+double BackdropColoured(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& surface) {
+  long object = 0, like = 0;
+  for (int y = 0; y < mask.rows; y += 2) {
+    const uint8_t* m = mask.ptr<uint8_t>(y);
+    const cv::Vec3f* p = picture.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* b = surface.ptr<cv::Vec3f>(y);
+    for (int x = 0; x < mask.cols; x += 2) {
+      if (!m[x]) continue;
+      ++object;
+      const float lp = p[x][0] + p[x][1] + p[x][2], lb = b[x][0] + b[x][1] + b[x][2];
+      if (lp < 30 || lb < 1) continue;  // near black: no colour to tell
+      const cv::Vec3f chroma = p[x] / lp - b[x] / lb;
+      like += std::abs(chroma[0]) + std::abs(chroma[1]) + std::abs(chroma[2]) < 0.04f;
+    }
+  }
+  return object > 0 ? static_cast<double>(like) / static_cast<double>(object) : 0.0;
+}
+
 // 0..1, the object's share of each pixel: whole inside the mask shrunk by two
 // pixels, nothing outside it grown by two, and between them how far the pixel
 // is from the backdrop against how far the object's own colour nearby is (a
@@ -272,11 +293,11 @@ struct TFound {
 
 // The backdrop worked out from the frame alone: the fitted surface, then the
 // backdrop as seen around the object.
-bool FromFrame(const cv::Mat& frame, TFound& found, std::string& doubt) {
+bool FromFrame(const cv::Mat& frame, TFound& found, TKeyDoubt& doubt) {
   TBackdropModel model;
   // Most of the border must be one smooth backdrop (the product may touch it here and there).
   if (frame.cols < 16 || frame.rows < 16 || !model.Fit(frame, true) || model.BorderFit() < 0.6) {
-    doubt = "no backdrop found at the frame's edges";
+    doubt = TKeyDoubt::NoBackdrop;
     return false;
   }
   cv::Mat distance = model.DistanceMap(frame);
@@ -351,9 +372,9 @@ float ReferenceLevel(const cv::Mat& distance) {
 // The backdrop taken from a photo of it empty, shot with the same camera and
 // light: the object is whatever differs from it, however like the backdrop its
 // colour (white on white), and the frame's own exposure is followed.
-bool FromReference(const cv::Mat& frame, const cv::Mat& reference, TFound& found, std::string& doubt) {
+bool FromReference(const cv::Mat& frame, const cv::Mat& reference, TFound& found, TKeyDoubt& doubt) {
   if (frame.cols < 16 || frame.rows < 16) {
-    doubt = "the frame is too small";
+    doubt = TKeyDoubt::FrameTooSmall;
     return false;
   }
   cv::Mat picture, surface;
@@ -382,13 +403,28 @@ bool FromReference(const cv::Mat& frame, const cv::Mat& reference, TFound& found
 
 }  // namespace
 
-TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain, cv::Mat* alphaOut,
-                         const cv::Mat& reference) {
+const char* KeyDoubtText(TKeyDoubt doubt) {
+  switch (doubt) {
+    case TKeyDoubt::FrameTooSmall: return "the frame is too small";
+    case TKeyDoubt::NoBackdrop: return "no backdrop found at the frame's edges";
+    case TKeyDoubt::NoObject: return "no object stands out from the backdrop";
+    case TKeyDoubt::FillsFrame: return "the object fills the frame";
+    case TKeyDoubt::SmallObject: return "the object is very small in the frame";
+    case TKeyDoubt::LikeBackdrop: return "the object is mostly the backdrop's own colour (white on white?): its outline may take in its shadow";
+    case TKeyDoubt::None: break;
+  }
+  return "";
+}
+
+namespace {
+
+TBackdropKey Key(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain, cv::Mat* alphaOut,
+                 const cv::Mat& reference) {
   TBackdropKey result;
   ApplyGain(frame, gain);
   if (setting.mode == TBackdropSetting::Mode::Keep) return result;
   TFound found;
-  if (!(reference.empty() ? FromFrame(frame, found, result.doubt) : FromReference(frame, reference, found, result.doubt)))
+  if (!(reference.empty() ? FromFrame(frame, found, result.reason) : FromReference(frame, reference, found, result.reason)))
     return result;
   const cv::Mat& picture = found.picture;
   const cv::Mat& surface = found.surface;
@@ -397,11 +433,11 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
   mask &= ~ShadowParts(mask, picture, surface);
   result.objectShare = cv::countNonZero(mask) / static_cast<double>(mask.total());
   if (result.objectShare < 0.002) {
-    result.doubt = "no object stands out from the backdrop";
+    result.reason = TKeyDoubt::NoObject;
     return result;
   }
   if (result.objectShare > 0.9) {
-    result.doubt = "the object fills the frame";
+    result.reason = TKeyDoubt::FillsFrame;
     return result;
   }
   const cv::Mat alpha = Alpha(mask, picture, surface);
@@ -427,7 +463,17 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
     if (alphaOut) alpha.convertTo(*alphaOut, CV_8U, 255);
   }
   result.keyed = true;
-  if (result.objectShare < 0.01) result.doubt = "the object is very small in the frame";
+  if (result.objectShare < 0.01) result.reason = TKeyDoubt::SmallObject;
+  else if (BackdropColoured(mask, picture, surface) > 0.6) result.reason = TKeyDoubt::LikeBackdrop;
+  return result;
+}
+
+}  // namespace
+
+TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain, cv::Mat* alphaOut,
+                         const cv::Mat& reference) {
+  TBackdropKey result = Key(frame, setting, gain, alphaOut, reference);
+  result.doubt = KeyDoubtText(result.reason);
   return result;
 }
 

@@ -17,9 +17,15 @@
 
 namespace kav {
 
+// Why a key is doubtful or was not made.
+enum class TKeyDoubt { None, FrameTooSmall, NoBackdrop, NoObject, FillsFrame, SmallObject, LikeBackdrop };
+// In a few words, as the command line tells it.
+const char* KeyDoubtText(TKeyDoubt doubt);
+
 struct TBackdropKey {
   bool keyed = false;       // false: the frame is left as it was (apart from its gain)
-  std::string doubt;        // why the key is doubtful or was not made, in a few words
+  TKeyDoubt reason = TKeyDoubt::None;
+  std::string doubt;        // the reason in words; empty when there is none
   double objectShare = 0;   // of the frame's pixels
 };
 

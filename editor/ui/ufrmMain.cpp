@@ -167,6 +167,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {WMHotspots, nullptr, nullptr, &TfrmMain::WMHotspotsClick, N | L},
       {WMBackdrop, nullptr, nullptr, &TfrmMain::WMBackdropClick, N | L},
       {WMBackdropView, nullptr, nullptr, &TfrmMain::WMBackdropViewClick, N | L},
+      {WMMaskCheck, nullptr, nullptr, &TfrmMain::WMMaskCheckClick, N | L},
       {WMReference, nullptr, nullptr, &TfrmMain::WMReferenceClick, N | L},
       {WMDifference, nullptr, nullptr, &TfrmMain::WMDifferenceClick, N | L},
       {WMFlip, nullptr, nullptr, &TfrmMain::WMFlipClick, N | L},
@@ -353,6 +354,14 @@ void TfrmMain::WMFitBoxClick() { align_->FitBoxToCoverage(); }
 void TfrmMain::WMHotspotsClick() { workArea_->EditHotspots(); }
 void TfrmMain::WMBackdropClick() { workArea_->EditBackdrop(); }
 void TfrmMain::WMBackdropViewClick() { workArea_->ShowBackdrop(WMBackdropView->isChecked()); }
+void TfrmMain::WMMaskCheckClick() {
+  // The photo picked is shown as its frame will come out.
+  const int chosen = workArea_->CheckMasks();
+  if (chosen < 0) return;
+  Project().Layers().SetActiveIndex(chosen);
+  WMBackdropView->setChecked(true);
+  workArea_->ShowBackdrop(true);
+}
 void TfrmMain::WMSeamClick() { align_->SeamChanged(WMSeam->isChecked()); }
 void TfrmMain::WMDifferenceClick() { align_->DifferenceChanged(WMDifference->isChecked()); }
 void TfrmMain::WMFlipClick() { align_->FlipChanged(WMFlip->isChecked()); }

@@ -151,6 +151,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void WMHotspotsClick();
   void WMBackdropClick();
   void WMBackdropViewClick();
+  void WMMaskCheckClick();
   void WMSeamClick();
   void WMDifferenceClick();
   void WMFlipClick();

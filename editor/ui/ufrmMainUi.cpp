@@ -162,6 +162,7 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   WMBackdrop = MenuItem(W1, "WMBackdrop");
   WMBackdropView = MenuItem(W1, "WMBackdropView");
   WMBackdropView->setCheckable(true);
+  WMMaskCheck = MenuItem(W1, "WMMaskCheck");
   W1->addSeparator();
   WMReference = MenuItem(W1, "WMReference");
   WMDifference = MenuItem(W1, "WMDifference");

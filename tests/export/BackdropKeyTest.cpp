@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "editor/export/BackdropKey.h"
+#include "editor/export/MaskCheck.h"
 
 namespace kav {
 
@@ -197,7 +198,12 @@ TEST(BackdropKey, ShadowsAreTheBackdropsAndGreyObjectsStay) {
   }
   const TShot grey = Shot(1.0, 7, false, true, true, 0.2);
   cv::Mat frame = grey.picture.clone(), alpha;
-  ASSERT_TRUE(KeyBackdrop(frame, white, {1, 1, 1}, &alpha).keyed);
+  const TBackdropKey key = KeyBackdrop(frame, white, {1, 1, 1}, &alpha);
+  ASSERT_TRUE(key.keyed);
+  // Keyed, yet said to be doubtful: no colour parts such a product from its shadow.
+  EXPECT_EQ(key.reason, TKeyDoubt::LikeBackdrop);
+  cv::Mat coloured = shadowed.clone();
+  EXPECT_EQ(KeyBackdrop(coloured, white).reason, TKeyDoubt::None);
   const cv::Mat mask = alpha >= 128;
   EXPECT_GE(cv::countNonZero(mask & grey.truth) / static_cast<double>(cv::countNonZero(mask | grey.truth)), 0.98);
 }
@@ -263,6 +269,62 @@ TEST(BackdropKey, KeysAgainstAPhotoOfTheEmptyBackdrop) {
   cv::Mat grey;
   cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
   EXPECT_GE(cv::countNonZero((grey >= 253) & ~grown) / static_cast<double>(cv::countNonZero(~grown)), 0.995);
+}
+
+// A size that jumps off the course the others take round the turn is doubted;
+// a product that shows its wide side twice a turn, or a box its corners, is not.
+TEST(MaskCheck, DoubtsASizeThatJumpsOffTheTurnsCourse) {
+  const auto course = [](size_t n, double twice, double fourTimes) {
+    std::vector<double> s;
+    for (size_t i = 0; i < n; ++i) {
+      const double angle = 2 * CV_PI * static_cast<double>(i) / static_cast<double>(n);
+      s.push_back(0.2 + twice * std::cos(2 * angle) + fourTimes * std::cos(4 * angle));
+    }
+    return s;
+  };
+  const auto with = [](std::vector<double> s, size_t at, double factor) {
+    s[at] *= factor;
+    return s;
+  };
+  const auto only = [](size_t n, std::vector<size_t> at) {
+    std::vector<bool> j(n, false);
+    for (size_t k : at) j[k] = true;
+    return j;
+  };
+  struct Case {
+    std::vector<double> shares;
+    std::vector<bool> jumps;
+  };
+  const auto shoe = course(24, 0.08, 0), box = course(24, 0.02, 0.03);
+  const Case cases[] = {
+      {shoe, only(24, {})},
+      {box, only(24, {})},
+      {with(shoe, 5, 1.4), only(24, {5})},
+      {with(box, 0, 0.6), only(24, {0})},
+      {with(with(shoe, 3, 1.5), 17, 0.65), only(24, {3, 17})},
+      {with(shoe, 3, 1.15), only(24, {})},
+      {with(with(shoe, 3, 0.0), 7, 1.5), only(24, {7})},  // no product in one: left out of the course
+      {with(course(8, 0.08, 0), 2, 1.5), only(8, {})},   // too few to tell a shape from a fault
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShareJumps(c.shares), c.jumps) << ::testing::PrintToString(c.shares);
+}
+
+// Every photo's box keyed as the export would: the one where the product
+// grew a dark strip and the one with no product are named, the rest are not.
+TEST(MaskCheck, NamesThePhotosWhoseMasksAreDoubtful) {
+  std::vector<cv::Mat> boxes;
+  for (unsigned i = 0; i < 18; ++i) boxes.push_back(Shot(1.0, 20 + i).picture);
+  cv::rectangle(boxes[2], {60, 160}, {125, 200}, cv::Scalar(30, 30, 60), -1);  // a dark strip joined to the product
+  boxes[4] = cv::Mat(240, 320, CV_8UC3, cv::Scalar(200, 204, 207));            // nothing in front of the backdrop
+  std::atomic<bool> cancel{false};
+  int told = 0;
+  const std::vector<TMaskVerdict> verdicts = CheckMasks(boxes, TBackdropSetting{}, {}, [&](int done) { told = done; }, &cancel);
+  ASSERT_EQ(verdicts.size(), boxes.size());
+  EXPECT_EQ(told, 18);
+  for (size_t i = 0; i < verdicts.size(); ++i) EXPECT_EQ(verdicts[i].Doubtful(), i == 2 || i == 4) << i;
+  EXPECT_TRUE(verdicts[2].jumps);
+  EXPECT_EQ(verdicts[4].reason, TKeyDoubt::NoObject);
+  EXPECT_NEAR(verdicts[0].share, verdicts[1].share, 0.01);
 }
 
 // Even light: a series whose exposure flickers by ±8 % comes out with the

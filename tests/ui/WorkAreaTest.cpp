@@ -5,6 +5,10 @@
 #include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QPointer>
 #include <QSlider>
 #include <QTest>
@@ -17,6 +21,7 @@
 #include "editor/workarea/ui/WorkAreaWidgets.h"
 #include "editor/workarea/ui/ufrmBackdrop.h"
 #include "editor/workarea/ui/ufrmHotspots.h"
+#include "editor/workarea/ui/ufrmMaskCheck.h"
 
 using namespace kav;
 using namespace kav::test;
@@ -267,6 +272,45 @@ class WorkAreaTest : public QObject {
     w.WMBackdrop->trigger();
     QCOMPARE(shown, emptyFile);
     QVERIFY(w.Project().State().backdrop.reference.empty());
+  }
+
+  // The masks checked before export: every photo keyed with progress, the one
+  // with no product in front of the backdrop listed in plain words; picked, it
+  // becomes the active photo shown as its frame will come out.
+  void theMaskCheckNamesDoubtfulPhotosAndShowsThePickedOne() {
+    TScriptedUser user;
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+      QImage shot(600, 400, QImage::Format_RGB888);
+      shot.fill(QColor(222, 220, 216));
+      if (i != 5) QPainter(&shot).fillRect(250 + 4 * i, 120, 100, 180, QColor(40, 60, 140));
+      files << dir_.path() + QStringLiteral("/shot%1.png").arg(i);
+      QVERIFY(shot.save(files.back()));
+    }
+    TfrmMain w(QuietOptions());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(ImportAndWait(w, files));
+    QStringList listed;
+    int progress = 0;
+    user->dialogScript = [&](QDialog& d) {
+      auto* dialog = qobject_cast<TfrmMaskCheck*>(&d);
+      if (!dialog) return false;
+      QSignalSpy finished(dialog, &TfrmMaskCheck::checkFinished);
+      if (!finished.wait(kav::test::kEventCapMs)) return false;
+      progress = dialog->pbCheck->value();
+      for (int i = 0; i < dialog->lstDoubtful->count(); ++i) listed << dialog->lstDoubtful->item(i)->text();
+      if (dialog->lstDoubtful->count() == 0) return false;
+      dialog->lstDoubtful->setCurrentRow(0);
+      dialog->btnShow->click();
+      return true;
+    };
+    w.WMMaskCheck->trigger();
+    QCOMPARE(progress, 8);
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed[0].startsWith(QStringLiteral("shot5.png: 背景から商品を見分けられません")), qPrintable(listed[0]));
+    QCOMPARE(QString::fromStdString(w.Project().Layers().ActiveItem()->FileName()), files[5]);
+    QVERIFY(w.WMBackdropView->isChecked());
   }
 
   void densityTrackBarSetsTheOverlayDensity() {

@@ -17,6 +17,7 @@
 #include "editor/workarea/ui/SpotMarks.h"
 #include "editor/workarea/ui/ufrmBackdrop.h"
 #include "editor/workarea/ui/ufrmHotspots.h"
+#include "editor/workarea/ui/ufrmMaskCheck.h"
 
 #include <opencv2/core.hpp>
 
@@ -301,6 +302,59 @@ const Bitmap24& TWorkAreaController::ReferenceAt(const std::string& path, int wi
       ui_.status->showMessage(QStringLiteral("背景: 空の背景の写真を読めません: %1").arg(QString::fromStdString(path)), 10000);
   }
   return reference_.picture;
+}
+
+namespace {
+
+// The trimming box in the work area's pixels.
+cv::Rect BoxIn(const TBandCorners& c, int width, int height) {
+  const int left = std::clamp(static_cast<int>(std::min(c.p1x, c.p2x) * width), 0, width);
+  const int top = std::clamp(static_cast<int>(std::min(c.p1y, c.p2y) * height), 0, height);
+  const int right = std::clamp(static_cast<int>(std::max(c.p1x, c.p2x) * width), left, width);
+  const int bottom = std::clamp(static_cast<int>(std::max(c.p1y, c.p2y) * height), top, height);
+  return {left, top, right - left, bottom - top};
+}
+
+cv::Mat ViewOf(const Bitmap24& b) {
+  return cv::Mat(b.Height(), b.Width(), CV_8UC3, const_cast<uint8_t*>(b.Data()), b.Stride());
+}
+
+}  // namespace
+
+int TWorkAreaController::CheckMasks() {
+  TLayerManagement& layers = project_.Layers();
+  if (!project_.HasItems()) return -1;
+  const TWorkSize work = layers.WorkSize();
+  const cv::Rect box = BoxIn(project_.Corners(), work.width, work.height);
+  if (box.width < 16 || box.height < 16) {
+    UserInteraction().Message(window_, QStringLiteral("トリミング枠が小さすぎて、背景を確認できません。"),
+                              QStringLiteral("背景のマスクの確認"), QMessageBox::Information, QMessageBox::Ok);
+    return -1;
+  }
+  // Each photo's box as the work area shows it (the photo at its offset; black past its edge).
+  std::vector<cv::Mat> boxes;
+  QStringList names;
+  for (int i = 0; i < layers.Count(); ++i) {
+    const TLayerItemObject* item = layers.GetItem(i);
+    cv::Mat cut(box.size(), CV_8UC3, cv::Scalar(0, 0, 0));
+    if (const Bitmap24* picture = item->DisplayBitmap(); picture && !picture->Empty()) {
+      const cv::Rect inPhoto = cv::Rect(box.x - item->Offset().x, box.y - item->Offset().y, box.width, box.height) &
+                               cv::Rect(0, 0, picture->Width(), picture->Height());
+      if (!inPhoto.empty())
+        ViewOf(*picture)(inPhoto).copyTo(cut(inPhoto - cv::Point(box.x - item->Offset().x, box.y - item->Offset().y)));
+    }
+    boxes.push_back(cut);
+    names << QString::fromStdString(std::filesystem::path(item->FileName()).filename().string());
+  }
+  const TBackdropSetting& setting = project_.State().backdrop;
+  cv::Mat empty;
+  if (!setting.reference.empty()) {
+    const Bitmap24& reference = ReferenceAt(setting.reference, work.width, work.height);
+    if (!reference.Empty()) empty = ViewOf(reference)(box).clone();
+  }
+  TfrmMaskCheck dialog(window_, std::move(boxes), names, setting, empty);
+  if (!UserInteraction().RunDialog(dialog) || dialog.result() != QDialog::Accepted) return -1;
+  return dialog.Chosen();
 }
 
 void TWorkAreaController::ShowBackdrop(bool on) {

@@ -100,6 +100,9 @@ class TWorkAreaController {
   // The work area shows the active photo alone, its trimming box as its frame
   // will come out with the project's backdrop (or as it is).
   void ShowBackdrop(bool on);
+  // Checks every photo's backdrop mask (a dialog with progress); the photo the
+  // user picked to look at, or -1.
+  int CheckMasks();
   TSpotMarks& Spots() { return *spots_; }
   // A finished edit: one step of the history, and the project has changed.
   void Edited(const std::string& label, bool merge = false);
