@@ -178,20 +178,236 @@ double RmsApart(const std::vector<double>& a, const std::vector<double>& b, cons
   return std::sqrt(sum / static_cast<double>(d.size()));
 }
 
+// --- the still pixels, wherever they are ---------------------------------------
+// A plate's rim turns in place and a backdrop's folds stay where they are,
+// though both may lie inside everything the object covers: the pixels that
+// change little over the turn, once the photos are laid on one another, are
+// the still parts. Each photo is registered on them (a translation, to a
+// fraction of a pixel, by Gauss-Newton on the series' median, robust to what
+// passes in front of them).
+
+// A photo's detail: grey, lightly smoothed against grain, less what is broad
+// (a lens's fall-off stays with the frame while the scene moves).
+cv::Mat Detail(const Bitmap24& picture) {
+  cv::Mat grey, fine, broad;
+  cv::cvtColor(View(picture), grey, cv::COLOR_BGR2GRAY);
+  grey.convertTo(grey, CV_32F);
+  cv::GaussianBlur(grey, fine, cv::Size(), 1.0);
+  cv::GaussianBlur(grey, broad, cv::Size(), 8.0);
+  return fine - broad;
+}
+
+// `detail` read at p + shift, for every p.
+cv::Mat Shifted(const cv::Mat& detail, double dx, double dy) {
+  const cv::Matx23d move(1, 0, dx, 0, 1, dy);
+  cv::Mat out;
+  cv::warpAffine(detail, out, move, detail.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+  return out;
+}
+
+// Per pixel, the median of the photos laid back by their shifts, and how far
+// they typically are from it (their median absolute difference).
+void MedianAndSpread(const std::vector<cv::Mat>& laid, cv::Mat& median, cv::Mat& spread) {
+  const int rows = laid.front().rows, cols = laid.front().cols;
+  median.create(rows, cols, CV_32F);
+  spread.create(rows, cols, CV_32F);
+  ForEachOnThreads(static_cast<size_t>(rows), 4, [&](size_t yy) {
+    const int y = static_cast<int>(yy);
+    std::vector<float> v(laid.size());
+    for (int x = 0; x < cols; ++x) {
+      for (size_t k = 0; k < laid.size(); ++k) v[k] = laid[k].at<float>(y, x);
+      const float m = Median(v, 0.0f);
+      for (float& e : v) e = std::abs(e - m);
+      median.at<float>(y, x) = m;
+      spread.at<float>(y, x) = Median(v, 0.0f);
+    }
+    return true;
+  });
+}
+
+// The still pixels a photo is registered on: where, the reference's detail
+// and its gradient there.
+struct TStillPoint {
+  float x, y, value, gx, gy;
+};
+
+// `detail` at (x, y), linearly between its pixels; false outside it.
+bool Sample(const cv::Mat& detail, double x, double y, float& value) {
+  const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+  if (ix < 0 || iy < 0 || ix + 1 >= detail.cols || iy + 1 >= detail.rows) return false;
+  const float fx = static_cast<float>(x - ix), fy = static_cast<float>(y - iy);
+  const float* r0 = detail.ptr<float>(iy) + ix;
+  const float* r1 = detail.ptr<float>(iy + 1) + ix;
+  value = (r0[0] * (1 - fx) + r0[1] * fx) * (1 - fy) + (r1[0] * (1 - fx) + r1[1] * fx) * fy;
+  return true;
+}
+
+// How far the photo's still content lies from the reference's (its shift),
+// starting from `shift`, by Gauss-Newton with Tukey's weights (robust to what
+// passes in front of the still parts in this photo). Each direction from the
+// edges across it alone (steeper than 45 degrees to it): an edge along it says
+// little of it, and a small error in the other direction would come out as a
+// large one in this. False when too few points hold an edge across either
+// direction; `spread` is how far grain alone moves each answer.
+bool Register(const cv::Mat& detail, const std::vector<TStillPoint>& points, cv::Point2d& shift, cv::Point2d& spread) {
+  if (points.size() < 100) return false;
+  std::vector<float> residual(points.size());
+  std::vector<char> inside(points.size());
+  std::vector<float> sizes;
+  for (int iteration = 0; iteration < 10; ++iteration) {
+    sizes.clear();
+    for (size_t k = 0; k < points.size(); ++k) {
+      float v = 0;
+      inside[k] = Sample(detail, points[k].x + shift.x, points[k].y + shift.y, v);
+      residual[k] = v - points[k].value;
+      if (inside[k]) sizes.push_back(std::abs(residual[k]));
+    }
+    if (sizes.size() < 100) return false;
+    const double c = 4.685 * std::max(0.05, 1.4826 * static_cast<double>(Median(sizes, 0.0f)));
+    double hxx = 0, hyy = 0, bx = 0, by = 0, rr = 0, ww = 0;
+    int across[2] = {0, 0};
+    for (size_t k = 0; k < points.size(); ++k) {
+      const double r = residual[k];
+      if (!inside[k] || std::abs(r) >= c) continue;
+      const double t = 1 - (r / c) * (r / c), w = t * t, gx = points[k].gx, gy = points[k].gy;
+      if (std::abs(gx) >= std::abs(gy)) hxx += w * gx * gx, bx += w * gx * r, ++across[0];
+      if (std::abs(gy) >= std::abs(gx)) hyy += w * gy * gy, by += w * gy * r, ++across[1];
+      rr += w * r * r, ww += w;
+    }
+    if (across[0] < 100 || across[1] < 100 || hxx <= 0 || hyy <= 0 || ww <= 0) return false;
+    const double noise = rr / ww;
+    spread = {std::sqrt(noise / hxx), std::sqrt(noise / hyy)};
+    // The photo read at p + shift ≈ reference + gradient · e: it sits e further on than thought.
+    const double ex = bx / hxx, ey = by / hyy;
+    shift.x -= std::clamp(ex, -2.0, 2.0), shift.y -= std::clamp(ey, -2.0, 2.0);
+    if (std::abs(shift.x) > kReach || std::abs(shift.y) > kReach) return false;
+    if (std::abs(ex) < 0.002 && std::abs(ey) < 0.002) break;
+  }
+  return true;
+}
+
+struct TStillRegistration {
+  std::vector<cv::Point2d> shifts, spreads;
+  std::vector<char> found;
+  std::vector<TStillPoint> points;  // the last round's still pixels
+};
+
+// Every photo registered on the still pixels, three rounds, the series'
+// median sharpening as the photos come to lie on one another.
+TStillRegistration RegisterAll(const std::vector<cv::Mat>& details, std::vector<cv::Point2d> start,
+                               const std::function<bool()>& cancelled) {
+  const size_t n = details.size();
+  TStillRegistration result;
+  result.shifts = std::move(start);
+  result.spreads.assign(n, {1e9, 1e9});
+  result.found.assign(n, 0);
+  const int margin = kReach + 2;
+  cv::Mat candidates;
+  for (int round = 0; round < 3; ++round) {
+    std::vector<cv::Mat> laid(n);
+    for (size_t i = 0; i < n; ++i) laid[i] = Shifted(details[i], result.shifts[i].x, result.shifts[i].y);
+    cv::Mat reference, spread;
+    MedianAndSpread(laid, reference, spread);
+    cv::Mat gx, gy, magnitude;
+    cv::Sobel(reference, gx, CV_32F, 1, 0, 3, 1.0 / 8);
+    cv::Sobel(reference, gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    cv::magnitude(gx, gy, magnitude);
+    // Still: the photos agree there about as well as grain lets them (the
+    // typical spread of the frame; at first, before they lie on one another,
+    // within the camera's shake), and there is an edge to hold on to.
+    std::vector<float> spreads(spread.begin<float>(), spread.end<float>());
+    const float grain = std::max(0.5f, Median(spreads, 0.0f));  // no finer than a grey level tells
+    // Only ever fewer: what comes to look still once the photos lie on one
+    // another, and did not before, follows something else (the object's shadow).
+    if (round == 0) candidates = cv::Mat(reference.size(), CV_8U, cv::Scalar(0));
+    result.points.clear();
+    for (int y = margin; y < reference.rows - margin; ++y)
+      for (int x = margin; x < reference.cols - margin; ++x) {
+        const bool still = spread.at<float>(y, x) <= (round == 0 ? 4.0f : 1.5f) * grain &&
+                           magnitude.at<float>(y, x) >= 2.0f * grain;
+        if (round == 0) candidates.at<uint8_t>(y, x) = still;
+        if (still && candidates.at<uint8_t>(y, x))
+          result.points.push_back({static_cast<float>(x), static_cast<float>(y), reference.at<float>(y, x), gx.at<float>(y, x),
+                                   gy.at<float>(y, x)});
+      }
+    ForEachOnThreads(n, 4, [&](size_t i) {
+      result.found[i] = Register(details[i], result.points, result.shifts[i], result.spreads[i]);
+      return !(cancelled && cancelled());
+    });
+    if (cancelled && cancelled()) return result;
+    // The series' own frame: the shifts about their median.
+    std::vector<double> xs, ys;
+    for (const cv::Point2d& d : result.shifts) xs.push_back(d.x), ys.push_back(d.y);
+    const double mx = Median(xs), my = Median(ys);
+    for (cv::Point2d& d : result.shifts) d.x -= mx, d.y -= my;
+  }
+  return result;
+}
+
+// The still pixels' answer: the whole frame's shifts, and their error as half
+// what the frame's left and right halves tell apart.
+// `start`: the strips' answer, where they have one.
+TStillCamera StillPixels(const std::vector<const Bitmap24*>& pictures, const std::vector<size_t>& taken,
+                         const TStillCamera& start, const std::function<bool()>& cancelled) {
+  TStillCamera camera;
+  camera.shifts.resize(pictures.size());
+  std::vector<cv::Mat> details(taken.size());
+  ForEachOnThreads(taken.size(), 4, [&](size_t k) {
+    details[k] = Detail(*pictures[taken[k]]);
+    return !(cancelled && cancelled());
+  });
+  if (cancelled && cancelled()) return camera;
+  std::vector<cv::Point2d> from;
+  for (size_t k : taken) {
+    const TCameraShift& s = start.shifts[k];
+    from.push_back({s.foundX ? s.dx : 0.0, s.foundY ? s.dy : 0.0});
+  }
+  const TStillRegistration all = RegisterAll(details, from, cancelled);
+  if (cancelled && cancelled()) return camera;
+  // The left and right halves of the still pixels on their own, from the whole's answer.
+  const float middle = static_cast<float>(details.front().cols) / 2;
+  std::vector<TStillPoint> halves[2];
+  for (const TStillPoint& p : all.points) halves[p.x < middle ? 0 : 1].push_back(p);
+  const size_t n = taken.size();
+  std::vector<double> xs[2], ys[2];
+  std::vector<char> found[2];
+  for (int side = 0; side < 2; ++side) {
+    xs[side].resize(n), ys[side].resize(n), found[side].resize(n);
+    ForEachOnThreads(n, 4, [&](size_t k) {
+      cv::Point2d shift = all.shifts[k], spread;
+      found[side][k] = all.found[k] && Register(details[k], halves[side], shift, spread);
+      xs[side][k] = shift.x, ys[side][k] = shift.y;
+      return true;
+    });
+  }
+  // Never less than grain alone leaves (the halves may agree on too little edge).
+  std::vector<double> grainX, grainY;
+  for (size_t k = 0; k < n; ++k)
+    if (all.found[k]) grainX.push_back(all.spreads[k].x), grainY.push_back(all.spreads[k].y);
+  camera.errorX = std::max(RmsApart(xs[0], xs[1], found[0], found[1]) / 2, 3 * Median(grainX, 1e9));
+  camera.errorY = std::max(RmsApart(ys[0], ys[1], found[0], found[1]) / 2, 3 * Median(grainY, 1e9));
+  camera.stillShare = 1;  // wherever the still pixels are
+  for (size_t k = 0; k < taken.size(); ++k) {
+    TCameraShift& s = camera.shifts[taken[k]];
+    s.foundX = s.foundY = all.found[k];
+    s.dx = all.shifts[k].x, s.dy = all.shifts[k].y;
+  }
+  return camera;
+}
+
 }  // namespace
 
 bool TStillCamera::UsableX() const { return stillShare > 0.05 && errorX <= kUsableError; }
 bool TStillCamera::UsableY() const { return stillShare > 0.05 && errorY <= kUsableError; }
 
-TStillCamera MeasureStillCamera(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
-                                const std::function<bool()>& cancelled) {
+namespace {
+
+// The strips' answer.
+TStillCamera StillStrips(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
+                         const std::vector<size_t>& taken, const std::function<bool()>& cancelled) {
   TStillCamera camera;
   camera.shifts.resize(pictures.size());
-  std::vector<size_t> taken;
-  const int w = pictures.empty() || !pictures.front() ? 0 : pictures.front()->Width();
-  const int h = pictures.empty() || !pictures.front() ? 0 : pictures.front()->Height();
-  for (size_t i = 0; i < pictures.size(); ++i)
-    if (pictures[i] && pictures[i]->Width() == w && pictures[i]->Height() == h && w >= 64 && h >= 64) taken.push_back(i);
+  const int w = taken.empty() ? 0 : pictures[taken.front()]->Width(), h = taken.empty() ? 0 : pictures[taken.front()]->Height();
   if (taken.size() < 4) return camera;  // too few to tell what stays still
   // The strips beside everything the object covers in any photo, off the frame's edge.
   const int margin = std::max(kReach + 2, w / 40);
@@ -230,6 +446,32 @@ TStillCamera MeasureStillCamera(const std::vector<const Bitmap24*>& pictures, co
     s.dx = xs[k], s.dy = ys[k];
   }
   return camera;
+}
+
+}  // namespace
+
+TStillCamera MeasureStillCamera(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
+                                const std::function<bool()>& cancelled) {
+  std::vector<size_t> taken;
+  const int w = pictures.empty() || !pictures.front() ? 0 : pictures.front()->Width();
+  const int h = pictures.empty() || !pictures.front() ? 0 : pictures.front()->Height();
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (pictures[i] && pictures[i]->Width() == w && pictures[i]->Height() == h && w >= 64 && h >= 64) taken.push_back(i);
+  TStillCamera strips = StillStrips(pictures, boxes, taken, cancelled);
+  if (taken.size() < 4 || (cancelled && cancelled())) return strips;
+  // Each direction from whichever tells it better: the strips beside the
+  // object, or the still pixels wherever they are.
+  const TStillCamera pixels = StillPixels(pictures, taken, strips, cancelled);
+  TStillCamera best = strips;
+  best.stillShare = std::max(strips.stillShare, pixels.UsableX() || pixels.UsableY() ? pixels.stillShare : 0.0);
+  const bool pixelsX = pixels.errorX < strips.errorX, pixelsY = pixels.errorY < strips.errorY;
+  for (size_t i = 0; i < best.shifts.size(); ++i) {
+    if (pixelsX) best.shifts[i].foundX = pixels.shifts[i].foundX, best.shifts[i].dx = pixels.shifts[i].dx;
+    if (pixelsY) best.shifts[i].foundY = pixels.shifts[i].foundY, best.shifts[i].dy = pixels.shifts[i].dy;
+  }
+  if (pixelsX) best.errorX = pixels.errorX;
+  if (pixelsY) best.errorY = pixels.errorY;
+  return best;
 }
 
 }  // namespace kav

@@ -1,11 +1,12 @@
 #pragma once
 // The camera's own movement over a turntable series, measured from what does
-// not turn: the backdrop beside the product (a sweep's curve, a table's edge)
-// and the plate's rim and ends, in the strips left and right of everything the
-// object covers in any photo. Each photo's edge profiles there are matched
-// against the series' median, to a fraction of a pixel; the two strips on
-// their own tell how far the answer can be trusted. Pure computation: no
-// project, no window.
+// not turn, two ways, each direction from the one that tells it better: the
+// strips left and right of everything the object covers in any photo (each
+// photo's edge profiles there matched against the series' median), and the
+// still pixels wherever they are (a plate's rim, a sweep's fold, a body that
+// turns in place: each photo registered on them). Both to a fraction of a
+// pixel; the two sides of the frame on their own tell how far the answer can
+// be trusted. Pure computation: no project, no window.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -22,7 +23,7 @@ struct TCameraShift {
 
 struct TStillCamera {
   std::vector<TCameraShift> shifts;
-  double stillShare = 0;              // of the frame's width, the strips beside the object
+  double stillShare = 0;              // of the frame's width, where still parts were looked for
   double errorX = 1e9, errorY = 1e9;  // the error of one shift, work pixels: half what the two strips tell apart
   // Whether the still parts tell the camera's movement along x (and y) to a
   // small part of a pixel.

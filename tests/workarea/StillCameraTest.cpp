@@ -43,14 +43,19 @@ TEST(StillCamera, FollowsThePlateNotTheObject) {
   EXPECT_LT(camera.errorY, 0.25);
 }
 
-// Nothing beside the object moves with the camera: the still parts say
-// nothing, and say so.
+// Nothing but the object and the shadow it casts moves with the camera: once
+// the photos lie on one another the object's outline and its shadow look
+// still, yet they go round the turn, and they are never taken for the camera
+// along x. Up and down only the camera moves the shadow's line at the base:
+// when y is told, it is the camera's.
 TEST(StillCamera, ABareBackdropHasNothingToTell) {
   const std::vector<TPose> poses = scene::PlantedTurn(16, 160, 185, 9.0, 6.0, 2.0, 5);
   for (const double grain : {0.0, 2.0}) {
     const TStillCamera camera = Measure(poses, TScene{.grain = grain});
     EXPECT_FALSE(camera.UsableX()) << camera.errorX << " grain " << grain;
-    EXPECT_FALSE(camera.UsableY()) << camera.errorY << " grain " << grain;
+    if (!camera.UsableY()) continue;
+    for (size_t i = 0; i < poses.size(); ++i)
+      EXPECT_NEAR(camera.shifts[i].dy - camera.shifts[0].dy, poses[i].plateY - poses[0].plateY, 0.15) << i << " grain " << grain;
   }
   EXPECT_TRUE(MeasureStillCamera({}).shifts.empty());
 }
