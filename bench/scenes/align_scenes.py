@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ray-traced turntable series for the alignment benchmark (POV-Ray).
 
-    align_scenes.py OUT FRAMES WIDTH HEIGHT
+    align_scenes.py OUT FRAMES WIDTH HEIGHT [other]
 
 Each scene is one turn of FRAMES photos of a product on a turntable, shot by
 a camera that drifts and shakes by a few pixels: every render is moved by a
@@ -11,7 +11,9 @@ quality 92. NAME/truth.txt lists each photo's planted shift ("i dx dy", photo
 pixels; the turntable's axis moves with it) and NAME/series.kvj the project.
 Scenes vary in product, plate, camera height, light and how far the product
 stands off the turntable's centre; they are made for measuring, not for
-tuning on.
+tuning on. "other" renders a second set (other products on other plates,
+lights, heights, offsets, shakes and seeds) to check that what holds on the
+first holds elsewhere.
 """
 import os, random, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
@@ -19,6 +21,7 @@ from concurrent.futures import ThreadPoolExecutor
 from products import PRODUCTS, SWEEP, povray
 
 out, frames, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+other = len(sys.argv) > 5 and sys.argv[5] == "other"
 MARGIN = 24  # rendered around the frame, so a shifted frame has no edge to show
 
 PLATE = """union {
@@ -34,6 +37,14 @@ SCENES = [  # name, product, plate colour (None: none), camera height, light x, 
     ("mug-plate-low", "mug", "0.5", 1.3, 2.0, 0.15, 4.0, 2.0, 5),
     ("shoe-sweep", "shoe", None, 2.0, 4.5, 0.2, -6.0, 2.5, 6),
 ]
+if other:
+    SCENES = [
+        ("shoe-plate", "shoe", "0.35", 2.4, -3.0, 0.1, 5.0, 3.0, 11),
+        ("box-sweep-aside", "box", None, 1.8, 2.5, 0.35, -4.0, 2.0, 12),
+        ("bottle-sweep", "bottle", None, 2.9, -4.5, 0.0, 6.5, 3.0, 13),
+        ("mug-dark-plate", "mug", "<0.2,0.22,0.25>", 2.0, 4.0, 0.3, -7.0, 2.5, 14),
+        ("box-plate-high", "box", "0.6", 3.2, -2.0, 0.2, 3.0, 3.5, 15),
+    ]
 
 def scene(product, plate, camera, light, off, angle):
     lift = 0.07 if plate else 0.0
