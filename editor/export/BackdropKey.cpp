@@ -559,11 +559,17 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
         const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
         if (around > best) best = around, peak = b;
       }
-      const double typical = 0.5 + (peak + 0.5) * 1.5 / bins;
-      double m = 0, v = 0;
-      for (size_t k = 0; k < ratios[at].size(); ++k)
-        if (std::abs(ratios[at][k] - typical) < 0.015 * typical) m += medians[at][k], v += own[at][k];
-      if (v > 0) gains[i][c] = std::clamp(m / v, 0.5, 2.0);
+      double typical = 0.5 + (peak + 0.5) * 1.5 / bins;
+      // The window about the ratio found, again about the ratio it gives: a
+      // window off its middle by part of a bin would lean the answer.
+      for (int round = 0; round < 4; ++round) {
+        double m = 0, v = 0;
+        for (size_t k = 0; k < ratios[at].size(); ++k)
+          if (std::abs(ratios[at][k] - typical) < 0.015 * typical) m += medians[at][k], v += own[at][k];
+        if (v <= 0) break;
+        typical = m / v;
+      }
+      gains[i][c] = std::clamp(typical, 0.5, 2.0);
     }
   return gains;
 }
