@@ -151,6 +151,35 @@ double BackdropColoured(const cv::Mat& mask, const cv::Mat& picture, const cv::M
   return object > 0 ? static_cast<double>(like) / static_cast<double>(object) : 0.0;
 }
 
+// The backdrop behind each pixel as the key mixes it: the surface, except in
+// the band at the object's edge, where it is the backdrop just outside the
+// band nearby (a contact shadow, a fold the surface rounds off), so that what
+// is exchanged at the edge is the backdrop that is really there.
+cv::Mat BackdropBehind(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& surface) {
+  const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
+  cv::Mat inner, outer, weight, weighted, near;
+  cv::erode(mask, inner, round);
+  cv::dilate(mask, outer, round);
+  cv::Mat(~outer).convertTo(weight, CV_32F, 1.0 / 255);
+  std::vector<cv::Mat> channels;
+  cv::split(picture, channels);
+  for (cv::Mat& c : channels) c = c.mul(weight);
+  cv::merge(channels, weighted);
+  cv::boxFilter(weighted, near, -1, cv::Size(11, 11), {-1, -1}, false);
+  cv::boxFilter(weight, weight, -1, cv::Size(11, 11), {-1, -1}, false);
+  cv::Mat behind = surface.clone();
+  for (int y = 0; y < mask.rows; ++y) {
+    const uint8_t* in = inner.ptr<uint8_t>(y);
+    const uint8_t* out = outer.ptr<uint8_t>(y);
+    const cv::Vec3f* n = near.ptr<cv::Vec3f>(y);
+    const float* w = weight.ptr<float>(y);
+    cv::Vec3f* b = behind.ptr<cv::Vec3f>(y);
+    for (int x = 0; x < mask.cols; ++x)
+      if (out[x] && !in[x] && w[x] >= 12) b[x] = n[x] / w[x];  // a dozen backdrop pixels at least, against grain
+  }
+  return behind;
+}
+
 // 0..1, the object's share of each pixel: whole inside the mask shrunk by two
 // pixels, nothing outside it grown by two, and between them how far the pixel
 // is from the backdrop against how far the object's own colour nearby is (a
@@ -440,7 +469,8 @@ TBackdropKey Key(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3
     result.reason = TKeyDoubt::FillsFrame;
     return result;
   }
-  const cv::Mat alpha = Alpha(mask, picture, surface);
+  const cv::Mat behind = BackdropBehind(mask, picture, surface);
+  const cv::Mat alpha = Alpha(mask, picture, behind);
   // The shadow: how much darker than its surface the backdrop is, smoothed over
   // the backdrop alone (so grain is not kept, nor the object's own darkness).
   cv::Mat residual, surfaceLum, open, shade;
@@ -457,9 +487,9 @@ TBackdropKey Key(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3
   const double k = setting.shadow == TBackdropSetting::Shadow::Keep ? 1.0
                    : setting.shadow == TBackdropSetting::Shadow::Soften ? 0.5 : 0.0;
   if (setting.mode == TBackdropSetting::Mode::Transparent) {
-    Unmix(frame, picture, surface, alpha, shade, static_cast<float>(k), alphaOut);
+    Unmix(frame, picture, behind, alpha, shade, static_cast<float>(k), alphaOut);
   } else {
-    Composite(frame, picture, surface, alpha, shade, static_cast<float>(k), setting);
+    Composite(frame, picture, behind, alpha, shade, static_cast<float>(k), setting);
     if (alphaOut) alpha.convertTo(*alphaOut, CV_8U, 255);
   }
   result.keyed = true;

@@ -196,6 +196,23 @@ TEST(BackdropKey, ShadowsAreTheBackdropsAndGreyObjectsStay) {
     else
       EXPECT_NEAR(level, 255 * (1 - 0.33), 12);
   }
+  // Where the shadow meets the product, the pixels just outside its edge are
+  // the new backdrop too: the shadow really behind them is what is exchanged.
+  {
+    white.shadow = TBackdropSetting::Shadow::Remove;
+    const TShot deep = Shot(1.0, 7, false, true, false, 0.6);
+    cv::Mat frame = deep.picture.clone();
+    ASSERT_TRUE(KeyBackdrop(frame, white).keyed);
+    cv::Mat near, touching, grey;
+    cv::dilate(deep.truth, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
+    cv::dilate(deep.truth, touching, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+    cv::Mat ring = near & ~touching;
+    ring(cv::Rect(0, 0, 160, 240)).setTo(0);  // the side the shadow falls on
+    ring(cv::Rect(0, 0, 320, 150)).setTo(0);
+    cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
+    ASSERT_GT(cv::countNonZero(ring), 40);
+    EXPECT_GE(cv::mean(grey, ring)[0], 250);
+  }
   const TShot grey = Shot(1.0, 7, false, true, true, 0.2);
   cv::Mat frame = grey.picture.clone(), alpha;
   const TBackdropKey key = KeyBackdrop(frame, white, {1, 1, 1}, &alpha);
