@@ -66,6 +66,10 @@ const VIEWERS = {
   oursavif: bare("avif/kavframes.txt", "avif/f000.avif"),
   ourswebppage: modernPage("webp", "f000.webp"),
   oursavifpage: modernPage("avif", "f000.avif"),
+  // The floor under every first frame: the page itself with a picture already
+  // in it (one pixel, inline), no viewer and nothing more to fetch.
+  floor: (n, spacer) => page(`<div id="box" style="${box}"><img alt="" style="display:block;width:100%;height:100%"
+  src="data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="></div>`, spacer),
   spritespin: (n, spacer) => page(`<div id="box" style="${box}"></div>
 <script src="/lib/jquery.js"></script><script src="/lib/spritespin.js"></script>
 <script>$("#box").spritespin({ source: ${JSON.stringify(Array.from({ length: n }, (_, i) => `frames/frame-${i + 1}.jpg`))},
@@ -213,7 +217,7 @@ async function loadRun(base, kase, viewer, network, full, scale) {
     await tab.evaluateOnNewDocument(PROBE);
     await tab.goto(`${base}/${kase}/${viewer}.html`, { waitUntil: "domcontentloaded", timeout: 180000 });
     const out = { first: await wait(() => tab.evaluate(() => window.__first), 120000) };
-    if (!full) return out;
+    if (!full || viewer === "floor") return out;
     const n = readdirSync(join(site, kase, "frames")).length;
     if (viewer.startsWith("ours")) {
       out.ready = await wait(() => tab.evaluate(() => window.__complete), 120000);
