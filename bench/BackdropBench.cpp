@@ -14,6 +14,7 @@
 //                    keeping the backdrop with even light: the backdrop's mean
 //                    level across the frames, before and after.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/ImageKit7.h"
+#include "common/Median.h"
 #include "editor/export/BackdropKey.h"
 #include "editor/export/MaskCheck.h"
 #include "editor/export/LayerToSwf.h"
@@ -74,6 +76,7 @@ std::vector<fs::path> Named(const fs::path& dir, const char* stem, const char* e
 }
 
 int Key(const fs::path& dir, int n, int width, bool withReference) {
+  cv::setNumThreads(1);  // as the export keys: one frame a thread
   TProject a, b, c, d;
   std::vector<Bitmap24> photos = Frames(Named(dir, "photo", ".jpg", n), width, a);
   std::vector<Bitmap24> empty = withReference ? Frames({dir / "empty0.jpg"}, width, d) : std::vector<Bitmap24>();
@@ -86,12 +89,14 @@ int Key(const fs::path& dir, int n, int width, bool withReference) {
   ParseBackdropMode("white", white);
   white.shadow = TBackdropSetting::Shadow::Remove;
   double worstIou = 1, worstBackdrop = 1, worstObject = 1, worstEdge = 0;
-  std::vector<double> shares, ious;
+  std::vector<double> shares, ious, keyMs;
   std::vector<TKeyDoubt> reasons;
   for (int i = 0; i < n; ++i) {
     const cv::Mat shot = View(photos[static_cast<size_t>(i)]).clone();
     cv::Mat keyed = shot.clone(), alpha, truthGrey;
+    const auto started = std::chrono::steady_clock::now();
     const TBackdropKey key = KeyBackdrop(keyed, white, {1, 1, 1}, &alpha, reference);
+    keyMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     if (alpha.empty()) alpha = cv::Mat(keyed.size(), CV_8U, cv::Scalar(0));  // left as it was: nothing keyed
     cv::cvtColor(View(masks[static_cast<size_t>(i)]), truthGrey, cv::COLOR_BGR2GRAY);
     const cv::Mat truth = truthGrey >= 128, ours = alpha >= 128;
@@ -138,6 +143,7 @@ int Key(const fs::path& dir, int n, int width, bool withReference) {
   }
   std::printf("mask check: %d of %d frames doubted; of the %d with IoU under 0.95, %d doubted\n", doubted,
               static_cast<int>(shares.size()), bad, doubtedBad);
+  std::printf("key: %.0f ms a frame (median, one thread)\n", Median(keyMs));
   std::printf("worst: IoU %.4f, backdrop %.2f %%, product %.2f %%, edge %.2f levels\n", worstIou, 100 * worstBackdrop,
               100 * worstObject, worstEdge);
   return 0;
