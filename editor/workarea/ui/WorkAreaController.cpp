@@ -384,8 +384,8 @@ void TWorkAreaController::ShowBackdrop(bool on) {
       const TBackdropKey key = KeyBackdrop(box, setting, {1, 1, 1}, &alpha, empty);
       if (setting.mode == TBackdropSetting::Mode::Transparent && !alpha.empty()) OnChequers(box, alpha);
       box.copyTo(whole(cv::Rect(left, top, right - left, bottom - top)));
-      if (!key.doubt.empty())
-        ui_.status->showMessage(QStringLiteral("背景: %1").arg(QString::fromStdString(key.doubt)), 10000);
+      if (key.reason != TKeyDoubt::None)
+        ui_.status->showMessage(QStringLiteral("背景: %1").arg(MaskVerdictText({key.reason})), 10000);
     });
   }
   RenderAndRepaint();

@@ -39,7 +39,8 @@ TfrmMaskCheck::TfrmMaskCheck(QWidget* owner, std::vector<cv::Mat> boxes, QString
   pbCheck->setObjectName("pbCheck");
   lstDoubtful = new QListWidget(this);
   lstDoubtful->setObjectName("lstDoubtful");
-  lstDoubtful->setMinimumSize(520, 180);
+  lstDoubtful->setMinimumSize(640, 220);
+  lstDoubtful->setWordWrap(true);  // a reason is a sentence
   btnStop = new QPushButton(QStringLiteral("中止"), this);
   btnStop->setObjectName("btnStop");
   btnShow = new QPushButton(QStringLiteral("この写真を表示(&S)"), this);
