@@ -92,11 +92,7 @@ cv::Mat ShadowParts(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& 
   cv::magnitude(gx, gy, slope);
   // An outline is no shadow: cutting the candidates along every sharp edge
   // parts a grey object from the shadow it casts.
-  // A penumbra is as wide as the frame is: the same shadow falls off in fewer
-  // pixels of a smaller frame, while an outline stays a pixel sharp at any
-  // size. In a larger frame the grain, not the penumbra, sets how low it may go.
-  const float perPixel = std::clamp(800.0f / static_cast<float>(std::max(1, mask.cols)), 1.0f, 2.0f);
-  const cv::Mat steps = slope > 0.03f * perPixel, like = candidate.clone();
+  const cv::Mat steps = slope > 0.03f, like = candidate.clone();
   cv::Mat sharp;
   cv::dilate(steps, sharp, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
   candidate &= ~sharp;
@@ -120,7 +116,7 @@ cv::Mat ShadowParts(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& 
     const size_t k = static_cast<size_t>(i);
     // Where it meets the backdrop its light changes by under a twentieth a pixel: a penumbra, not an outline.
     // And it is never most of the mask: a grey object as dark as its shadow, with no edge between, stays whole.
-    if (edge[k] >= 8 && steep[k] / edge[k] < 0.05 * perPixel && stats.at<int>(i, cv::CC_STAT_AREA) < objectArea / 2)
+    if (edge[k] >= 8 && steep[k] / edge[k] < 0.05 && stats.at<int>(i, cv::CC_STAT_AREA) < objectArea / 2)
       shadow.setTo(255, labels == i);
   }
   // The cut took a rim off each shadow along the outline: grown back over the
