@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "common/Median.h"
+#include "common/Parallel.h"
 
 #include "editor/workarea/BackdropModel.h"
 
@@ -545,45 +546,52 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
   });
   if (!sameSize || pictures.size() < 3) return GainsFromSurfaces(pictures);
   const int rows = pictures.front().rows, cols = pictures.front().cols, step = std::max(1, (rows * cols) / 200000);
-  const size_t n = pictures.size();
-  std::vector<std::vector<float>> ratios(n * 3), medians(n * 3), own(n * 3);
-  std::vector<uint8_t> values(n);
-  for (int k = 0; k < rows * cols; k += step) {
-    const int y = k / cols, x = k % cols;
-    for (int c = 0; c < 3; ++c) {
-      for (size_t i = 0; i < n; ++i) values[i] = pictures[i].at<cv::Vec3b>(y, x)[c];
-      std::vector<uint8_t> sorted = values;
-      std::sort(sorted.begin(), sorted.end());
-      // A pixel clipped in any picture is no reference for the others: its middle would lean dark.
-      if (sorted.front() < 8 || sorted.back() > 247) continue;
-      // The reference: the mean of the middle half, steady against grain and
-      // never one picture's own value (the turning product makes each picture
-      // the median of some pixels).
-      float median = 0;
-      for (size_t q = n / 4; q < n - n / 4; ++q) median += sorted[q];
-      median /= static_cast<float>(n - 2 * (n / 4));
-      for (size_t i = 0; i < n; ++i) {
-        if (median >= 8 && median <= 247 && values[i] >= 8 && values[i] <= 247) {
-          const size_t at = i * 3 + static_cast<size_t>(c);
-          ratios[at].push_back(median / values[i]);
-          medians[at].push_back(median);
-          own[at].push_back(values[i]);
-        }
+  const size_t n = pictures.size(), samples = static_cast<size_t>((rows * cols + step - 1) / step);
+  const auto valueAt = [&](size_t i, size_t s, int c) {
+    const int k = static_cast<int>(s) * step;
+    return pictures[i].at<cv::Vec3b>(k / cols, k % cols)[c];
+  };
+  // Per sampled pixel and channel the series' reference: the mean of the
+  // middle half, steady against grain and never one picture's own value (the
+  // turning product makes each picture the median of some pixels); 0 where any
+  // picture is clipped (its middle would lean dark). Only these are kept: the
+  // pictures' own values are read again, so a long series costs no more memory.
+  std::vector<float> reference(samples * 3, 0.0f);
+  ForEachOnThreads(samples / 4096 + 1, 4, [&](size_t chunk) {
+    std::vector<uint8_t> values(n);
+    for (size_t s = chunk * 4096; s < std::min(samples, (chunk + 1) * 4096); ++s)
+      for (int c = 0; c < 3; ++c) {
+        for (size_t i = 0; i < n; ++i) values[i] = valueAt(i, s, c);
+        const auto [darkest, brightest] = std::minmax_element(values.begin(), values.end());
+        if (*darkest < 8 || *brightest > 247) continue;
+        // Partitioned, not sorted: only the middle's sum counts.
+        const auto from = values.begin() + static_cast<std::ptrdiff_t>(n / 4), to = values.end() - static_cast<std::ptrdiff_t>(n / 4);
+        std::nth_element(values.begin(), from, values.end());
+        std::nth_element(from, to, values.end());
+        float sum = 0;
+        for (auto q = from; q != to; ++q) sum += *q;
+        reference[s * 3 + static_cast<size_t>(c)] = sum / static_cast<float>(n - 2 * (n / 4));
       }
-    }
-  }
+    return true;
+  });
   std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
-  for (size_t i = 0; i < n; ++i)
+  ForEachOnThreads(n, 4, [&](size_t i) {
     for (int c = 0; c < 3; ++c) {
       // The still backdrop's pixels share one ratio while the turning product
       // and its shadow scatter theirs: the most common ratio, then the ratio
       // of the sums of the pixels near it, which whole levels do not round.
-      const size_t at = i * 3 + static_cast<size_t>(c);
-      if (ratios[at].size() < 100) continue;
       constexpr int bins = 600;
       std::vector<int> histogram(bins, 0);
-      for (float r : ratios[at])
+      int counted = 0;
+      for (size_t s = 0; s < samples; ++s) {
+        const float m = reference[s * 3 + static_cast<size_t>(c)];
+        const uint8_t v = valueAt(i, s, c);
+        if (m < 8 || m > 247 || v < 8 || v > 247) continue;
+        ++counted;
+        const float r = m / v;
         if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
+      }
+      if (counted < 100) continue;
       int peak = 0, best = -1;
       for (int b = 1; b + 1 < bins; ++b) {
         const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
@@ -593,14 +601,20 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
       // The window about the ratio found, again about the ratio it gives: a
       // window off its middle by part of a bin would lean the answer.
       for (int round = 0; round < 4; ++round) {
-        double m = 0, v = 0;
-        for (size_t k = 0; k < ratios[at].size(); ++k)
-          if (std::abs(ratios[at][k] - typical) < 0.015 * typical) m += medians[at][k], v += own[at][k];
-        if (v <= 0) break;
-        typical = m / v;
+        double sm = 0, sv = 0;
+        for (size_t s = 0; s < samples; ++s) {
+          const float m = reference[s * 3 + static_cast<size_t>(c)];
+          const uint8_t v = valueAt(i, s, c);
+          if (m < 8 || m > 247 || v < 8 || v > 247) continue;
+          if (std::abs(m / v - typical) < 0.015 * typical) sm += m, sv += v;
+        }
+        if (sv <= 0) break;
+        typical = sm / sv;
       }
       gains[i][c] = std::clamp(typical, 0.5, 2.0);
     }
+    return true;
+  });
   return gains;
 }
 

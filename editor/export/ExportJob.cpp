@@ -48,9 +48,12 @@ class TBackdropSink : public TFrameSink {
     if (Failed(failure)) return false;
     slots_.acquire();  // at most a few frames' worth of working pictures at once
     std::lock_guard lock(taking_);
-    work_.push_back(std::async(std::launch::async, [this, index, frame = IKShare(frame)] {
+    work_.push_back(std::async(std::launch::async, [this, index, frame = IKShare(frame)]() mutable {
       TExportFailure failed;
-      if (!Key(index, frame, failed)) {
+      const bool keyed = Key(index, frame, failed);
+      // The task outlives its work until the export ends: it keeps no frame meanwhile.
+      frame = IKImage();
+      if (!keyed) {
         std::lock_guard hold(failing_);
         if (failure_.kind == TExportFailure::None) failure_ = failed;
       }
