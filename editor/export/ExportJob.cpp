@@ -37,7 +37,7 @@ class TBackdropSink : public TFrameSink {
   TBackdropSink(TFrameSink& inner, const TBackdropSetting& setting, std::vector<std::array<double, 3>> gains,
                 cv::Mat reference, std::function<void(size_t, const std::string&)> doubt)
       : inner_(inner), setting_(setting), gains_(std::move(gains)), reference_(std::move(reference)),
-        doubt_(std::move(doubt)) {
+        doubt_(std::move(doubt)), threads_(cv::getNumThreads()) {
     // One thread a key: the library's threads inside every call would only queue behind them.
     cv::setNumThreads(1);
   }
@@ -62,6 +62,8 @@ class TBackdropSink : public TFrameSink {
     return true;
   }
   bool Finish(TExportFailure& failure) override {
+    // Every frame is taken: the last keys have the machine to themselves, the library's threads too.
+    cv::setNumThreads(threads_);
     {
       std::lock_guard lock(taking_);
       for (std::future<void>& f : work_) f.wait();
@@ -100,6 +102,7 @@ class TBackdropSink : public TFrameSink {
   std::vector<std::array<double, 3>> gains_;
   cv::Mat reference_;  // the empty backdrop as a frame (read only, shared by the keys); none when empty
   std::function<void(size_t, const std::string&)> doubt_;
+  int threads_;  // the library's own, given back once every frame is taken
   std::counting_semaphore<> slots_{Slots()};
   std::mutex taking_, failing_;
   std::vector<std::future<void>> work_;
