@@ -43,6 +43,7 @@ class TBackdropSink : public TFrameSink {
   }
   ~TBackdropSink() override {
     for (std::future<void>& f : work_) f.wait();
+    cv::setNumThreads(threads_);  // also when the making stopped before its end
   }
   bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override {
     if (Failed(failure)) return false;
