@@ -1,6 +1,7 @@
 #include "editor/export/ExportJob.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <semaphore>
@@ -9,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include "editor/export/BackdropKey.h"
+#include "editor/export/FrameCache.h"
 #include "editor/export/FrameHotspots.h"
 #include "editor/project/Project.h"
 
@@ -34,10 +36,13 @@ std::ptrdiff_t Slots() { return std::clamp<std::ptrdiff_t>(std::thread::hardware
 // photos; the writer's sink takes frames from any thread.
 class TBackdropSink : public TFrameSink {
  public:
+  // `cache` (with each frame's `keys`) keeps the keyed frames for the next
+  // export of the same setting; none without.
   TBackdropSink(TFrameSink& inner, const TBackdropSetting& setting, std::vector<std::array<double, 3>> gains,
-                cv::Mat reference, std::function<void(size_t, const std::string&)> doubt)
+                cv::Mat reference, std::function<void(size_t, const std::string&)> doubt, TFrameCache* cache = nullptr,
+                std::vector<TFrameKey> keys = {})
       : inner_(inner), setting_(setting), gains_(std::move(gains)), reference_(std::move(reference)),
-        doubt_(std::move(doubt)), threads_(cv::getNumThreads()) {
+        doubt_(std::move(doubt)), cache_(cache), keys_(std::move(keys)), threads_(cv::getNumThreads()) {
     // One thread a key: the library's threads inside every call would only queue behind them.
     cv::setNumThreads(1);
   }
@@ -80,21 +85,75 @@ class TBackdropSink : public TFrameSink {
     failure = failure_;
     return true;
   }
+  // What decides a keyed frame beside the frame itself: the setting, the gain
+  // and the empty backdrop's photo as it was read.
+  std::string Variant(const std::array<double, 3>& gain) const {
+    char text[96];
+    std::snprintf(text, sizeof text, " gain %.9g %.9g %.9g", gain[0], gain[1], gain[2]);
+    return "backdrop " + BackdropModeText(setting_) + " shadow " + ShadowText(setting_.shadow) + text + " reference " +
+           ReferenceIdentity();
+  }
+  std::string ReferenceIdentity() const {
+    if (setting_.reference.empty() || reference_.empty()) return "none";
+    std::error_code ec;
+    const auto size = fs::file_size(setting_.reference, ec);
+    const auto time = fs::last_write_time(setting_.reference, ec).time_since_epoch().count();
+    return setting_.reference + ' ' + std::to_string(size) + ' ' + std::to_string(time);
+  }
+  // The keyed frame kept by an earlier export, handed on; false when there is none.
+  bool FromCache(size_t index, const TFrameKey& key, bool transparent, TExportFailure& failure, bool& taken) {
+    taken = false;
+    const IKImage keyed = cache_->Fetch(key);
+    if (keyed.Empty()) return true;
+    if (!transparent) {
+      taken = true;
+      return inner_.Take(index, keyed, failure);
+    }
+    TFrameKey alphaKey = key;
+    alphaKey.variant += " alpha";
+    const Bitmap24 alpha = IKBitmapFromDib(cache_->Fetch(alphaKey)), pixels = IKBitmapFromDib(keyed);
+    if (alpha.Empty() || pixels.Empty() || alpha.Width() != pixels.Width() || alpha.Height() != pixels.Height()) return true;
+    cv::Mat grey;
+    cv::extractChannel(cv::Mat(alpha.Height(), alpha.Width(), CV_8UC3, const_cast<uint8_t*>(alpha.Data()), alpha.Stride()), grey, 0);
+    taken = true;
+    return inner_.Take(index, IKDibWithAlpha(pixels, grey.data, grey.step), failure);
+  }
   bool Key(size_t index, const IKImage& frame, TExportFailure& failure) {
+    const std::array<double, 3> gain = index < gains_.size() ? gains_[index] : std::array<double, 3>{1, 1, 1};
+    const bool transparent = setting_.mode == TBackdropSetting::Mode::Transparent;
+    TFrameKey cacheKey;
+    const bool cached = cache_ && index < keys_.size();
+    if (cached) {
+      cacheKey = keys_[index];
+      cacheKey.variant = Variant(gain);
+      bool taken = false;
+      if (!FromCache(index, cacheKey, transparent, failure, taken)) return false;
+      if (taken) return true;
+    }
     Bitmap24 pixels = IKBitmapFromDib(frame);
     if (pixels.Empty()) {
       failure = {TExportFailure::Frame, "frame " + std::to_string(index + 1), "the frame cannot be read back"};
       return false;
     }
     cv::Mat view(pixels.Height(), pixels.Width(), CV_8UC3, pixels.Data(), pixels.Stride());
-    const std::array<double, 3> g = index < gains_.size() ? gains_[index] : std::array<double, 3>{1, 1, 1};
     cv::Mat alpha;
-    const bool transparent = setting_.mode == TBackdropSetting::Mode::Transparent;
-    const TBackdropKey key = KeyBackdrop(view, setting_, {g[0], g[1], g[2]}, transparent ? &alpha : nullptr, reference_);
+    const TBackdropKey key = KeyBackdrop(view, setting_, {gain[0], gain[1], gain[2]}, transparent ? &alpha : nullptr, reference_);
     if (!key.doubt.empty()) doubt_(index, (key.keyed ? "doubtful: " : "left as it was: ") + key.doubt);
+    // A doubtful key is made again each time, so each export says so.
+    const bool keep = cached && key.reason == TKeyDoubt::None;
+    if (keep) cache_->Keep(cacheKey, IKDibFromBitmap(pixels));
     if (!transparent) return inner_.Take(index, IKDibFromBitmap(pixels), failure);
     // Every frame has alpha, a frame left as it was an opaque one, so the frames stay alike.
     if (alpha.empty()) alpha = cv::Mat(view.size(), CV_8U, cv::Scalar(255));
+    if (keep) {
+      cv::Mat grey3;
+      cv::merge(std::vector<cv::Mat>{alpha, alpha, alpha}, grey3);
+      Bitmap24 kept(grey3.cols, grey3.rows);
+      for (int y = 0; y < grey3.rows; ++y) std::copy_n(grey3.ptr<uint8_t>(y), 3 * grey3.cols, kept.Row(y));
+      TFrameKey alphaKey = cacheKey;
+      alphaKey.variant += " alpha";
+      cache_->Keep(alphaKey, IKDibFromBitmap(kept));
+    }
     return inner_.Take(index, IKDibWithAlpha(pixels, alpha.data, alpha.step), failure);
   }
 
@@ -103,6 +162,8 @@ class TBackdropSink : public TFrameSink {
   std::vector<std::array<double, 3>> gains_;
   cv::Mat reference_;  // the empty backdrop as a frame (read only, shared by the keys); none when empty
   std::function<void(size_t, const std::string&)> doubt_;
+  TFrameCache* cache_;
+  std::vector<TFrameKey> keys_;
   int threads_;  // the library's own, given back once every frame is taken
   std::counting_semaphore<> slots_{Slots()};
   std::mutex taking_, failing_;
@@ -259,10 +320,15 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   const std::unique_ptr<TFrameSink> sink = writer_->MakeSink(frames, request_);
   std::unique_ptr<TFrameSink> keyed;
   if (backdrop_.ChangesFrames()) {
-    keyed = std::make_unique<TBackdropSink>(*sink, backdrop_, GainsOf(plan_.Frames()), ViewOf(reference_), [this](size_t index, const std::string& why) {
-      std::lock_guard lock(doubting_);
-      doubts_.push_back("frame " + std::to_string(index + 1) + " " + why);
-    });
+    std::vector<TFrameKey> keys;
+    for (const TFrameJob& job : plan_.Frames()) keys.push_back({job.photo, plan_.Rotation(), job.crop, job.width, job.height, {}});
+    keyed = std::make_unique<TBackdropSink>(
+        *sink, backdrop_, GainsOf(plan_.Frames()), ViewOf(reference_),
+        [this](size_t index, const std::string& why) {
+          std::lock_guard lock(doubting_);
+          doubts_.push_back("frame " + std::to_string(index + 1) + " " + why);
+        },
+        request_.frameCache, std::move(keys));
   }
   if (!plan_.MakeFrames(keyed ? *keyed : *sink, told, cancel_, failure)) return false;
   const int framesMade = static_cast<int>(frames.count);

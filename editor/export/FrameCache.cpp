@@ -22,7 +22,7 @@ std::string TFrameCache::Identity(const TFrameKey& key) {
          std::to_string(key.rotation) + ' ' + std::to_string(key.crop.left) + ' ' + std::to_string(key.crop.top) + ' ' +
          std::to_string(key.crop.right) + ' ' + std::to_string(key.crop.bottom) + ' ' + std::to_string(key.crop.subX) + ' ' +
          std::to_string(key.crop.subY) + ' ' + std::to_string(key.width) +
-         ' ' + std::to_string(key.height);
+         ' ' + std::to_string(key.height) + '\n' + key.variant;
 }
 
 bool TFrameCache::EnsureFolder() {

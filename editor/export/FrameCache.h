@@ -3,7 +3,8 @@
 // HTML preview, or a page set after a PC export, takes them instead of
 // decoding every photo again. A frame is found only by everything that decides
 // it (the photo's path, file identity, size, modification and change times, the rotation, the crop,
-// the frame's size), so an edited photo or a moved box makes it anew. Frames
+// the frame's size, and what was done to it after: its backdrop keyed, with
+// which setting), so an edited photo or a moved box makes it anew. Frames
 // are kept as their pixels, exactly, so each output encodes them in its own
 // format as if just made; they live as raw files in a private folder of this
 // process (not in the editor's memory), bounded in size (the least recently
@@ -26,6 +27,7 @@ struct TFrameKey {
   int32_t rotation = 0;
   IKRect crop;
   int32_t width = 0, height = 0;
+  std::string variant;  // what was done to the frame after it was made (its backdrop keyed); empty: nothing
 };
 
 class TFrameCache {

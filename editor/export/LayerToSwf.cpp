@@ -95,7 +95,7 @@ bool TLayerToSwf::MakeFrames(TFrameSink& sink, const std::function<void(int done
     if (cancel) return false;
     const TFrameJob& job = frames_[i];
     TExportFailure failed;
-    const TFrameKey key{job.photo, rotation_, job.crop, job.width, job.height};
+    const TFrameKey key{job.photo, rotation_, job.crop, job.width, job.height, {}};
     IKImage frame = cache_ ? cache_->Fetch(key) : IKImage();
     const bool cached = !frame.Empty();
     if (!cached) frame = MakeFrame(maker, job, failed);

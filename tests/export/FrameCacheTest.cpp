@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TFrameKey KeyOf(const fs::path& photo) { return {photo, 0, {0, 0, 40, 30}, 20, 15}; }
+TFrameKey KeyOf(const fs::path& photo) { return {photo, 0, {0, 0, 40, 30}, 20, 15, {}}; }
 
 // A frame whose every pixel differs from its neighbours', so any change of a byte shows.
 IKImage Frame(int width, int height, int seed) {
@@ -46,7 +46,7 @@ TEST(FrameCache, FindsAFrameOnlyByAllThatDecidesItAndGivesItsPixelsExactly) {
 
   const std::vector<std::function<void(TFrameKey&)>> changes = {
       [](TFrameKey& k) { k.crop.left = 1; }, [](TFrameKey& k) { k.width = 21; },
-      [](TFrameKey& k) { k.rotation = 9000; }};
+      [](TFrameKey& k) { k.rotation = 9000; }, [](TFrameKey& k) { k.variant = "backdrop white"; }};
   for (size_t i = 0; i < changes.size(); ++i) {
     TFrameKey other = key;
     changes[i](other);
@@ -120,6 +120,58 @@ TEST(FrameCache, ASecondExportOnlyWritesTheDataFile) {
   EXPECT_EQ(exportTo(dir / "second.swf", &cache), "");
   EXPECT_EQ(cache.Served(), 2);  // no photo decoded again
   EXPECT_EQ(test::ReadBytes(dir / "second.swf"), test::ReadBytes(dir / "first.swf"));
+}
+
+// A keyed backdrop is kept with the frames: a second export of the same
+// setting keys nothing again and writes the same bytes; another setting keys
+// anew; a transparent key keeps its alpha too.
+TEST(FrameCache, KeyedFramesAreKeptForTheSameBackdrop) {
+  test::TempDir dir;
+  TProject project;
+  Bitmap24 work;
+  project.Layers().SetDrawTarget(&work);
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    Bitmap24 shot(400, 300, 205);
+    for (int y = 90; y < 240; ++y)
+      for (int x = 150 + (name[0] - 'a') * 20; x < 260 + (name[0] - 'a') * 20; ++x)
+        shot.Row(y)[3 * x] = 150, shot.Row(y)[3 * x + 1] = 60, shot.Row(y)[3 * x + 2] = 30;
+    test::SaveJpeg(dir / name, shot, 92);
+    if (project.Layers().Count() == 0) project.Layers().SetWorkScale(FitScale(dir / name));
+    project.Layers().Add(name, dir / name);
+  }
+  TFrameCache cache;
+  auto exportTo = [&](const fs::path& target, const char* mode, TExportKind kind = TExportKind::PcMovie) {
+    TExportRequest request;
+    request.kind = kind;
+    request.target = target;
+    request.width = 200;
+    request.frameCache = &cache;
+    TBackdropSetting backdrop;
+    ParseBackdropMode(mode, backdrop);
+    request.backdrop = backdrop;
+    TExportJob job(request);
+    TExportFailure failure;
+    const bool ok = job.Prepare(project, failure) && job.Run(nullptr, failure);
+    return ok ? std::string() : failure.detail.empty() ? "failed" : failure.detail;
+  };
+  ASSERT_EQ(exportTo(dir / "first.swf", "white"), "");
+  const int made = cache.Count();
+  EXPECT_EQ(made, 4);  // each frame as made, and keyed
+  EXPECT_EQ(cache.Served(), 0);
+  ASSERT_EQ(exportTo(dir / "second.swf", "white"), "");
+  EXPECT_EQ(cache.Count(), made);
+  EXPECT_EQ(cache.Served(), 4);  // each frame as made and as keyed: nothing decoded or keyed again
+  EXPECT_EQ(test::ReadBytes(dir / "second.swf"), test::ReadBytes(dir / "first.swf"));
+  ASSERT_EQ(exportTo(dir / "blue.swf", "#203080"), "");
+  EXPECT_EQ(cache.Count(), made + 2);
+  EXPECT_NE(test::ReadBytes(dir / "blue.swf"), test::ReadBytes(dir / "first.swf"));
+  ASSERT_EQ(exportTo(dir / "t1.webp", "transparent", TExportKind::AnimatedWebp), "");
+  EXPECT_EQ(cache.Count(), made + 6);  // the keyed frames and their alpha
+  const int served = cache.Served();
+  ASSERT_EQ(exportTo(dir / "t2.webp", "transparent", TExportKind::AnimatedWebp), "");
+  EXPECT_EQ(cache.Count(), made + 6);
+  EXPECT_EQ(cache.Served(), served + 6);
+  EXPECT_EQ(test::ReadBytes(dir / "t2.webp"), test::ReadBytes(dir / "t1.webp"));
 }
 
 }  // namespace kav
