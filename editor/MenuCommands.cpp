@@ -78,6 +78,7 @@ const std::vector<TMenuCommand>& MenuCommands() {
       {Work, {}, "WMHotspots", "ホットスポット(&T)...", {}},
       {Work, {}, "WMBackdrop", "背景(&B)...", {}},
       {Work, {}, "WMBackdropView", "背景の仕上がりを表示(&V)", {}},
+      {Work, {}, "WMMaskEdge", "マスクの縁を表示(&K)", {}},
       {Work, {}, "WMMaskCheck", "背景のマスクを確認(&M)...", {}},
       {Work, {}, "WMReference", "この写真を比較の基準にする", {}},
       {Work, {}, "WMDifference", "基準との差分を表示", {"Ctrl+Shift+D"}},

@@ -168,6 +168,7 @@ std::vector<TfrmMain::TCommandRoute> TfrmMain::CommandTable() {
       {WMBackdrop, nullptr, nullptr, &TfrmMain::WMBackdropClick, N | L},
       {WMBackdropView, nullptr, nullptr, &TfrmMain::WMBackdropViewClick, N | L},
       {WMMaskCheck, nullptr, nullptr, &TfrmMain::WMMaskCheckClick, N | L},
+      {WMMaskEdge, nullptr, nullptr, &TfrmMain::WMMaskEdgeClick, N | L},
       {WMReference, nullptr, nullptr, &TfrmMain::WMReferenceClick, N | L},
       {WMDifference, nullptr, nullptr, &TfrmMain::WMDifferenceClick, N | L},
       {WMFlip, nullptr, nullptr, &TfrmMain::WMFlipClick, N | L},
@@ -354,6 +355,14 @@ void TfrmMain::WMFitBoxClick() { align_->FitBoxToCoverage(); }
 void TfrmMain::WMHotspotsClick() { workArea_->EditHotspots(); }
 void TfrmMain::WMBackdropClick() { workArea_->EditBackdrop(); }
 void TfrmMain::WMBackdropViewClick() { workArea_->ShowBackdrop(WMBackdropView->isChecked()); }
+void TfrmMain::WMMaskEdgeClick() {
+  // The edge is drawn on the frame as it will come out: the view comes on with it.
+  workArea_->ShowMaskEdge(WMMaskEdge->isChecked());
+  if (WMMaskEdge->isChecked() && !WMBackdropView->isChecked()) {
+    WMBackdropView->setChecked(true);
+    workArea_->ShowBackdrop(true);
+  }
+}
 void TfrmMain::WMMaskCheckClick() {
   // The photo picked is shown as its frame will come out.
   const int chosen = workArea_->CheckMasks();

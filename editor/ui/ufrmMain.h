@@ -152,6 +152,7 @@ class TfrmMain : public QMainWindow, public TfrmMainUi {
   void WMBackdropClick();
   void WMBackdropViewClick();
   void WMMaskCheckClick();
+  void WMMaskEdgeClick();
   void WMSeamClick();
   void WMDifferenceClick();
   void WMFlipClick();

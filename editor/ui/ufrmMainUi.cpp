@@ -162,6 +162,8 @@ void TfrmMainUi::CreateMenus(QMainWindow* window) {
   WMBackdrop = MenuItem(W1, "WMBackdrop");
   WMBackdropView = MenuItem(W1, "WMBackdropView");
   WMBackdropView->setCheckable(true);
+  WMMaskEdge = MenuItem(W1, "WMMaskEdge");
+  WMMaskEdge->setCheckable(true);
   WMMaskCheck = MenuItem(W1, "WMMaskCheck");
   W1->addSeparator();
   WMReference = MenuItem(W1, "WMReference");

@@ -27,7 +27,7 @@ struct TfrmMainUi {
   QAction *FM1, *FM2, *FM3, *FM4, *FM5, *FM7, *FMVideo, *FS4, *FM9, *FMMobilePreview, *FM6;
   QAction *LM1, *LM2, *LM10, *LM3_1, *LM3_2, *LM9, *LMRows, *LMRowFolders, *LMRowPrev, *LMRowNext, *LM4, *LM5, *LM6, *LM7, *LM8;
   QAction *WM7, *WMRedo, *WM1, *WM2, *WM3, *WM4, *WM5, *WM6;
-  QAction *WMAutoAlign, *WMFitBox, *WMHotspots, *WMBackdrop, *WMBackdropView, *WMMaskCheck, *WMSeam, *WMDifference, *WMFlip, *WMReference, *WMNeighbours;
+  QAction *WMAutoAlign, *WMFitBox, *WMHotspots, *WMBackdrop, *WMBackdropView, *WMMaskEdge, *WMMaskCheck, *WMSeam, *WMDifference, *WMFlip, *WMReference, *WMNeighbours;
   QAction *OM1, *OM2, *OM8, *OM7, *OM5, *OM4, *OM3;
   QToolBar* tbarMain;
   QToolButton *btnNewProject, *btnProjectOpen, *btnSave, *btnSaveAs, *btnFlashExport, *btnDesignExport,

@@ -219,6 +219,22 @@ class WorkAreaTest : public QObject {
     QCOMPARE(seen(), QColor(222, 220, 216));
     w.WMBackdropView->trigger();
     KAV_TRY_COMPARE(seen(), QColor(0x20, 0x40, 0x80));
+    // The mask's edge on demand: drawn along the product's outline, gone again when asked.
+    auto edgeSeen = [&] {
+      const QImage shown = w.pboxMain->grab().toImage();
+      const int x = static_cast<int>(250 * scale), y = static_cast<int>(200 * scale);
+      // Magenta, blended by the view's scaling with the product's blue or the backdrop's.
+      for (int dx = -3; dx <= 3; ++dx) {
+        const QColor c = shown.pixelColor(x + dx, y);
+        if (c.red() - c.green() > 60 && c.blue() - c.green() > 60) return true;
+      }
+      return false;
+    };
+    QVERIFY(!edgeSeen());
+    w.WMMaskEdge->trigger();
+    KAV_TRY_VERIFY(edgeSeen());
+    w.WMMaskEdge->trigger();
+    KAV_TRY_VERIFY(!edgeSeen());
     w.WMBackdropView->trigger();
     KAV_TRY_COMPARE(seen(), QColor(222, 220, 216));
     w.WM7Click();

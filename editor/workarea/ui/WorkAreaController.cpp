@@ -1,6 +1,7 @@
 #include "editor/workarea/ui/WorkAreaController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAction>
 #include <QMouseEvent>
@@ -20,6 +21,7 @@
 #include "editor/workarea/ui/ufrmMaskCheck.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "common/ImageKit7.h"
 #include "editor/export/BackdropKey.h"
@@ -39,6 +41,15 @@ void OnChequers(cv::Mat& picture, const cv::Mat& alpha) {
       for (int c = 0; c < 3; ++c) p[x][c] = cv::saturate_cast<uint8_t>(p[x][c] * share + under * (1 - share));
     }
   }
+}
+
+// The outline of the mask (the pixels the object holds at least half of, next
+// to one it does not), in a colour no backdrop has, `width` pixels wide.
+void DrawEdge(cv::Mat& picture, const cv::Mat& alpha, int width) {
+  const cv::Mat held = alpha >= 128;
+  cv::Mat inside;
+  cv::erode(held, inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * width + 1, 2 * width + 1)));
+  picture.setTo(cv::Scalar(255, 0, 255), held & ~inside);
 }
 
 }  // namespace
@@ -357,6 +368,11 @@ int TWorkAreaController::CheckMasks() {
   return dialog.Chosen();
 }
 
+void TWorkAreaController::ShowMaskEdge(bool on) {
+  maskEdge_ = on;
+  RenderAndRepaint();
+}
+
 void TWorkAreaController::ShowBackdrop(bool on) {
   TLayerManagement& layers = project_.Layers();
   if (!on) {
@@ -383,6 +399,9 @@ void TWorkAreaController::ShowBackdrop(bool on) {
       }
       const TBackdropKey key = KeyBackdrop(box, setting, {1, 1, 1}, &alpha, empty);
       if (setting.mode == TBackdropSetting::Mode::Transparent && !alpha.empty()) OnChequers(box, alpha);
+      // At least a pixel wide on the screen, however small the view draws the work area.
+      if (maskEdge_ && !alpha.empty())
+        DrawEdge(box, alpha, std::max(1, static_cast<int>(std::ceil(1.0 / std::max(0.05, model_.DisplayScale())))));
       box.copyTo(whole(cv::Rect(left, top, right - left, bottom - top)));
       if (key.reason != TKeyDoubt::None)
         ui_.status->showMessage(QStringLiteral("背景: %1").arg(MaskVerdictText({key.reason})), 10000);

@@ -100,6 +100,8 @@ class TWorkAreaController {
   // The work area shows the active photo alone, its trimming box as its frame
   // will come out with the project's backdrop (or as it is).
   void ShowBackdrop(bool on);
+  // In that view, the mask's edge drawn over the frame (what the key takes for the product's outline).
+  void ShowMaskEdge(bool on);
   // Checks every photo's backdrop mask (a dialog with progress); the photo the
   // user picked to look at, or -1.
   int CheckMasks();
@@ -129,6 +131,7 @@ class TWorkAreaController {
   std::unique_ptr<TSpotMarks> spots_;
   TRulerDrag hoRuler_, verRuler_;
   QSize lastPanelSize_;
+  bool maskEdge_ = false;
   struct TReference {
     std::string path;
     int width = 0, height = 0;
