@@ -24,6 +24,15 @@ IKImage Frame(int width, int height, int seed) {
   return IKDibFromBitmap(pixels);
 }
 
+// The photos, saved as JPEG into `dir` under their names, added to `project` as a user adds them.
+void AddPhotos(TProject& project, const fs::path& dir, const std::vector<std::pair<const char*, Bitmap24>>& shots) {
+  for (const auto& [name, shot] : shots) {
+    test::SaveJpeg(dir / name, shot, 92);
+    if (project.Layers().Count() == 0) project.Layers().SetWorkScale(FitScale(dir / name));
+    project.Layers().Add(name, dir / name);
+  }
+}
+
 bool SamePixels(const IKImage& a, const IKImage& b) {
   const Bitmap24 x = IKBitmapFromDib(a), y = IKBitmapFromDib(b);
   return !x.Empty() && x.Width() == y.Width() && x.Height() == y.Height() &&
@@ -98,11 +107,7 @@ TEST(FrameCache, ASecondExportOnlyWritesTheDataFile) {
   TProject project;
   Bitmap24 work;
   project.Layers().SetDrawTarget(&work);
-  for (const char* name : {"a.jpg", "b.jpg"}) {
-    test::SaveJpeg(dir / name, test::PatternBitmap(400, 300), 92);
-    if (project.Layers().Count() == 0) project.Layers().SetWorkScale(FitScale(dir / name));
-    project.Layers().Add(name, dir / name);
-  }
+  AddPhotos(project, dir.path(), {{"a.jpg", test::PatternBitmap(400, 300)}, {"b.jpg", test::PatternBitmap(400, 300)}});
   TFrameCache cache;
   auto exportTo = [&](const fs::path& target, TFrameCache* frames) {
     TExportRequest request;
@@ -130,15 +135,14 @@ TEST(FrameCache, KeyedFramesAreKeptForTheSameBackdrop) {
   TProject project;
   Bitmap24 work;
   project.Layers().SetDrawTarget(&work);
-  for (const char* name : {"a.jpg", "b.jpg"}) {
-    Bitmap24 shot(400, 300, 205);
+  // A product on a plain backdrop, a little further right in the second photo.
+  const auto shot = [](int shift) {
+    Bitmap24 b(400, 300, 205);
     for (int y = 90; y < 240; ++y)
-      for (int x = 150 + (name[0] - 'a') * 20; x < 260 + (name[0] - 'a') * 20; ++x)
-        shot.Row(y)[3 * x] = 150, shot.Row(y)[3 * x + 1] = 60, shot.Row(y)[3 * x + 2] = 30;
-    test::SaveJpeg(dir / name, shot, 92);
-    if (project.Layers().Count() == 0) project.Layers().SetWorkScale(FitScale(dir / name));
-    project.Layers().Add(name, dir / name);
-  }
+      for (int x = 150 + shift; x < 260 + shift; ++x) b.Row(y)[3 * x] = 150, b.Row(y)[3 * x + 1] = 60, b.Row(y)[3 * x + 2] = 30;
+    return b;
+  };
+  AddPhotos(project, dir.path(), {{"a.jpg", shot(0)}, {"b.jpg", shot(20)}});
   TFrameCache cache;
   auto exportTo = [&](const fs::path& target, const char* mode, TExportKind kind = TExportKind::PcMovie) {
     TExportRequest request;
