@@ -152,30 +152,49 @@ double BackdropColoured(const cv::Mat& mask, const cv::Mat& picture, const cv::M
   return object > 0 ? static_cast<double>(like) / static_cast<double>(object) : 0.0;
 }
 
+// Each pixel of the three-channel `picture` times its one-channel `weight`.
+cv::Mat Weighted(const cv::Mat& picture, const cv::Mat& weight) {
+  std::vector<cv::Mat> channels;
+  cv::split(picture, channels);
+  for (cv::Mat& c : channels) c = c.mul(weight);
+  cv::Mat weighted;
+  cv::merge(channels, weighted);
+  return weighted;
+}
+
+// The band at the object's edge where its colour mixes with the backdrop's:
+// outside the mask shrunk by two pixels and inside it grown by two.
+struct TEdgeBand {
+  cv::Mat inner, outer;
+};
+
+TEdgeBand EdgeBandOf(const cv::Mat& mask) {
+  const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
+  TEdgeBand band;
+  cv::erode(mask, band.inner, round);
+  cv::dilate(mask, band.outer, round);
+  return band;
+}
+
 // The backdrop behind each pixel as the key mixes it: the surface, except in
 // the band at the object's edge, where it is the backdrop just outside the
 // band nearby (a contact shadow, a fold the surface rounds off), so that what
 // is exchanged at the edge is the backdrop that is really there.
-cv::Mat BackdropBehind(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& surface) {
-  const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
-  cv::Mat inner, outer, weight, weighted, near;
-  cv::erode(mask, inner, round);
-  cv::dilate(mask, outer, round);
+cv::Mat BackdropBehind(const TEdgeBand& band, const cv::Mat& picture, const cv::Mat& surface) {
+  const cv::Mat& inner = band.inner;
+  const cv::Mat& outer = band.outer;
+  cv::Mat weight, near;
   cv::Mat(~outer).convertTo(weight, CV_32F, 1.0 / 255);
-  std::vector<cv::Mat> channels;
-  cv::split(picture, channels);
-  for (cv::Mat& c : channels) c = c.mul(weight);
-  cv::merge(channels, weighted);
-  cv::boxFilter(weighted, near, -1, cv::Size(11, 11), {-1, -1}, false);
+  cv::boxFilter(Weighted(picture, weight), near, -1, cv::Size(11, 11), {-1, -1}, false);
   cv::boxFilter(weight, weight, -1, cv::Size(11, 11), {-1, -1}, false);
   cv::Mat behind = surface.clone();
-  for (int y = 0; y < mask.rows; ++y) {
+  for (int y = 0; y < inner.rows; ++y) {
     const uint8_t* in = inner.ptr<uint8_t>(y);
     const uint8_t* out = outer.ptr<uint8_t>(y);
     const cv::Vec3f* n = near.ptr<cv::Vec3f>(y);
     const float* w = weight.ptr<float>(y);
     cv::Vec3f* b = behind.ptr<cv::Vec3f>(y);
-    for (int x = 0; x < mask.cols; ++x)
+    for (int x = 0; x < inner.cols; ++x)
       if (out[x] && !in[x] && w[x] >= 12) b[x] = n[x] / w[x];  // a dozen backdrop pixels at least, against grain
   }
   return behind;
@@ -185,20 +204,13 @@ cv::Mat BackdropBehind(const cv::Mat& mask, const cv::Mat& picture, const cv::Ma
 // pixels, nothing outside it grown by two, and between them how far the pixel
 // is from the backdrop against how far the object's own colour nearby is (a
 // mixed pixel lies on the line between the two).
-cv::Mat Alpha(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& surface) {
-  const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
-  cv::Mat inner, outer;
-  cv::erode(mask, inner, round);
-  cv::dilate(mask, outer, round);
+cv::Mat Alpha(const cv::Mat& mask, const TEdgeBand& band, const cv::Mat& picture, const cv::Mat& surface) {
+  const cv::Mat& inner = band.inner;
+  const cv::Mat& outer = band.outer;
   // The object's colour near each pixel: the mean of the whole object pixels around it.
   cv::Mat weight, object;
   inner.convertTo(weight, CV_32F, 1.0 / 255);
-  cv::Mat weighted;
-  std::vector<cv::Mat> channels;
-  cv::split(picture, channels);
-  for (cv::Mat& c : channels) c = c.mul(weight);
-  cv::merge(channels, weighted);
-  cv::boxFilter(weighted, object, -1, cv::Size(9, 9), {-1, -1}, false);
+  cv::boxFilter(Weighted(picture, weight), object, -1, cv::Size(9, 9), {-1, -1}, false);
   cv::boxFilter(weight, weight, -1, cv::Size(9, 9), {-1, -1}, false);
   cv::Mat alpha(mask.size(), CV_32F, cv::Scalar(0));
   for (int y = 0; y < mask.rows; ++y) {
@@ -232,11 +244,8 @@ cv::Mat BackdropAround(const cv::Mat& picture, const cv::Mat& mask, const cv::Ma
   cv::dilate(mask, grown, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(9, 9)));
   cv::Mat(~grown).convertTo(weight, CV_32F, 1.0 / 255);
   // Where the wide estimate has too little backdrop around it, the surface fills in.
-  cv::Mat estimate = surface.clone(), weighted;
-  std::vector<cv::Mat> channels;
-  cv::split(picture, channels);
-  for (cv::Mat& c : channels) c = c.mul(weight);
-  cv::merge(channels, weighted);
+  cv::Mat estimate = surface.clone();
+  const cv::Mat weighted = Weighted(picture, weight);
   for (double sigma : {picture.cols / 8.0, picture.cols / 32.0, finest}) {
     // A wide blur at a fraction of the size, each pixel then read back smoothly: the same light, far cheaper.
     const double shrink = std::max(2.0, sigma / 3);
@@ -470,15 +479,14 @@ TBackdropKey Key(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3
     result.reason = TKeyDoubt::FillsFrame;
     return result;
   }
-  const cv::Mat behind = BackdropBehind(mask, picture, surface);
-  const cv::Mat alpha = Alpha(mask, picture, behind);
+  const TEdgeBand band = EdgeBandOf(mask);
+  const cv::Mat behind = BackdropBehind(band, picture, surface);
+  const cv::Mat alpha = Alpha(mask, band, picture, behind);
   // The shadow: how much darker than its surface the backdrop is, smoothed over
   // the backdrop alone (so grain is not kept, nor the object's own darkness).
   cv::Mat residual, surfaceLum, open, shade;
   cv::cvtColor(picture - surface, residual, cv::COLOR_BGR2GRAY);
-  cv::Mat outer;
-  cv::dilate(mask, outer, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
-  cv::Mat(~outer).convertTo(open, CV_32F, 1.0 / 255);
+  cv::Mat(~band.outer).convertTo(open, CV_32F, 1.0 / 255);
   cv::Mat spread, weight;
   cv::GaussianBlur(residual.mul(open), spread, cv::Size(), 4.0);
   cv::GaussianBlur(open, weight, cv::Size(), 4.0);
