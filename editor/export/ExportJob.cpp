@@ -42,7 +42,8 @@ class TBackdropSink : public TFrameSink {
                 cv::Mat reference, std::function<void(size_t, const std::string&)> doubt, TFrameCache* cache = nullptr,
                 std::vector<TFrameKey> keys = {})
       : inner_(inner), setting_(setting), gains_(std::move(gains)), reference_(std::move(reference)),
-        doubt_(std::move(doubt)), cache_(cache), keys_(std::move(keys)), threads_(cv::getNumThreads()) {
+        doubt_(std::move(doubt)), cache_(cache), keys_(std::move(keys)),
+        variant_(cache_ ? SettingVariant(setting_, !reference_.empty()) : std::string()), threads_(cv::getNumThreads()) {
     // One thread a key: the library's threads inside every call would only queue behind them.
     cv::setNumThreads(1);
   }
@@ -85,20 +86,22 @@ class TBackdropSink : public TFrameSink {
     failure = failure_;
     return true;
   }
-  // What decides a keyed frame beside the frame itself: the setting, the gain
-  // and the empty backdrop's photo as it was read.
+  // What decides a keyed frame beside the frame itself: the setting and the
+  // empty backdrop's photo as it was read (once an export), then the frame's gain.
+  static std::string SettingVariant(const TBackdropSetting& setting, bool withReference) {
+    std::string reference = "none";
+    if (withReference && !setting.reference.empty()) {
+      std::error_code ec;
+      const auto size = fs::file_size(setting.reference, ec);
+      const auto time = fs::last_write_time(setting.reference, ec).time_since_epoch().count();
+      reference = setting.reference + ' ' + std::to_string(size) + ' ' + std::to_string(time);
+    }
+    return "backdrop " + BackdropModeText(setting) + " shadow " + ShadowText(setting.shadow) + " reference " + reference;
+  }
   std::string Variant(const std::array<double, 3>& gain) const {
     char text[96];
     std::snprintf(text, sizeof text, " gain %.9g %.9g %.9g", gain[0], gain[1], gain[2]);
-    return "backdrop " + BackdropModeText(setting_) + " shadow " + ShadowText(setting_.shadow) + text + " reference " +
-           ReferenceIdentity();
-  }
-  std::string ReferenceIdentity() const {
-    if (setting_.reference.empty() || reference_.empty()) return "none";
-    std::error_code ec;
-    const auto size = fs::file_size(setting_.reference, ec);
-    const auto time = fs::last_write_time(setting_.reference, ec).time_since_epoch().count();
-    return setting_.reference + ' ' + std::to_string(size) + ' ' + std::to_string(time);
+    return variant_ + text;
   }
   // The keyed frame kept by an earlier export, handed on; false when there is none.
   bool FromCache(size_t index, const TFrameKey& key, bool transparent, TExportFailure& failure, bool& taken) {
@@ -164,6 +167,7 @@ class TBackdropSink : public TFrameSink {
   std::function<void(size_t, const std::string&)> doubt_;
   TFrameCache* cache_;
   std::vector<TFrameKey> keys_;
+  std::string variant_;  // what decides every keyed frame but its gain
   int threads_;  // the library's own, given back once every frame is taken
   std::counting_semaphore<> slots_{Slots()};
   std::mutex taking_, failing_;
