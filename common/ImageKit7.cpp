@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <memory>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <libheif/heif.h>
 #include <opencv2/imgproc.hpp>
 #include <vips/vips8>
 
@@ -905,18 +907,71 @@ bool IKJpegFileSave(const fs::path& path, const IKImage& image, int quality, IKM
   });
 }
 
-std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, int quality) {
-  if (format == IKFrameFormat::Jpeg) return IKJpegBytes(image, quality);
+namespace {
+
+heif_error AppendBytes(heif_context*, const void* data, size_t size, void* bytes) {
+  const auto* from = static_cast<const uint8_t*>(data);
+  static_cast<std::vector<uint8_t>*>(bytes)->insert(static_cast<std::vector<uint8_t>*>(bytes)->end(), from, from + size);
+  return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+// AV1 in HEIF through libheif itself, set as libvips' saver sets it (speed 5,
+// 4:2:0 chroma below quality 90): that saver has no way to the matrices.
+std::vector<uint8_t> AvifBytes(const VImage& image, IKFrameQuality setting) {
+  const int width = image.width(), height = image.height(), bands = image.bands();
+  if (image.format() != VIPS_FORMAT_UCHAR || (bands != 3 && bands != 4)) return {};
+  heif_image* raw = nullptr;
+  if (heif_image_create(width, height, heif_colorspace_RGB,
+                        bands == 4 ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &raw).code)
+    return {};
+  const std::unique_ptr<heif_image, decltype(&heif_image_release)> picture(raw, heif_image_release);
+  if (heif_image_add_plane(raw, heif_channel_interleaved, width, height, 8).code) return {};
+  int stride = 0;
+  uint8_t* plane = heif_image_get_plane(raw, heif_channel_interleaved, &stride);
+  size_t size = 0;
+  const std::unique_ptr<void, decltype(&g_free)> pixels(image.write_to_memory(&size), g_free);
+  const size_t row = static_cast<size_t>(width) * bands;
+  for (int y = 0; y < height; ++y)
+    std::memcpy(plane + static_cast<size_t>(y) * stride, static_cast<const uint8_t*>(pixels.get()) + y * row, row);
+
+  const std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+  heif_encoder* rawEncoder = nullptr;
+  if (heif_context_get_encoder_for_format(context.get(), heif_compression_AV1, &rawEncoder).code) return {};
+  const std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(rawEncoder, heif_encoder_release);
+  const int quality = std::clamp(setting.quality, 1, 100);
+  bool set = !heif_encoder_set_lossy_quality(rawEncoder, quality).code &&
+             !heif_encoder_set_parameter_integer(rawEncoder, "speed", 5).code &&
+             !heif_encoder_set_parameter_string(rawEncoder, "chroma", quality >= 90 ? "444" : "420").code;
+  if (setting.matrices > 0) {
+    // libheif hands "aom:" parameters to the encoder as they are.
+    const std::string level = std::to_string(std::clamp(setting.matrices, 1, 14));
+    set = set && !heif_encoder_set_parameter_string(rawEncoder, "aom:enable-qm", "1").code &&
+          !heif_encoder_set_parameter_string(rawEncoder, "aom:qm-min", level.c_str()).code &&
+          !heif_encoder_set_parameter_string(rawEncoder, "aom:qm-max", level.c_str()).code;
+  }
+  if (!set) return {};
+  heif_image_handle* handle = nullptr;
+  if (heif_context_encode_image(context.get(), raw, rawEncoder, nullptr, &handle).code) return {};
+  heif_image_handle_release(handle);
+  std::vector<uint8_t> bytes;
+  heif_writer writer{1, AppendBytes};
+  if (heif_context_write(context.get(), &writer, &bytes).code) return {};
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, IKFrameQuality setting) {
+  if (format == IKFrameFormat::Jpeg) return IKJpegBytes(image, setting.quality);
   std::vector<uint8_t> bytes;
   if (image.Empty()) return bytes;
   GuardedBool([&] {
-    const int q = std::clamp(quality, 1, 100);
-    VipsBlob* blob = format == IKFrameFormat::Webp
-                         ? image.impl()->image.webpsave_buffer(VImage::option()->set("Q", q)->set("strip", true))
-                         : image.impl()->image.heifsave_buffer(VImage::option()
-                                                                   ->set("Q", q)
-                                                                   ->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)
-                                                                   ->set("strip", true));
+    if (format == IKFrameFormat::Avif) {
+      bytes = AvifBytes(image.impl()->image, setting);
+      return true;
+    }
+    VipsBlob* blob = image.impl()->image.webpsave_buffer(
+        VImage::option()->set("Q", std::clamp(setting.quality, 1, 100))->set("strip", true));
     size_t size = 0;
     const auto* data = static_cast<const uint8_t*>(vips_blob_get(blob, &size));
     bytes.assign(data, data + size);
@@ -942,11 +997,27 @@ double SsimOf(const VImage& a, const VImage& b) {
   return (((mx * my * 2 + c1) * (sxy * 2 + c2)) / ((mx * mx + my * my + c1) * (sxx + syy + c2))).avg();
 }
 
-// The frame encoded at `quality` and read back.
-VImage RoundTrip(const IKImage& frame, IKFrameFormat format, int quality) {
+// The frame encoded so and read back; empty when it cannot be encoded.
+std::optional<VImage> RoundTrip(const IKImage& frame, IKFrameFormat format, IKFrameQuality quality,
+                                size_t* size = nullptr) {
   const std::vector<uint8_t> bytes = IKFrameBytes(frame, format, quality);
-  if (bytes.empty()) throw vips::VError("the frame cannot be encoded");
+  if (bytes.empty()) return std::nullopt;
+  if (size) *size = bytes.size();
   return VImage::new_from_buffer(bytes.data(), bytes.size(), "").copy_memory();
+}
+
+// The lowest of `low`..`high` for which `reaches` holds (it holds at `high`
+// and then at every step above), by halving.
+template <typename F>
+int LowestReaching(int low, int high, F&& reaches) {
+  while (low < high) {
+    const int step = (low + high) / 2;
+    if (reaches(step))
+      high = step;
+    else
+      low = step + 1;
+  }
+  return high;
 }
 
 }  // namespace
@@ -966,27 +1037,36 @@ double IKSsim(const IKImage& a, const IKImage& b) {
   return ssim;
 }
 
-int IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality) {
+IKFrameQuality IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality) {
   if (format == IKFrameFormat::Jpeg || frame.Empty()) return jpegQuality;
   if (IKHasAlpha(frame)) {
     // Measured as it shows on a white page: a JPEG has no alpha to compare with.
     const IKImage flat = IKOnWhite(frame);
-    return flat.Empty() ? jpegQuality : IKMatchingQuality(flat, format, jpegQuality);
+    return flat.Empty() ? IKFrameQuality(jpegQuality) : IKMatchingQuality(flat, format, jpegQuality);
   }
-  int found = 100;
+  IKFrameQuality found = 100;
   GuardedBool([&] {
     const VImage& pixels = frame.impl()->image;
-    const double target = SsimOf(RoundTrip(frame, IKFrameFormat::Jpeg, jpegQuality), pixels);
-    // Similarity grows with quality: the lowest that reaches the JPEG's, by halving.
-    int low = 1, high = 100;
-    while (low < high) {
-      const int q = (low + high) / 2;
-      if (SsimOf(RoundTrip(frame, format, q), pixels) >= target)
-        high = q;
-      else
-        low = q + 1;
-    }
-    found = high;
+    const std::optional<VImage> jpeg = RoundTrip(frame, IKFrameFormat::Jpeg, jpegQuality);
+    if (!jpeg) return false;
+    const double target = SsimOf(*jpeg, pixels);
+    // Each setting tried once: whether it reaches the JPEG's look, and its bytes.
+    std::map<std::pair<int, int>, std::pair<bool, size_t>> tried;
+    auto attempt = [&](IKFrameQuality setting) {
+      auto [at, fresh] = tried.try_emplace({setting.quality, setting.matrices});
+      if (fresh) {
+        size_t size = 0;
+        const std::optional<VImage> back = RoundTrip(frame, format, setting, &size);
+        at->second = {back && SsimOf(*back, pixels) >= target, size};
+      }
+      return at->second;
+    };
+    // Similarity grows with quality, and with the matrices' level.
+    found = LowestReaching(1, 100, [&](int q) { return attempt(q).first; });
+    if (format != IKFrameFormat::Avif || !attempt(found).first) return true;
+    const int level = LowestReaching(1, 15, [&](int m) { return m == 15 || attempt({found.quality, m}).first; });
+    // The flattest matrices can cost more than none at all.
+    if (level < 15 && attempt({found.quality, level}).second < attempt(found).second) found.matrices = level;
     return true;
   });
   return found;

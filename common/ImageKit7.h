@@ -151,17 +151,28 @@ IKImage IKShare(const IKImage& image);
 // writes it; empty on failure.
 std::vector<uint8_t> IKJpegBytes(const IKImage& image, int quality);
 // The picture in memory as a web page's frame: JPEG, lossy WebP or AVIF (AV1
-// in HEIF), without metadata; `quality` 1..100. Empty on failure.
+// in HEIF), without metadata. Empty on failure.
 enum class IKFrameFormat { Jpeg, Webp, Avif };
-std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, int quality);
+// How a frame is encoded: `quality` 1..100 and, for AVIF, the level of the
+// encoder's quantisation matrices (1 weighs fine detail least … 14; 0 for none,
+// which is flat). Between two of AV1's quality steps, which lie far apart at
+// high quality, the matrices give the finer ones.
+struct IKFrameQuality {
+  int quality = 0;
+  int matrices = 0;
+  IKFrameQuality(int q = 0, int m = 0) : quality(q), matrices(m) {}  // NOLINT: a quality alone is a setting
+  bool operator==(const IKFrameQuality&) const = default;
+};
+std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, IKFrameQuality quality);
 // A frame read back from its bytes (JPEG, WebP or AVIF); empty when it cannot be.
 IKImage IKFrameFromBytes(const std::vector<uint8_t>& bytes);
 // The structural similarity (SSIM) of two pictures' luma, of one size: 1 for
 // the same picture. A Gaussian window of σ 1.5 and the usual constants.
 double IKSsim(const IKImage& a, const IKImage& b);
 // The lowest quality of `format` at which `frame` keeps at least the
-// similarity to itself that JPEG at `jpegQuality` keeps: the same look in fewer bytes.
-int IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality);
+// similarity to itself that JPEG at `jpegQuality` keeps: the same look in fewer
+// bytes. For AVIF, then the strongest matrices at that quality that still do.
+IKFrameQuality IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality);
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
 bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
                     IKMetadata metadata = IKMetadata::Strip);

@@ -177,7 +177,7 @@ IKImage PosterImage(const IKImage& frame, const TViewerElement& shape) {
 std::string InlinePoster(const IKImage& frame, const TViewerElement& shape, IKFrameFormat format) {
   const IKImage poster = PosterImage(frame, shape);
   if (poster.Empty()) return {};
-  const int quality = IKMatchingQuality(poster, format, kPosterQuality);
+  const IKFrameQuality quality = IKMatchingQuality(poster, format, kPosterQuality);
   const std::vector<uint8_t> bytes = IKFrameBytes(poster, format, quality);
   if (bytes.empty() || bytes.size() > kInlinePosterBytes) return {};
   const char* type = format == IKFrameFormat::Avif ? "image/avif" : format == IKFrameFormat::Webp ? "image/webp" : "image/jpeg";

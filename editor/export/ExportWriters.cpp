@@ -33,9 +33,12 @@ bool TExportWriter::Check(const TExportRequest& request, TExportFailure& failure
 }
 
 bool TJpegFrames::Take(size_t index, const IKImage& frame, TExportFailure& failure) {
-  if (quality_ == 0) {
+  if (!decided_) {
     std::lock_guard lock(deciding_);  // the other maker thread waits for the one quality
-    if (quality_ == 0) quality_ = IKMatchingQuality(frame, format_, jpegQuality_);
+    if (!decided_) {
+      quality_ = IKMatchingQuality(frame, format_, jpegQuality_);
+      decided_ = true;
+    }
   }
   auto jpeg = std::make_shared<const std::vector<uint8_t>>(IKFrameBytes(frame, format_, quality_));
   if (jpeg->empty()) {

@@ -63,18 +63,18 @@ inline constexpr int SwfFrameQuality = 85;
 class TJpegFrames : public TFrameSink {
  public:
   TJpegFrames(size_t count, int quality, bool keepFirst, IKFrameFormat format = IKFrameFormat::Jpeg)
-      : jpegs_(count), quality_(format == IKFrameFormat::Jpeg ? quality : 0), jpegQuality_(quality),
+      : jpegs_(count), quality_(quality), decided_(format == IKFrameFormat::Jpeg), jpegQuality_(quality),
         keepFirst_(keepFirst), format_(format) {}
   bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override;
   const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& Jpegs() const { return jpegs_; }
   const IKImage& First() const { return first_; }
   IKFrameFormat Format() const { return format_; }
-  int Quality() const { return quality_; }
 
  private:
   std::vector<std::shared_ptr<const std::vector<uint8_t>>> jpegs_;
   std::mutex deciding_;
-  std::atomic<int> quality_;  // 0 until decided
+  IKFrameQuality quality_;
+  std::atomic<bool> decided_;  // quality_ is written once, before this is set
   int jpegQuality_;
   bool keepFirst_;
   IKFrameFormat format_;

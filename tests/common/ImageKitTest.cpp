@@ -614,29 +614,63 @@ TEST(ImageKitFrame, OutsideThePhotoIsBlackAndBrokenFilesGiveNothing) {
 
 namespace kav {
 
-// A WebP or AVIF frame at the matching quality is at least as like the frame
-// as the JPEG it stands in for, and one step lower is not: the lowest such.
-TEST(ImageKit, TheMatchingQualityKeepsTheJpegsLookAndNoMore) {
-  Bitmap24 picture = test::PatternBitmap(240, 180);
-  uint32_t seed = 7;
+namespace {
+
+// A test pattern with grain, as a sensor gives.
+IKImage GrainyFrame(int width, int height, uint32_t seed) {
+  Bitmap24 picture = test::PatternBitmap(width, height);
   for (int y = 0; y < picture.Height(); ++y)
     for (int x = 0; x < picture.Width() * 3; ++x) {
-      seed = seed * 1664525u + 1013904223u;  // grain, as a sensor gives
+      seed = seed * 1664525u + 1013904223u;
       picture.Row(y)[x] = static_cast<uint8_t>(std::clamp(picture.Row(y)[x] + static_cast<int>(seed >> 28) - 8, 0, 255));
     }
-  const IKImage frame = IKDibFromBitmap(picture);
-  auto ssimAt = [&](IKFrameFormat format, int quality) {
+  return IKDibFromBitmap(picture);
+}
+
+}  // namespace
+
+// A WebP or AVIF frame at the matching setting is at least as like the frame
+// as the JPEG it stands in for, and one step lower is not: the lowest such.
+// For AVIF the steps are the qualities and, at the quality found, the
+// matrices' levels, which never cost more than the flat quantiser there.
+TEST(ImageKit, TheMatchingQualityKeepsTheJpegsLookAndNoMore) {
+  const IKImage frame = GrainyFrame(240, 180, 7);
+  auto ssimAt = [&](IKFrameFormat format, IKFrameQuality quality) {
     return IKSsim(IKFrameFromBytes(IKFrameBytes(frame, format, quality)), frame);
   };
   const double jpeg = ssimAt(IKFrameFormat::Jpeg, 85);
   EXPECT_GT(jpeg, 0.5);
   EXPECT_DOUBLE_EQ(IKSsim(frame, frame), 1.0);
   for (IKFrameFormat format : {IKFrameFormat::Webp, IKFrameFormat::Avif}) {
-    const int q = IKMatchingQuality(frame, format, 85);
+    const IKFrameQuality found = IKMatchingQuality(frame, format, 85);
+    const int q = found.quality;
     ASSERT_GT(q, 1);
-    EXPECT_GE(ssimAt(format, q), jpeg) << q;
+    EXPECT_GE(ssimAt(format, found), jpeg) << q << " " << found.matrices;
     EXPECT_LT(ssimAt(format, q - 1), jpeg) << q;
+    if (format == IKFrameFormat::Webp) {
+      EXPECT_EQ(found.matrices, 0);
+      continue;
+    }
+    EXPECT_GE(ssimAt(format, q), jpeg) << q;
+    if (found.matrices > 1) {
+      EXPECT_LT(ssimAt(format, {q, found.matrices - 1}), jpeg) << found.matrices;
+    }
+    EXPECT_LE(IKFrameBytes(frame, format, found).size(), IKFrameBytes(frame, format, q).size());
   }
+}
+
+// The matrices change what the encoder writes, and what it writes reads back.
+TEST(ImageKit, AvifMatricesSpareTheGrainsBits) {
+  const IKImage frame = GrainyFrame(160, 120, 11);
+  const std::vector<uint8_t> flat = IKFrameBytes(frame, IKFrameFormat::Avif, 80);
+  const std::vector<uint8_t> steep = IKFrameBytes(frame, IKFrameFormat::Avif, {80, 2});
+  ASSERT_FALSE(flat.empty());
+  ASSERT_FALSE(steep.empty());
+  EXPECT_LT(steep.size(), flat.size());
+  const IKImage back = IKFrameFromBytes(steep);
+  ASSERT_FALSE(back.Empty());
+  EXPECT_EQ(back.Width(), 160);
+  EXPECT_LT(IKSsim(back, frame), IKSsim(IKFrameFromBytes(flat), frame));
 }
 
 }  // namespace kav
