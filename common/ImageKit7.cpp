@@ -1007,7 +1007,8 @@ std::optional<VImage> RoundTrip(const IKImage& frame, IKFrameFormat format, IKFr
 }
 
 // The lowest of `low`..`high` for which `reaches` holds (it holds at `high`
-// and then at every step above), by halving.
+// and then at every step above), by halving. One step at a time: each
+// similarity measure holds some of the imaging library's buffers per thread.
 template <typename F>
 int LowestReaching(int low, int high, F&& reaches) {
   while (low < high) {

@@ -3,6 +3,7 @@
 // sink that takes the frames' pixels as they are made and encodes them in the
 // output's own format, and how it turns them into its files. The export job
 // (ExportJob) picks the writer of its kind.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/ImageKit7.h"
@@ -69,6 +71,11 @@ class TJpegFrames : public TFrameSink {
   const std::vector<std::shared_ptr<const std::vector<uint8_t>>>& Jpegs() const { return jpegs_; }
   const IKImage& First() const { return first_; }
   IKFrameFormat Format() const { return format_; }
+  // WebP and AVIF encode far slower than a photo decodes: more frames at once,
+  // up to half the machine's threads (each encode holds its own buffers).
+  int FramesAtOnce() const override {
+    return format_ == IKFrameFormat::Jpeg ? 2 : std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 2, 4);
+  }
 
  private:
   std::vector<std::shared_ptr<const std::vector<uint8_t>>> jpegs_;

@@ -90,8 +90,7 @@ bool TLayerToSwf::MakeFrames(TFrameSink& sink, const std::function<void(int done
   std::atomic<int> done{0};
   std::mutex failureLock;
   size_t failedAt = frames_.size();
-  // Two photos in flight: each decode is mostly one core's work.
-  ForEachOnThreadsWith<IKFrameMaker>(frames_.size(), 2, [&](IKFrameMaker& maker, size_t i) {
+  ForEachOnThreadsWith<IKFrameMaker>(frames_.size(), std::max(1, sink.FramesAtOnce()), [&](IKFrameMaker& maker, size_t i) {
     if (cancel) return false;
     const TFrameJob& job = frames_[i];
     TExportFailure failed;

@@ -59,6 +59,9 @@ class TFrameSink {
   virtual bool Take(size_t index, const IKImage& frame, TExportFailure& failure) = 0;
   // After the last frame (the maker calls it): waits for any work still under way on what was taken.
   virtual bool Finish(TExportFailure&) { return true; }
+  // How many frames are made at once for this sink: two photos in flight keep
+  // the decoders busy; a sink whose own work is the slow part asks for more.
+  virtual int FramesAtOnce() const { return 2; }
 };
 
 class TLayerToSwf {
