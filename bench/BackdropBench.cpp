@@ -76,7 +76,7 @@ std::vector<fs::path> Named(const fs::path& dir, const char* stem, const char* e
 }
 
 int Key(const fs::path& dir, int n, int width, bool withReference) {
-  cv::setNumThreads(1);  // as the export keys: one frame a thread
+  cv::setNumThreads(1);  // the key's own cost: one frame on one thread
   TProject a, b, c, d;
   std::vector<Bitmap24> photos = Frames(Named(dir, "photo", ".jpg", n), width, a);
   std::vector<Bitmap24> empty = withReference ? Frames({dir / "empty0.jpg"}, width, d) : std::vector<Bitmap24>();

@@ -20,15 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Frames keyed at once: half the machine's threads, at most eight (each holds
-// some ten working pictures of its frame's size).
 // The pixels of a bitmap as the key reads them (none for an empty one).
 cv::Mat ViewOf(const Bitmap24& bitmap) {
   if (bitmap.Empty()) return {};
   return cv::Mat(bitmap.Height(), bitmap.Width(), CV_8UC3, const_cast<uint8_t*>(bitmap.Data()), bitmap.Stride());
 }
 
-std::ptrdiff_t Slots() { return std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency() / 2, 2, 8); }
+// Frames keyed at once: the machine's threads but the two decoders', at most
+// eight (each holds some ten working pictures of its frame's size).
+std::ptrdiff_t Slots() { return std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()) - 2, 2, 8); }
 
 // Keys each frame's backdrop (and evens its light) before the writer's sink
 // takes it. The key is the slow part of such an export: it runs on threads of
@@ -43,13 +43,9 @@ class TBackdropSink : public TFrameSink {
                 std::vector<TFrameKey> keys = {})
       : inner_(inner), setting_(setting), gains_(std::move(gains)), reference_(std::move(reference)),
         doubt_(std::move(doubt)), cache_(cache), keys_(std::move(keys)),
-        variant_(cache_ ? SettingVariant(setting_, !reference_.empty()) : std::string()), threads_(cv::getNumThreads()) {
-    // One thread a key: the library's threads inside every call would only queue behind them.
-    cv::setNumThreads(1);
-  }
+        variant_(cache_ ? SettingVariant(setting_, !reference_.empty()) : std::string()) {}
   ~TBackdropSink() override {
     for (std::future<void>& f : work_) f.wait();
-    cv::setNumThreads(threads_);  // also when the making stopped before its end
   }
   bool Take(size_t index, const IKImage& frame, TExportFailure& failure) override {
     if (Failed(failure)) return false;
@@ -69,8 +65,6 @@ class TBackdropSink : public TFrameSink {
     return true;
   }
   bool Finish(TExportFailure& failure) override {
-    // Every frame is taken: the last keys have the machine to themselves, the library's threads too.
-    cv::setNumThreads(threads_);
     {
       std::lock_guard lock(taking_);
       for (std::future<void>& f : work_) f.wait();
@@ -168,7 +162,6 @@ class TBackdropSink : public TFrameSink {
   TFrameCache* cache_;
   std::vector<TFrameKey> keys_;
   std::string variant_;  // what decides every keyed frame but its gain
-  int threads_;  // the library's own, given back once every frame is taken
   std::counting_semaphore<> slots_{Slots()};
   std::mutex taking_, failing_;
   std::vector<std::future<void>> work_;

@@ -1,7 +1,11 @@
 // Frames kept from one export for the next.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
+
+#include <opencv2/imgproc.hpp>
 
 #include "common/appUtil.h"
 #include "editor/export/ExportJob.h"
@@ -176,6 +180,51 @@ TEST(FrameCache, KeyedFramesAreKeptForTheSameBackdrop) {
   EXPECT_EQ(cache.Count(), made + 6);
   EXPECT_EQ(cache.Served(), served + 6);
   EXPECT_EQ(test::ReadBytes(dir / "t2.webp"), test::ReadBytes(dir / "t1.webp"));
+}
+
+// A keyed export leaves the imaging library's threads as they are while it
+// runs: changing them under another thread's parallel loop (the window's view,
+// a second export) brings the library down.
+TEST(BackdropExport, LeavesTheLibrarysThreadsAlone) {
+  test::TempDir dir;
+  TProject project;
+  Bitmap24 work;
+  project.Layers().SetDrawTarget(&work);
+  std::vector<std::pair<const char*, Bitmap24>> shots;
+  static const char* names[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+  for (int i = 0; i < 6; ++i) {
+    Bitmap24 b(640, 480, 205);
+    for (int y = 140; y < 380; ++y)
+      for (int x = 200 + 10 * i; x < 380 + 10 * i; ++x) b.Row(y)[3 * x] = 150, b.Row(y)[3 * x + 1] = 60, b.Row(y)[3 * x + 2] = 30;
+    shots.emplace_back(names[i], std::move(b));
+  }
+  AddPhotos(project, dir.path(), shots);
+  const int threads = cv::getNumThreads();
+  std::atomic<bool> done{false};
+  std::atomic<int> seen{0}, changed{0};
+  std::thread other([&] {
+    cv::Mat picture(480, 640, CV_32FC3, cv::Scalar(100, 120, 140)), smaller;
+    while (!done) {
+      cv::resize(picture, smaller, cv::Size(), 0.5, 0.5, cv::INTER_AREA);  // a parallel loop of its own
+      if (cv::getNumThreads() != threads) ++changed;
+      ++seen;
+    }
+  });
+  TExportRequest request;
+  request.target = dir / "white.swf";
+  request.width = 480;
+  TBackdropSetting backdrop;
+  ParseBackdropMode("white", backdrop);
+  request.backdrop = backdrop;
+  TExportJob job(request);
+  TExportFailure failure;
+  const bool ok = job.Prepare(project, failure) && job.Run(nullptr, failure);
+  done = true;
+  other.join();
+  EXPECT_TRUE(ok) << failure.detail;
+  EXPECT_GT(seen, 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(cv::getNumThreads(), threads);
 }
 
 }  // namespace kav
