@@ -111,15 +111,16 @@ cv::Mat ShadowParts(const cv::Mat& mask, const cv::Mat& picture, const cv::Mat& 
     for (int x = 0; x < mask.cols; ++x)
       if (l[x] > 0 && o[x]) steep[static_cast<size_t>(l[x])] += s[x], ++edge[static_cast<size_t>(l[x])];
   }
-  cv::Mat shadow(mask.size(), CV_8U, cv::Scalar(0));
   const int objectArea = cv::countNonZero(mask);
+  std::vector<uint8_t> isShadow(static_cast<size_t>(parts), 0);
   for (int i = 1; i < parts; ++i) {
     const size_t k = static_cast<size_t>(i);
     // Where it meets the backdrop its light changes by under a twentieth a pixel: a penumbra, not an outline.
     // And it is never most of the mask: a grey object as dark as its shadow, with no edge between, stays whole.
     if (edge[k] >= 8 && steep[k] / edge[k] < 0.05 && stats.at<int>(i, cv::CC_STAT_AREA) < objectArea / 2)
-      shadow.setTo(255, labels == i);
+      isShadow[k] = 255;
   }
+  cv::Mat shadow = Painted(labels, isShadow);
   // The cut took a rim off each shadow along the outline: grown back over the
   // shadow-like pixels up to the step itself, so no strip of shadow stays with the object.
   const cv::Mat into = like & ~steps, step3 = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
@@ -270,11 +271,16 @@ cv::Mat BackdropAround(const cv::Mat& picture, const cv::Mat& mask, const cv::Ma
 
 // The colour distance of every pixel from `backdrop`, lightly smoothed against grain.
 cv::Mat DistanceFrom(const cv::Mat& picture, const cv::Mat& backdrop) {
-  cv::Mat difference = picture - backdrop, squared, distance;
-  cv::multiply(difference, difference, squared);
-  std::vector<cv::Mat> c;
-  cv::split(squared, c);
-  cv::sqrt(c[0] + c[1] + c[2], distance);
+  cv::Mat distance(picture.size(), CV_32F);
+  for (int y = 0; y < picture.rows; ++y) {
+    const cv::Vec3f* p = picture.ptr<cv::Vec3f>(y);
+    const cv::Vec3f* b = backdrop.ptr<cv::Vec3f>(y);
+    float* d = distance.ptr<float>(y);
+    for (int x = 0; x < picture.cols; ++x) {
+      const cv::Vec3f e = p[x] - b[x];
+      d[x] = std::sqrt(e.dot(e));
+    }
+  }
   cv::GaussianBlur(distance, distance, cv::Size(5, 5), 1.0);
   return distance;
 }
