@@ -13,6 +13,7 @@
 #include <memory>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <libheif/heif.h>
@@ -983,18 +984,39 @@ std::vector<uint8_t> IKFrameBytes(const IKImage& image, IKFrameFormat format, IK
 
 namespace {
 
-VImage Luma(const VImage& x) {
-  const VImage rgb = x.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_DOUBLE);
-  return rgb[0] * 0.299 + rgb[1] * 0.587 + rgb[2] * 0.114;
+// A picture's luma (the weights JPEG's own luma takes), as floats.
+cv::Mat LumaOf(const VImage& x) {
+  const VImage rgb = x.extract_band(0, VImage::option()->set("n", 3)).cast(VIPS_FORMAT_UCHAR);
+  size_t size = 0;
+  const std::unique_ptr<void, decltype(&g_free)> data(rgb.write_to_memory(&size), g_free);
+  cv::Mat pixels(rgb.height(), rgb.width(), CV_8UC3, data.get()), wide, luma;
+  pixels.convertTo(wide, CV_32FC3);
+  cv::transform(wide, luma, cv::Matx13f(0.299f, 0.587f, 0.114f));
+  return luma;
 }
 
+// SSIM's Gaussian window of σ 1.5, cut where it falls below a fifth of its
+// peak (five taps), as the imaging library's blur cuts it: the measure every
+// figure of the frames' look has been given in. On OpenCV's threads, one
+// picture's worth of buffers a measure, so several may run at once.
 double SsimOf(const VImage& a, const VImage& b) {
-  const VImage x = Luma(a), y = Luma(b);
-  auto blur = [](const VImage& v) { return v.gaussblur(1.5, VImage::option()->set("precision", VIPS_PRECISION_FLOAT)); };
-  const double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
-  const VImage mx = blur(x), my = blur(y);
-  const VImage sxx = blur(x * x) - mx * mx, syy = blur(y * y) - my * my, sxy = blur(x * y) - mx * my;
-  return (((mx * my * 2 + c1) * (sxy * 2 + c2)) / ((mx * mx + my * my + c1) * (sxx + syy + c2))).avg();
+  const cv::Mat x = LumaOf(a), y = LumaOf(b);
+  static const cv::Mat window = [] {
+    cv::Mat taps(1, 5, CV_32F);
+    for (int i = 0; i < 5; ++i) taps.at<float>(i) = std::exp(-static_cast<float>((i - 2) * (i - 2)) / (2 * 1.5f * 1.5f));
+    return cv::Mat(taps / cv::sum(taps)[0]);
+  }();
+  auto blur = [](const cv::Mat& v) {
+    cv::Mat out;
+    cv::sepFilter2D(v, out, CV_32F, window, window, {-1, -1}, 0, cv::BORDER_REPLICATE);
+    return out;
+  };
+  const float c1 = (0.01f * 255) * (0.01f * 255), c2 = (0.03f * 255) * (0.03f * 255);
+  const cv::Mat mx = blur(x), my = blur(y);
+  const cv::Mat sxx = blur(x.mul(x)) - mx.mul(mx), syy = blur(y.mul(y)) - my.mul(my), sxy = blur(x.mul(y)) - mx.mul(my);
+  const cv::Mat top = (2 * mx.mul(my) + c1).mul(2 * sxy + c2);
+  const cv::Mat bottom = (mx.mul(mx) + my.mul(my) + c1).mul(sxx + syy + c2);
+  return cv::mean(top / bottom)[0];
 }
 
 // The frame encoded so and read back; empty when it cannot be encoded.
@@ -1007,16 +1029,29 @@ std::optional<VImage> RoundTrip(const IKImage& frame, IKFrameFormat format, IKFr
 }
 
 // The lowest of `low`..`high` for which `reaches` holds (it holds at `high`
-// and then at every step above), by halving. One step at a time: each
-// similarity measure holds some of the imaging library's buffers per thread.
+// and then at every step above). Three steps are tried at once, each on its
+// own thread: one encode keeps only a few of a machine's cores busy.
 template <typename F>
 int LowestReaching(int low, int high, F&& reaches) {
+  constexpr int kAtOnce = 3;
   while (low < high) {
-    const int step = (low + high) / 2;
-    if (reaches(step))
-      high = step;
-    else
-      low = step + 1;
+    std::vector<int> steps;
+    for (int i = 1; i <= kAtOnce; ++i) {
+      const int step = low + (high - low) * i / (kAtOnce + 1);
+      if (steps.empty() || step > steps.back()) steps.push_back(step);
+    }
+    std::vector<std::future<bool>> tries;
+    for (int step : steps) tries.push_back(std::async(std::launch::async, [&reaches, step] { return reaches(step); }));
+    std::vector<bool> reached;
+    for (auto& one : tries) reached.push_back(one.get());
+    const auto first = std::find(reached.begin(), reached.end(), true);
+    if (first == reached.end()) {
+      low = steps.back() + 1;
+      continue;
+    }
+    const size_t at = static_cast<size_t>(first - reached.begin());
+    high = steps[at];
+    if (at > 0) low = steps[at - 1] + 1;
   }
   return high;
 }
@@ -1053,14 +1088,18 @@ IKFrameQuality IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int
     const double target = SsimOf(*jpeg, pixels);
     // Each setting tried once: whether it reaches the JPEG's look, and its bytes.
     std::map<std::pair<int, int>, std::pair<bool, size_t>> tried;
+    std::mutex trying;
     auto attempt = [&](IKFrameQuality setting) {
-      auto [at, fresh] = tried.try_emplace({setting.quality, setting.matrices});
-      if (fresh) {
-        size_t size = 0;
-        const std::optional<VImage> back = RoundTrip(frame, format, setting, &size);
-        at->second = {back && SsimOf(*back, pixels) >= target, size};
+      const std::pair key{setting.quality, setting.matrices};
+      {
+        std::lock_guard lock(trying);
+        if (auto known = tried.find(key); known != tried.end()) return known->second;
       }
-      return at->second;
+      size_t size = 0;
+      const std::optional<VImage> back = RoundTrip(frame, format, setting, &size);
+      const std::pair result{back && SsimOf(*back, pixels) >= target, size};
+      std::lock_guard lock(trying);
+      return tried[key] = result;
     };
     // Similarity grows with quality, and with the matrices' level.
     found = LowestReaching(1, 100, [&](int q) { return attempt(q).first; });
