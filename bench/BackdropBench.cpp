@@ -165,15 +165,17 @@ int Even(const fs::path& dir, int n, int width, const fs::path& steady = {}) {
   const std::vector<cv::Vec3d> gains = EvenLightGains(pictures);
   TBackdropSetting keep;
   keep.evenLight = true;
-  double low = 1e9, high = -1e9, rawLow = 1e9, rawHigh = -1e9, offLow = 1e9, offHigh = -1e9;
+  // Per channel: a gain off in one channel is a colour that flickers.
+  cv::Vec3d low(1e9, 1e9, 1e9), high(-1e9, -1e9, -1e9), rawLow = low, rawHigh = high, offLow = low, offHigh = high;
   // Where no frame is clipped: a blown white tells nothing of its exposure, and no gain brings it back.
   // And away from where the product and its shadow go in any frame: what is
   // backdrop throughout, so only the light changes there.
   cv::Mat unclipped(View(photos[0]).size(), CV_8U, cv::Scalar(255)), anywhere(unclipped.size(), CV_8U, cv::Scalar(0));
   for (int i = 0; i < n; ++i) {
-    cv::Mat grey, product;
-    cv::cvtColor(View(photos[static_cast<size_t>(i)]), grey, cv::COLOR_BGR2GRAY);
-    unclipped &= grey < 245;
+    std::vector<cv::Mat> channels;
+    cv::split(View(photos[static_cast<size_t>(i)]), channels);
+    for (const cv::Mat& c : channels) unclipped &= c < 245;
+    cv::Mat product;
     cv::cvtColor(View(truth[static_cast<size_t>(i)]), product, cv::COLOR_BGR2GRAY);
     anywhere |= product >= 32;
   }
@@ -185,20 +187,26 @@ int Even(const fs::path& dir, int n, int width, const fs::path& steady = {}) {
     cv::cvtColor(View(truth[static_cast<size_t>(i)]), grey, cv::COLOR_BGR2GRAY);
     cv::dilate(grey >= 32, backdrop, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(31, 31)));
     backdrop = ~backdrop & unclipped;  // the backdrop well away from the product, where it is not blown
-    const double raw = cv::mean(frame, backdrop)[1];
+    const cv::Scalar raw = cv::mean(frame, backdrop);
     KeyBackdrop(frame, keep, gains[static_cast<size_t>(i)]);
-    const double even = cv::mean(frame, backdrop)[1];
-    rawLow = std::min(rawLow, raw), rawHigh = std::max(rawHigh, raw), low = std::min(low, even), high = std::max(high, even);
-    if (unflickered.size() == photos.size()) {
-      const double off = even - cv::mean(View(unflickered[static_cast<size_t>(i)]), backdrop)[1];
-      offLow = std::min(offLow, off), offHigh = std::max(offHigh, off);
+    const cv::Scalar even = cv::mean(frame, backdrop);
+    const cv::Scalar steadyMean =
+        unflickered.size() == photos.size() ? cv::mean(View(unflickered[static_cast<size_t>(i)]), backdrop) : cv::Scalar();
+    for (int c = 0; c < 3; ++c) {
+      rawLow[c] = std::min(rawLow[c], raw[c]), rawHigh[c] = std::max(rawHigh[c], raw[c]);
+      low[c] = std::min(low[c], even[c]), high[c] = std::max(high[c], even[c]);
+      const double off = even[c] - steadyMean[c];
+      offLow[c] = std::min(offLow[c], off), offHigh[c] = std::max(offHigh[c], off);
     }
   }
-  std::printf("backdrop mean across %d frames (%.0f %% of the frame: never clipped, never product or shadow): %.2f levels apart before, %.2f after\n", n,
-              100.0 * cv::countNonZero(unclipped) / static_cast<double>(unclipped.total()), rawHigh - rawLow, high - low);
-  if (offHigh >= offLow)
-    std::printf("against the same frames without the flicker (the scene's own changes taken out): %.2f levels apart after\n",
-                offHigh - offLow);
+  auto worst = [](const cv::Vec3d& a, const cv::Vec3d& b) { return std::max({b[0] - a[0], b[1] - a[1], b[2] - a[2]}); };
+  std::printf("backdrop mean across %d frames (%.0f %% of the frame: never clipped, never product or shadow), the worst channel: "
+              "%.2f levels apart before, %.2f after\n",
+              n, 100.0 * cv::countNonZero(unclipped) / static_cast<double>(unclipped.total()), worst(rawLow, rawHigh), worst(low, high));
+  if (unflickered.size() == photos.size())
+    std::printf("against the same frames without the flicker (the scene's own changes taken out): %.2f levels apart after "
+                "(blue %.2f, green %.2f, red %.2f)\n",
+                worst(offLow, offHigh), offHigh[0] - offLow[0], offHigh[1] - offLow[1], offHigh[2] - offLow[2]);
   return 0;
 }
 
