@@ -1,3 +1,4 @@
+#include <limits>
 #include "editor/export/BackdropKey.h"
 
 #include <algorithm>
@@ -550,6 +551,10 @@ std::vector<cv::Vec3d> GainsFromSurfaces(const std::vector<cv::Mat>& pictures) {
 
 }  // namespace
 
+// Levels that tell a picture's light: above black, and short of white by a
+// few levels of grain (a value there may be white clipped).
+constexpr int kDark = 8, kBlown = 250;
+
 std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
   // A turntable's camera stands still: pixel by pixel, the series' median is
   // its light as it should be, and each picture's gain is the median of its
@@ -577,7 +582,7 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
       for (int c = 0; c < 3; ++c) {
         for (size_t i = 0; i < n; ++i) values[i] = valueAt(i, s, c);
         const auto [darkest, brightest] = std::minmax_element(values.begin(), values.end());
-        if (*darkest < 8 || *brightest > 247) continue;
+        if (*darkest < kDark || *brightest > kBlown) continue;
         // Partitioned, not sorted: only the middle's sum counts.
         const auto from = values.begin() + static_cast<std::ptrdiff_t>(n / 4), to = values.end() - static_cast<std::ptrdiff_t>(n / 4);
         std::nth_element(values.begin(), from, values.end());
@@ -588,47 +593,124 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
       }
     return true;
   });
-  std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
-  ForEachOnThreads(n, 4, [&](size_t i) {
-    for (int c = 0; c < 3; ++c) {
-      // The still backdrop's pixels share one ratio while the turning product
-      // and its shadow scatter theirs: the most common ratio, then the ratio
-      // of the sums of the pixels near it, which whole levels do not round.
-      constexpr int bins = 600;
-      std::vector<int> histogram(bins, 0);
-      int counted = 0;
-      for (size_t s = 0; s < samples; ++s) {
-        const float m = reference[s * 3 + static_cast<size_t>(c)];
-        const uint8_t v = valueAt(i, s, c);
-        if (m < 8 || m > 247 || v < 8 || v > 247) continue;
-        ++counted;
-        const float r = m / v;
-        if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
-      }
-      if (counted < 100) continue;
-      int peak = 0, best = -1;
-      for (int b = 1; b + 1 < bins; ++b) {
-        const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
-        if (around > best) best = around, peak = b;
-      }
-      double typical = 0.5 + (peak + 0.5) * 1.5 / bins;
-      // The window about the ratio found, again about the ratio it gives: a
-      // window off its middle by part of a bin would lean the answer.
-      for (int round = 0; round < 4; ++round) {
-        double sm = 0, sv = 0;
+  const auto usable = [](float m, uint8_t v) { return m >= kDark && m <= kBlown && v >= kDark && v <= kBlown; };
+  // Each picture's gain per channel over the samples `still` keeps (all when empty).
+  const auto gainsOver = [&](const std::vector<char>& still) {
+    std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
+    ForEachOnThreads(n, 4, [&](size_t i) {
+      for (int c = 0; c < 3; ++c) {
+        // The still backdrop's pixels share one ratio while the turning product
+        // and its shadow scatter theirs: the most common ratio, then the ratio
+        // of the sums of the pixels near it, which whole levels do not round.
+        constexpr int bins = 600;
+        std::vector<int> histogram(bins, 0);
+        int counted = 0;
         for (size_t s = 0; s < samples; ++s) {
           const float m = reference[s * 3 + static_cast<size_t>(c)];
           const uint8_t v = valueAt(i, s, c);
-          if (m < 8 || m > 247 || v < 8 || v > 247) continue;
-          if (std::abs(m / v - typical) < 0.015 * typical) sm += m, sv += v;
+          if (!usable(m, v) || (!still.empty() && !still[s])) continue;
+          ++counted;
+          const float r = m / v;
+          if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
         }
-        if (sv <= 0) break;
-        typical = sm / sv;
+        if (counted < 100) continue;
+        int peak = 0, best = -1;
+        for (int b = 1; b + 1 < bins; ++b) {
+          const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
+          if (around > best) best = around, peak = b;
+        }
+        double typical = 0.5 + (peak + 0.5) * 1.5 / bins;
+        // The window about the ratio found, again about the ratio it gives: a
+        // window off its middle by part of a bin would lean the answer. The
+        // pixels are taken by the level they should have in this picture, not
+        // by the one grain gave them: near the clipping levels the latter
+        // would keep only those grain took away from them, and lean the gain.
+        for (int round = 0; round < 4; ++round) {
+          double sm = 0, sv = 0;
+          for (size_t s = 0; s < samples; ++s) {
+            const float m = reference[s * 3 + static_cast<size_t>(c)];
+            const uint8_t v = valueAt(i, s, c);
+            const double expected = m / typical;
+            if (m < kDark || expected < 2 * kDark || expected > kBlown - 4 || v == 0 || v == 255 || (!still.empty() && !still[s])) continue;
+            if (std::abs(m / v - typical) < 0.015 * typical) sm += m, sv += v;
+          }
+          if (sv <= 0) break;
+          typical = sm / sv;
+        }
+        gains[i][c] = std::clamp(typical, 0.5, 2.0);
       }
-      gains[i][c] = std::clamp(typical, 0.5, 2.0);
-    }
+      return true;
+    });
+    return gains;
+  };
+  const std::vector<cv::Vec3d> first = gainsOver({});
+  // Then again over the still samples alone. Once evened, the backdrop's
+  // pixels agree with the series in every picture within grain; the turning
+  // product's and its shadow's do not. Per channel, how far each sample
+  // typically strays (most pictures must agree: a shadow that passes now and
+  // then does not unseat a pixel).
+  std::vector<float> stillness(samples * 3, std::numeric_limits<float>::infinity());
+  ForEachOnThreads(samples / 4096 + 1, 4, [&](size_t chunk) {
+    std::vector<float> off(n);
+    for (size_t s = chunk * 4096; s < std::min(samples, (chunk + 1) * 4096); ++s)
+      for (int c = 0; c < 3; ++c) {
+        const float m = reference[s * 3 + static_cast<size_t>(c)];
+        bool told = true;
+        for (size_t i = 0; i < n && told; ++i) {
+          const uint8_t v = valueAt(i, s, c);
+          told = usable(m, v);
+          off[i] = std::abs(static_cast<float>(v * first[i][c]) / m - 1.0f);
+        }
+        if (!told) continue;
+        const auto at = off.begin() + static_cast<std::ptrdiff_t>(n * 3 / 4);
+        std::nth_element(off.begin(), at, off.end());
+        stillness[s * 3 + static_cast<size_t>(c)] = *at;
+      }
     return true;
   });
+  // What grain alone leaves: the stillest samples' straying, of every channel.
+  std::vector<float> told;
+  for (float v : stillness)
+    if (std::isfinite(v)) told.push_back(v);
+  if (told.size() < 300) return std::vector<cv::Vec3d>(n, cv::Vec3d(1, 1, 1));
+  const auto few = told.begin() + static_cast<std::ptrdiff_t>(told.size() / 20);
+  std::nth_element(told.begin(), few, told.end());
+  const float bound = 3 * std::max(*few, 0.002f);
+  // Still: within that in every channel the sample tells (two at least), so
+  // that a channel whose first answer came from the product, which a part of
+  // the product then agrees with, does not vouch for itself.
+  std::vector<char> joint(samples, 0);
+  for (size_t s = 0; s < samples; ++s) {
+    int telling = 0, within = 0;
+    for (int c = 0; c < 3; ++c) {
+      const float v = stillness[s * 3 + static_cast<size_t>(c)];
+      telling += std::isfinite(v), within += v <= bound;
+    }
+    joint[s] = telling >= 2 && within == telling;
+  }
+  // A channel with too few still samples (its backdrop blown in some picture:
+  // a near-white sweep, a warm light) has its most common ratio from the
+  // product; it follows the others' gain. With none, nothing is evened.
+  std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
+  bool trusted[3] = {false, false, false};
+  for (int c = 0; c < 3; ++c) {
+    std::vector<char> still(samples, 0);
+    size_t count = 0;
+    for (size_t s = 0; s < samples; ++s)
+      count += still[s] = joint[s] && std::isfinite(stillness[s * 3 + static_cast<size_t>(c)]);
+    if (count < 300) continue;
+    trusted[c] = true;
+    const std::vector<cv::Vec3d> own = gainsOver(still);
+    for (size_t i = 0; i < n; ++i) gains[i][c] = own[i][c];
+  }
+  const int count = trusted[0] + trusted[1] + trusted[2];
+  if (count == 0) return gains;
+  for (size_t i = 0; i < n; ++i) {
+    double shared = 0;
+    for (int c = 0; c < 3; ++c) shared += trusted[c] ? gains[i][c] / count : 0;
+    for (int c = 0; c < 3; ++c)
+      if (!trusted[c]) gains[i][c] = shared;
+  }
   return gains;
 }
 

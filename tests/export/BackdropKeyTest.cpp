@@ -372,4 +372,53 @@ TEST(BackdropKey, EvenLightStillsAFlicker) {
   }
 }
 
+// A warm light on a near-white sweep: its red is blown in the brighter frames,
+// so the red that tells those frames' light is the turning product's own. The
+// red gain follows the other channels' (the flicker is the same in each), and
+// the colours the backdrop keeps do not flicker.
+TEST(BackdropKey, EvenLightFollowsTheOtherChannelsWhereOneIsBlown) {
+  const int w = 320, h = 240, n = 12;
+  std::mt19937 random(5);
+  std::normal_distribution<float> grain(0, 2.5);
+  std::vector<cv::Mat> series;
+  for (int i = 0; i < n; ++i) {
+    const double flicker = 1.0 + 0.08 * std::sin(i * 2.1), turn = i * CV_PI / 6;
+    cv::Mat f(h, w, CV_32FC3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const float fall = static_cast<float>(12.0 * y / h);
+        f.at<cv::Vec3f>(y, x) = cv::Vec3f(200 - fall, 214 - fall, 248 - fall);  // BGR
+      }
+    // A box's face turning to the light: its colour changes from frame to frame.
+    const cv::Vec3f face(static_cast<float>(90 + 40 * std::sin(turn)), static_cast<float>(120 + 50 * std::sin(turn)),
+                         static_cast<float>(170 + 60 * std::sin(turn + 1)));
+    cv::rectangle(f, {90, 60}, {230, 190}, face, -1);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        cv::Vec3f& p = f.at<cv::Vec3f>(y, x);
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(p[c] * flicker) + grain(random);
+      }
+    cv::Mat shot;
+    f.convertTo(shot, CV_8UC3);
+    series.push_back(shot);
+  }
+  const std::vector<cv::Vec3d> gains = EvenLightGains(series);
+  ASSERT_EQ(gains.size(), series.size());
+  double lowRed = 1e9, highRed = -1e9;
+  for (const cv::Vec3d& g : gains) lowRed = std::min(lowRed, g[2] / g[1]), highRed = std::max(highRed, g[2] / g[1]);
+  EXPECT_LE(highRed - lowRed, 0.005);  // red evened as green is
+  TBackdropSetting keep;
+  keep.evenLight = true;
+  const cv::Rect side(0, 20, 60, 200);  // the sweep beside the box
+  cv::Vec3d low(1e9, 1e9, 1e9), high(-1e9, -1e9, -1e9);
+  for (int i = 0; i < n; ++i) {
+    cv::Mat frame = series[static_cast<size_t>(i)].clone();
+    KeyBackdrop(frame, keep, gains[static_cast<size_t>(i)]);
+    const cv::Scalar mean = cv::mean(frame(side));
+    for (int c = 0; c < 2; ++c) low[c] = std::min(low[c], mean[c]), high[c] = std::max(high[c], mean[c]);
+  }
+  EXPECT_LE(high[0] - low[0], 0.7);
+  EXPECT_LE(high[1] - low[1], 0.7);
+}
+
 }  // namespace kav
