@@ -282,4 +282,9 @@ bool MobileToolsPresent(const Path& exe) {
          IsDirectory(exe / "template_m") && fs::exists(exe / "template_m" / "kavmobile.swf", ec);
 }
 
+uint64_t MachineMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
+}
+
 }  // namespace kav

@@ -69,6 +69,8 @@ bool ParseWholeNumber(std::string_view text, int low, int high, int& value);
 // No character inside can expand, split or run anything.
 std::string ShellQuote(std::string_view text);
 int64_t GetFileSize(const Path& path);
+// The machine's physical memory in bytes; 0 when it cannot be told.
+uint64_t MachineMemoryBytes();
 bool MobileToolsPresent();
 bool MobileToolsPresent(const Path& programFolder);
 

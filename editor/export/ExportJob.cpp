@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "common/appUtil.h"
 #include "editor/export/BackdropKey.h"
 #include "editor/export/FrameCache.h"
 #include "editor/export/FrameHotspots.h"
@@ -27,8 +28,16 @@ cv::Mat ViewOf(const Bitmap24& bitmap) {
 }
 
 // Frames keyed at once: the machine's threads but the two decoders', at most
-// eight (each holds some ten working pictures of its frame's size).
-std::ptrdiff_t Slots() { return std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()) - 2, 2, 8); }
+// eight, and no more than fit a working budget of an eighth of the machine's
+// memory (a quarter to one gigabyte): each key holds some ten working pictures
+// of its frame, about sixty-four bytes a pixel (a deep-zoom frame is large).
+std::ptrdiff_t Slots(size_t framePixels) {
+  const auto threads = std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::thread::hardware_concurrency()) - 2, 2, 8);
+  constexpr double kGigabyte = 1024.0 * 1024 * 1024;
+  const double budget = std::clamp(static_cast<double>(MachineMemoryBytes()) / 8, kGigabyte / 4, kGigabyte);
+  const auto fit = static_cast<std::ptrdiff_t>(budget / (64.0 * static_cast<double>(std::max<size_t>(framePixels, 1))));
+  return std::clamp<std::ptrdiff_t>(std::min(threads, fit), 1, 8);
+}
 
 // Keys each frame's backdrop (and evens its light) before the writer's sink
 // takes it. The key is the slow part of such an export: it runs on threads of
@@ -38,10 +47,11 @@ class TBackdropSink : public TFrameSink {
  public:
   // `cache` (with each frame's `keys`) keeps the keyed frames for the next
   // export of the same setting; none without.
-  TBackdropSink(TFrameSink& inner, const TBackdropSetting& setting, std::vector<std::array<double, 3>> gains,
+  // `framePixels`: the largest frame's, which decides how many are keyed at once.
+  TBackdropSink(TFrameSink& inner, size_t framePixels, const TBackdropSetting& setting, std::vector<std::array<double, 3>> gains,
                 cv::Mat reference, std::function<void(size_t, const std::string&)> doubt, TFrameCache* cache = nullptr,
                 std::vector<TFrameKey> keys = {})
-      : inner_(inner), setting_(setting), gains_(std::move(gains)), reference_(std::move(reference)),
+      : inner_(inner), slots_(Slots(framePixels)), setting_(setting), gains_(std::move(gains)), reference_(std::move(reference)),
         doubt_(std::move(doubt)), cache_(cache), keys_(std::move(keys)),
         variant_(cache_ ? SettingVariant(setting_, !reference_.empty()) : std::string()) {}
   ~TBackdropSink() override {
@@ -155,6 +165,7 @@ class TBackdropSink : public TFrameSink {
   }
 
   TFrameSink& inner_;
+  std::counting_semaphore<> slots_;
   TBackdropSetting setting_;
   std::vector<std::array<double, 3>> gains_;
   cv::Mat reference_;  // the empty backdrop as a frame (read only, shared by the keys); none when empty
@@ -162,7 +173,6 @@ class TBackdropSink : public TFrameSink {
   TFrameCache* cache_;
   std::vector<TFrameKey> keys_;
   std::string variant_;  // what decides every keyed frame but its gain
-  std::counting_semaphore<> slots_{Slots()};
   std::mutex taking_, failing_;
   std::vector<std::future<void>> work_;
   TExportFailure failure_;
@@ -320,7 +330,7 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
     std::vector<TFrameKey> keys;
     for (const TFrameJob& job : plan_.Frames()) keys.push_back({job.photo, plan_.Rotation(), job.crop, job.width, job.height, {}});
     keyed = std::make_unique<TBackdropSink>(
-        *sink, backdrop_, GainsOf(plan_.Frames()), ViewOf(reference_),
+        *sink, static_cast<size_t>(frames.width) * static_cast<size_t>(frames.height), backdrop_, GainsOf(plan_.Frames()), ViewOf(reference_),
         [this](size_t index, const std::string& why) {
           std::lock_guard lock(doubting_);
           doubts_.push_back("frame " + std::to_string(index + 1) + " " + why);
@@ -333,7 +343,11 @@ bool TExportJob::Run(TExportProgress* progress, TExportFailure& failure) {
   std::function<std::unique_ptr<TFrameSink>(TFrameSink&)> zoomKey;
   if (zoom_ && backdrop_.ChangesFrames())
     zoomKey = [this](TFrameSink& inner) -> std::unique_ptr<TFrameSink> {
-      return std::make_unique<TBackdropSink>(inner, backdrop_, GainsOf(zoom_->Frames()), ViewOf(reference_), [](size_t, const std::string&) {});
+      size_t largest = 0;
+      for (const TFrameJob& job : zoom_->Frames())
+        largest = std::max(largest, static_cast<size_t>(job.width) * static_cast<size_t>(job.height));
+      return std::make_unique<TBackdropSink>(inner, largest, backdrop_, GainsOf(zoom_->Frames()), ViewOf(reference_),
+                                             [](size_t, const std::string&) {});
     };
   if (zoom_ && !zoom_->Make(request_.target, [&](int done) { told(framesMade + done); }, cancel_, failure, zoomKey))
     return false;
