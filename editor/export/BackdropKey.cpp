@@ -594,11 +594,12 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
     return true;
   });
   const auto usable = [](float m, uint8_t v) { return m >= kDark && m <= kBlown && v >= kDark && v <= kBlown; };
-  // Each picture's gain per channel over the samples `still` keeps (all when empty).
-  const auto gainsOver = [&](const std::vector<char>& still) {
+  // Each picture's gain per channel (or in `only` alone) over the samples
+  // `still` keeps (all when empty).
+  const auto gainsOver = [&](const std::vector<char>& still, int only = -1) {
     std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
     ForEachOnThreads(n, 4, [&](size_t i) {
-      for (int c = 0; c < 3; ++c) {
+      for (int c = only < 0 ? 0 : only; c < (only < 0 ? 3 : only + 1); ++c) {
         // The still backdrop's pixels share one ratio while the turning product
         // and its shadow scatter theirs: the most common ratio, then the ratio
         // of the sums of the pixels near it, which whole levels do not round.
@@ -700,7 +701,7 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
       count += still[s] = joint[s] && std::isfinite(stillness[s * 3 + static_cast<size_t>(c)]);
     if (count < 300) continue;
     trusted[c] = true;
-    const std::vector<cv::Vec3d> own = gainsOver(still);
+    const std::vector<cv::Vec3d> own = gainsOver(still, c);
     for (size_t i = 0; i < n; ++i) gains[i][c] = own[i][c];
   }
   const int count = trusted[0] + trusted[1] + trusted[2];
