@@ -659,6 +659,22 @@ TEST(ImageKit, TheMatchingQualityKeepsTheJpegsLookAndNoMore) {
   }
 }
 
+// Any frame size encodes, odd and a pixel thin ones too (AV1 halves the
+// chroma), with or without alpha, and reads back at its size.
+TEST(ImageKit, AvifFramesOfAnySizeReadBack) {
+  for (const auto& [width, height] : {std::pair{1, 1}, {101, 1}, {1, 77}, {101, 75}}) {
+    const IKImage frame = GrainyFrame(width, height, 3);
+    for (const bool alpha : {false, true}) {
+      std::vector<uint8_t> opaque(static_cast<size_t>(width) * height, 200);
+      const IKImage shot = alpha ? IKDibWithAlpha(IKBitmapFromDib(frame), opaque.data(), static_cast<size_t>(width)) : IKShare(frame);
+      const IKImage back = IKFrameFromBytes(IKFrameBytes(shot, IKFrameFormat::Avif, {70, 5}));
+      ASSERT_FALSE(back.Empty()) << width << " x " << height << (alpha ? " with alpha" : "");
+      EXPECT_EQ(back.Width(), width);
+      EXPECT_EQ(back.Height(), height);
+    }
+  }
+}
+
 // The matrices change what the encoder writes, and what it writes reads back.
 TEST(ImageKit, AvifMatricesSpareTheGrainsBits) {
   const IKImage frame = GrainyFrame(160, 120, 11);
