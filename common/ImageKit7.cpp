@@ -1073,13 +1073,15 @@ double IKSsim(const IKImage& a, const IKImage& b) {
   return ssim;
 }
 
-IKFrameQuality IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality) {
+IKFrameQuality IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality,
+                                 const std::atomic<bool>* cancel) {
   if (format == IKFrameFormat::Jpeg || frame.Empty()) return jpegQuality;
   if (IKHasAlpha(frame)) {
     // Measured as it shows on a white page: a JPEG has no alpha to compare with.
     const IKImage flat = IKOnWhite(frame);
-    return flat.Empty() ? IKFrameQuality(jpegQuality) : IKMatchingQuality(flat, format, jpegQuality);
+    return flat.Empty() ? IKFrameQuality(jpegQuality) : IKMatchingQuality(flat, format, jpegQuality, cancel);
   }
+  const auto cancelled = [cancel] { return cancel && cancel->load(); };
   IKFrameQuality found = 100;
   GuardedBool([&] {
     const VImage& pixels = frame.impl()->image;
@@ -1102,9 +1104,12 @@ IKFrameQuality IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int
       return tried[key] = result;
     };
     // Similarity grows with quality, and with the matrices' level.
-    found = LowestReaching(1, 100, [&](int q) { return attempt(q).first; });
-    if (format != IKFrameFormat::Avif || !attempt(found).first) return true;
-    const int level = LowestReaching(1, 15, [&](int m) { return m == 15 || attempt({found.quality, m}).first; });
+    // Once cancelled, every step "reaches": the search ends without another encode.
+    found = LowestReaching(1, 100, [&](int q) { return cancelled() || attempt(q).first; });
+    if (cancelled() || format != IKFrameFormat::Avif || !attempt(found).first) return true;
+    const int level =
+        LowestReaching(1, 15, [&](int m) { return m == 15 || cancelled() || attempt({found.quality, m}).first; });
+    if (cancelled()) return true;
     // The flattest matrices can cost more than none at all.
     if (level < 15 && attempt({found.quality, level}).second < attempt(found).second) found.matrices = level;
     return true;

@@ -2,6 +2,7 @@
 // The imaging layer: decoding, resampling, rotation, grey copies, cutting,
 // scaled drawing and saving of images. Images are RAII values; every failure is
 // an empty image or `false`, never an exception reaching the caller.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -172,7 +173,9 @@ double IKSsim(const IKImage& a, const IKImage& b);
 // The lowest quality of `format` at which `frame` keeps at least the
 // similarity to itself that JPEG at `jpegQuality` keeps: the same look in fewer
 // bytes. For AVIF, then the strongest matrices at that quality that still do.
-IKFrameQuality IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality);
+// With `cancel` set, it stops between its tries and answers what it has.
+IKFrameQuality IKMatchingQuality(const IKImage& frame, IKFrameFormat format, int jpegQuality,
+                                 const std::atomic<bool>* cancel = nullptr);
 // Baseline (sequential, SOF0) JPEG; quality 1..100.
 bool IKJpegFileSave(const std::filesystem::path& path, const IKImage& image, int quality,
                     IKMetadata metadata = IKMetadata::Strip);

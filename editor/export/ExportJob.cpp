@@ -74,6 +74,7 @@ class TBackdropSink : public TFrameSink {
     }));
     return true;
   }
+  void WatchCancel(const std::atomic<bool>& cancel) override { inner_.WatchCancel(cancel); }
   bool Finish(TExportFailure& failure) override {
     {
       std::lock_guard lock(taking_);

@@ -36,7 +36,7 @@ bool TJpegFrames::Take(size_t index, const IKImage& frame, TExportFailure& failu
   if (!decided_) {
     std::lock_guard lock(deciding_);  // the other maker thread waits for the one quality
     if (!decided_) {
-      quality_ = IKMatchingQuality(frame, format_, jpegQuality_);
+      quality_ = IKMatchingQuality(frame, format_, jpegQuality_, cancel_);
       decided_ = true;
     }
   }

@@ -76,12 +76,14 @@ class TJpegFrames : public TFrameSink {
   int FramesAtOnce() const override {
     return format_ == IKFrameFormat::Jpeg ? 2 : std::clamp(static_cast<int>(std::thread::hardware_concurrency() / 2), 2, 4);
   }
+  void WatchCancel(const std::atomic<bool>& cancel) override { cancel_ = &cancel; }
 
  private:
   std::vector<std::shared_ptr<const std::vector<uint8_t>>> jpegs_;
   std::mutex deciding_;
   IKFrameQuality quality_;
   std::atomic<bool> decided_;  // quality_ is written once, before this is set
+  const std::atomic<bool>* cancel_ = nullptr;
   int jpegQuality_;
   bool keepFirst_;
   IKFrameFormat format_;

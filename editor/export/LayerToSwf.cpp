@@ -90,6 +90,7 @@ bool TLayerToSwf::MakeFrames(TFrameSink& sink, const std::function<void(int done
   std::atomic<int> done{0};
   std::mutex failureLock;
   size_t failedAt = frames_.size();
+  sink.WatchCancel(cancel);
   ForEachOnThreadsWith<IKFrameMaker>(frames_.size(), std::max(1, sink.FramesAtOnce()), [&](IKFrameMaker& maker, size_t i) {
     if (cancel) return false;
     const TFrameJob& job = frames_[i];

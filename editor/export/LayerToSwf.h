@@ -62,6 +62,9 @@ class TFrameSink {
   // How many frames are made at once for this sink: two photos in flight keep
   // the decoders busy; a sink whose own work is the slow part asks for more.
   virtual int FramesAtOnce() const { return 2; }
+  // The making's cancel flag, told before the first frame: a sink whose own
+  // work is long (a quality search) stops early on it.
+  virtual void WatchCancel(const std::atomic<bool>&) {}
 };
 
 class TLayerToSwf {

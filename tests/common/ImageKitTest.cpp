@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <csignal>
@@ -672,6 +673,17 @@ TEST(ImageKit, AvifFramesOfAnySizeReadBack) {
       EXPECT_EQ(back.Width(), width);
       EXPECT_EQ(back.Height(), height);
     }
+  }
+}
+
+// A search that is cancelled stops trying: it answers the lowest setting at
+// once (the export it serves is being given up), not the one it would find.
+TEST(ImageKit, ACancelledQualitySearchStopsTrying) {
+  const IKImage frame = GrainyFrame(240, 180, 9);
+  const std::atomic<bool> cancel{true};
+  for (IKFrameFormat format : {IKFrameFormat::Webp, IKFrameFormat::Avif}) {
+    EXPECT_EQ(IKMatchingQuality(frame, format, 85, &cancel), IKFrameQuality(1)) << static_cast<int>(format);
+    EXPECT_GT(IKMatchingQuality(frame, format, 85).quality, 1);
   }
 }
 
