@@ -1,8 +1,9 @@
-#include <limits>
 #include "editor/export/BackdropKey.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include <opencv2/imgproc.hpp>
 
@@ -549,38 +550,27 @@ std::vector<cv::Vec3d> GainsFromSurfaces(const std::vector<cv::Mat>& pictures) {
   return gains;
 }
 
-}  // namespace
-
 // Levels that tell a picture's light: above black, and short of white by a
 // few levels of grain (a value there may be white clipped).
 constexpr int kDark = 8, kBlown = 250;
 
-std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
-  // A turntable's camera stands still: pixel by pixel, the series' median is
-  // its light as it should be, and each picture's gain is the median of its
-  // pixels' ratios to it, left out where either is near black or clipped white
-  // (a blown sweep tells nothing of the exposure).
-  const bool sameSize = !pictures.empty() && std::all_of(pictures.begin(), pictures.end(), [&](const cv::Mat& p) {
-    return !p.empty() && p.size() == pictures.front().size() && p.type() == CV_8UC3;
-  });
-  if (!sameSize || pictures.size() < 3) return GainsFromSurfaces(pictures);
-  const int rows = pictures.front().rows, cols = pictures.front().cols, step = std::max(1, (rows * cols) / 200000);
-  const size_t n = pictures.size(), samples = static_cast<size_t>((rows * cols + step - 1) / step);
-  const auto valueAt = [&](size_t i, size_t s, int c) {
-    const int k = static_cast<int>(s) * step;
-    return pictures[i].at<cv::Vec3b>(k / cols, k % cols)[c];
-  };
-  // Per sampled pixel and channel the series' reference: the mean of the
-  // middle half, steady against grain and never one picture's own value (the
-  // turning product makes each picture the median of some pixels); 0 where any
-  // picture is clipped (its middle would lean dark). Only these are kept: the
-  // pictures' own values are read again, so a long series costs no more memory.
-  std::vector<float> reference(samples * 3, 0.0f);
-  ForEachOnThreads(samples / 4096 + 1, 4, [&](size_t chunk) {
-    std::vector<uint8_t> values(n);
-    for (size_t s = chunk * 4096; s < std::min(samples, (chunk + 1) * 4096); ++s)
+// A series of pictures of one size, sampled on a grid, with the series'
+// reference level at each sample and channel: the mean of the middle half,
+// steady against grain and never one picture's own value (the turning product
+// makes each picture the median of some pixels); 0 where any picture is
+// clipped (its middle would lean dark). Only the reference is kept: the
+// pictures' own values are read again, so a long series costs no more memory.
+class TSampledSeries {
+ public:
+  explicit TSampledSeries(const std::vector<cv::Mat>& pictures)
+      : pictures_(pictures), cols_(pictures.front().cols),
+        step_(std::max(1, (pictures.front().rows * cols_) / 200000)),
+        samples_(static_cast<size_t>((pictures.front().rows * cols_ + step_ - 1) / step_)), reference_(samples_ * 3, 0.0f) {
+    const size_t n = pictures.size();
+    ForEachSample([&](size_t s, std::vector<float>& values) {
+      values.resize(n);
       for (int c = 0; c < 3; ++c) {
-        for (size_t i = 0; i < n; ++i) values[i] = valueAt(i, s, c);
+        for (size_t i = 0; i < n; ++i) values[i] = Value(i, s, c);
         const auto [darkest, brightest] = std::minmax_element(values.begin(), values.end());
         if (*darkest < kDark || *brightest > kBlown) continue;
         // Partitioned, not sorted: only the middle's sum counts.
@@ -589,128 +579,177 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
         std::nth_element(from, to, values.end());
         float sum = 0;
         for (auto q = from; q != to; ++q) sum += *q;
-        reference[s * 3 + static_cast<size_t>(c)] = sum / static_cast<float>(n - 2 * (n / 4));
+        reference_[s * 3 + static_cast<size_t>(c)] = sum / static_cast<float>(n - 2 * (n / 4));
       }
-    return true;
-  });
-  const auto usable = [](float m, uint8_t v) { return m >= kDark && m <= kBlown && v >= kDark && v <= kBlown; };
-  // Each picture's gain per channel (or in `only` alone) over the samples
-  // `still` keeps (all when empty).
-  const auto gainsOver = [&](const std::vector<char>& still, int only = -1) {
-    std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
-    ForEachOnThreads(n, 4, [&](size_t i) {
-      for (int c = only < 0 ? 0 : only; c < (only < 0 ? 3 : only + 1); ++c) {
-        // The still backdrop's pixels share one ratio while the turning product
-        // and its shadow scatter theirs: the most common ratio, then the ratio
-        // of the sums of the pixels near it, which whole levels do not round.
-        constexpr int bins = 600;
-        std::vector<int> histogram(bins, 0);
-        int counted = 0;
-        for (size_t s = 0; s < samples; ++s) {
-          const float m = reference[s * 3 + static_cast<size_t>(c)];
-          const uint8_t v = valueAt(i, s, c);
-          if (!usable(m, v) || (!still.empty() && !still[s])) continue;
-          ++counted;
-          const float r = m / v;
-          if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
-        }
-        if (counted < 100) continue;
-        int peak = 0, best = -1;
-        for (int b = 1; b + 1 < bins; ++b) {
-          const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
-          if (around > best) best = around, peak = b;
-        }
-        double typical = 0.5 + (peak + 0.5) * 1.5 / bins;
-        // The window about the ratio found, again about the ratio it gives: a
-        // window off its middle by part of a bin would lean the answer. The
-        // pixels are taken by the level they should have in this picture, not
-        // by the one grain gave them: near the clipping levels the latter
-        // would keep only those grain took away from them, and lean the gain.
-        for (int round = 0; round < 4; ++round) {
-          double sm = 0, sv = 0;
-          for (size_t s = 0; s < samples; ++s) {
-            const float m = reference[s * 3 + static_cast<size_t>(c)];
-            const uint8_t v = valueAt(i, s, c);
-            const double expected = m / typical;
-            if (m < kDark || expected < 2 * kDark || expected > kBlown - 4 || v == 0 || v == 255 || (!still.empty() && !still[s])) continue;
-            if (std::abs(m / v - typical) < 0.015 * typical) sm += m, sv += v;
-          }
-          if (sv <= 0) break;
-          typical = sm / sv;
-        }
-        gains[i][c] = std::clamp(typical, 0.5, 2.0);
-      }
+    });
+  }
+  size_t Pictures() const { return pictures_.size(); }
+  size_t Samples() const { return samples_; }
+  uint8_t Value(size_t picture, size_t sample, int c) const {
+    const int k = static_cast<int>(sample) * step_;
+    return pictures_[picture].at<cv::Vec3b>(k / cols_, k % cols_)[c];
+  }
+  float Reference(size_t sample, int c) const { return reference_[sample * 3 + static_cast<size_t>(c)]; }
+  // work(sample, scratch) for every sample, on a few threads, a chunk at a time.
+  template <typename F>
+  void ForEachSample(F&& work) const {
+    constexpr size_t kChunk = 4096;
+    ForEachOnThreads(samples_ / kChunk + 1, 4, [&](size_t chunk) {
+      std::vector<float> scratch;
+      for (size_t s = chunk * kChunk; s < std::min(samples_, (chunk + 1) * kChunk); ++s) work(s, scratch);
       return true;
     });
-    return gains;
-  };
-  const std::vector<cv::Vec3d> first = gainsOver({});
-  // Then again over the still samples alone. Once evened, the backdrop's
-  // pixels agree with the series in every picture within grain; the turning
-  // product's and its shadow's do not. Per channel, how far each sample
-  // typically strays (most pictures must agree: a shadow that passes now and
-  // then does not unseat a pixel).
-  std::vector<float> stillness(samples * 3, std::numeric_limits<float>::infinity());
-  ForEachOnThreads(samples / 4096 + 1, 4, [&](size_t chunk) {
-    std::vector<float> off(n);
-    for (size_t s = chunk * 4096; s < std::min(samples, (chunk + 1) * 4096); ++s)
-      for (int c = 0; c < 3; ++c) {
-        const float m = reference[s * 3 + static_cast<size_t>(c)];
-        bool told = true;
-        for (size_t i = 0; i < n && told; ++i) {
-          const uint8_t v = valueAt(i, s, c);
-          told = usable(m, v);
-          off[i] = std::abs(static_cast<float>(v * first[i][c]) / m - 1.0f);
-        }
-        if (!told) continue;
-        const auto at = off.begin() + static_cast<std::ptrdiff_t>(n * 3 / 4);
-        std::nth_element(off.begin(), at, off.end());
-        stillness[s * 3 + static_cast<size_t>(c)] = *at;
+  }
+
+ private:
+  const std::vector<cv::Mat>& pictures_;
+  int cols_, step_;
+  size_t samples_;
+  std::vector<float> reference_;
+};
+
+bool Usable(float reference, uint8_t value) {
+  return reference >= kDark && reference <= kBlown && value >= kDark && value <= kBlown;
+}
+
+// Each picture's gain in channel `c`, over the samples `still` keeps (all when
+// empty). The still backdrop's pixels share one ratio while the turning
+// product and its shadow scatter theirs: the most common ratio, then the ratio
+// of the sums of the pixels near it, which whole levels do not round.
+std::vector<double> ChannelGains(const TSampledSeries& series, int c, const std::vector<char>& still) {
+  const size_t n = series.Pictures(), samples = series.Samples();
+  const auto kept = [&](size_t s) { return still.empty() || still[s]; };
+  std::vector<double> gains(n, 1.0);
+  ForEachOnThreads(n, 4, [&](size_t i) {
+    constexpr int bins = 600;
+    std::vector<int> histogram(bins, 0);
+    int counted = 0;
+    for (size_t s = 0; s < samples; ++s) {
+      const float m = series.Reference(s, c);
+      const uint8_t v = series.Value(i, s, c);
+      if (!Usable(m, v) || !kept(s)) continue;
+      ++counted;
+      const float r = m / v;
+      if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
+    }
+    if (counted < 100) return true;
+    int peak = 0, best = -1;
+    for (int b = 1; b + 1 < bins; ++b) {
+      const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
+      if (around > best) best = around, peak = b;
+    }
+    double typical = 0.5 + (peak + 0.5) * 1.5 / bins;
+    // The window about the ratio found, again about the ratio it gives: a
+    // window off its middle by part of a bin would lean the answer. The pixels
+    // are taken by the level they should have in this picture, not by the one
+    // grain gave them: near the clipping levels the latter would keep only
+    // those grain took away from them, and lean the gain.
+    for (int round = 0; round < 4; ++round) {
+      double sm = 0, sv = 0;
+      for (size_t s = 0; s < samples; ++s) {
+        const float m = series.Reference(s, c);
+        const uint8_t v = series.Value(i, s, c);
+        const double expected = m / typical;
+        if (m < kDark || expected < 2 * kDark || expected > kBlown - 4 || v == 0 || v == 255 || !kept(s)) continue;
+        if (std::abs(m / v - typical) < 0.015 * typical) sm += m, sv += v;
       }
+      if (sv <= 0) break;
+      typical = sm / sv;
+    }
+    gains[i] = std::clamp(typical, 0.5, 2.0);
     return true;
   });
-  // What grain alone leaves: the stillest samples' straying, of every channel.
-  std::vector<float> told;
+  return gains;
+}
+
+// The samples that stay still once evened by `gains`: per channel, how far a
+// sample typically strays from the series in its pictures (three in four must
+// agree: a shadow that passes now and then does not unseat a pixel), then
+// within three times what grain alone leaves the stillest, in every channel the
+// sample tells (two at least). A channel whose first answer came from the
+// product, which a part of the product then agrees with, so cannot vouch for itself.
+// `told[c]`: whether the sample tells channel c at all.
+std::vector<char> StillSamples(const TSampledSeries& series, const std::vector<cv::Vec3d>& gains,
+                               std::vector<std::array<char, 3>>& told) {
+  const size_t n = series.Pictures(), samples = series.Samples();
+  std::vector<float> stillness(samples * 3, std::numeric_limits<float>::infinity());
+  series.ForEachSample([&](size_t s, std::vector<float>& off) {
+    off.resize(n);
+    for (int c = 0; c < 3; ++c) {
+      const float m = series.Reference(s, c);
+      bool tells = true;
+      for (size_t i = 0; i < n && tells; ++i) {
+        const uint8_t v = series.Value(i, s, c);
+        tells = Usable(m, v);
+        off[i] = std::abs(static_cast<float>(v * gains[i][c]) / m - 1.0f);
+      }
+      if (!tells) continue;
+      const auto at = off.begin() + static_cast<std::ptrdiff_t>(n * 3 / 4);
+      std::nth_element(off.begin(), at, off.end());
+      stillness[s * 3 + static_cast<size_t>(c)] = *at;
+    }
+  });
+  std::vector<float> finite;
   for (float v : stillness)
-    if (std::isfinite(v)) told.push_back(v);
-  if (told.size() < 300) return std::vector<cv::Vec3d>(n, cv::Vec3d(1, 1, 1));
-  const auto few = told.begin() + static_cast<std::ptrdiff_t>(told.size() / 20);
-  std::nth_element(told.begin(), few, told.end());
+    if (std::isfinite(v)) finite.push_back(v);
+  told.assign(samples, {0, 0, 0});
+  if (finite.size() < 300) return {};
+  const auto few = finite.begin() + static_cast<std::ptrdiff_t>(finite.size() / 20);
+  std::nth_element(finite.begin(), few, finite.end());
   const float bound = 3 * std::max(*few, 0.002f);
-  // Still: within that in every channel the sample tells (two at least), so
-  // that a channel whose first answer came from the product, which a part of
-  // the product then agrees with, does not vouch for itself.
-  std::vector<char> joint(samples, 0);
+  std::vector<char> still(samples, 0);
   for (size_t s = 0; s < samples; ++s) {
     int telling = 0, within = 0;
     for (int c = 0; c < 3; ++c) {
       const float v = stillness[s * 3 + static_cast<size_t>(c)];
+      told[s][static_cast<size_t>(c)] = std::isfinite(v);
       telling += std::isfinite(v), within += v <= bound;
     }
-    joint[s] = telling >= 2 && within == telling;
+    still[s] = telling >= 2 && within == telling;
   }
-  // A channel with too few still samples (its backdrop blown in some picture:
-  // a near-white sweep, a warm light) has its most common ratio from the
-  // product; it follows the others' gain. With none, nothing is evened.
+  return still;
+}
+
+}  // namespace
+
+std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
+  // A turntable's camera stands still: pixel by pixel, the series' middle is
+  // its light as it should be, and each picture's gain is its pixels' typical
+  // ratio to it, left out where either is near black or clipped white (a
+  // blown sweep tells nothing of the exposure).
+  const bool sameSize = !pictures.empty() && std::all_of(pictures.begin(), pictures.end(), [&](const cv::Mat& p) {
+    return !p.empty() && p.size() == pictures.front().size() && p.type() == CV_8UC3;
+  });
+  if (!sameSize || pictures.size() < 3) return GainsFromSurfaces(pictures);
+  const TSampledSeries series(pictures);
+  const size_t n = pictures.size();
   std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<double> own = ChannelGains(series, c, {});
+    for (size_t i = 0; i < n; ++i) gains[i][c] = own[i];
+  }
+  // Then again over the still samples alone. A channel with too few (its
+  // backdrop blown in some picture: a near-white sweep, a warm light) has its
+  // most common ratio from the product; it follows the others' gain. With
+  // none, nothing is evened.
+  std::vector<std::array<char, 3>> told;
+  const std::vector<char> joint = StillSamples(series, gains, told);
   bool trusted[3] = {false, false, false};
   for (int c = 0; c < 3; ++c) {
-    std::vector<char> still(samples, 0);
+    std::vector<char> still(series.Samples(), 0);
     size_t count = 0;
-    for (size_t s = 0; s < samples; ++s)
-      count += still[s] = joint[s] && std::isfinite(stillness[s * 3 + static_cast<size_t>(c)]);
+    for (size_t s = 0; s < joint.size(); ++s) count += still[s] = joint[s] && told[s][static_cast<size_t>(c)];
     if (count < 300) continue;
     trusted[c] = true;
-    const std::vector<cv::Vec3d> own = gainsOver(still, c);
-    for (size_t i = 0; i < n; ++i) gains[i][c] = own[i][c];
+    const std::vector<double> own = ChannelGains(series, c, still);
+    for (size_t i = 0; i < n; ++i) gains[i][c] = own[i];
   }
   const int count = trusted[0] + trusted[1] + trusted[2];
-  if (count == 0) return gains;
   for (size_t i = 0; i < n; ++i) {
     double shared = 0;
-    for (int c = 0; c < 3; ++c) shared += trusted[c] ? gains[i][c] / count : 0;
+    for (int c = 0; c < 3; ++c) shared += trusted[c] ? gains[i][c] / std::max(1, count) : 0;
     for (int c = 0; c < 3; ++c)
-      if (!trusted[c]) gains[i][c] = shared;
+      if (!trusted[c]) gains[i][c] = count == 0 ? 1.0 : shared;
   }
   return gains;
 }
