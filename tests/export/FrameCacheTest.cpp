@@ -37,6 +37,33 @@ void AddPhotos(TProject& project, const fs::path& dir, const std::vector<std::pa
   }
 }
 
+// A product (a rust-coloured box) on a plain grey backdrop, `shift` pixels to the right.
+Bitmap24 ProductShot(int width, int height, int shift) {
+  Bitmap24 b(width, height, 205);
+  for (int y = height * 3 / 10; y < height * 4 / 5; ++y)
+    for (int x = width * 3 / 8 + shift; x < width * 13 / 20 + shift; ++x)
+      b.Row(y)[3 * x] = 150, b.Row(y)[3 * x + 1] = 60, b.Row(y)[3 * x + 2] = 30;
+  return b;
+}
+
+// The project exported to `target` with the backdrop `mode`; "" when it
+// worked, else what failed.
+std::string KeyedExport(const TProject& project, const fs::path& target, const char* mode, int width,
+                        TFrameCache* cache = nullptr, TExportKind kind = TExportKind::PcMovie) {
+  TExportRequest request;
+  request.kind = kind;
+  request.target = target;
+  request.width = width;
+  request.frameCache = cache;
+  TBackdropSetting backdrop;
+  ParseBackdropMode(mode, backdrop);
+  request.backdrop = backdrop;
+  TExportJob job(request);
+  TExportFailure failure;
+  const bool ok = job.Prepare(project, failure) && job.Run(nullptr, failure);
+  return ok ? std::string() : failure.detail.empty() ? "failed" : failure.detail;
+}
+
 bool SamePixels(const IKImage& a, const IKImage& b) {
   const Bitmap24 x = IKBitmapFromDib(a), y = IKBitmapFromDib(b);
   return !x.Empty() && x.Width() == y.Width() && x.Height() == y.Height() &&
@@ -140,27 +167,10 @@ TEST(FrameCache, KeyedFramesAreKeptForTheSameBackdrop) {
   Bitmap24 work;
   project.Layers().SetDrawTarget(&work);
   // A product on a plain backdrop, a little further right in the second photo.
-  const auto shot = [](int shift) {
-    Bitmap24 b(400, 300, 205);
-    for (int y = 90; y < 240; ++y)
-      for (int x = 150 + shift; x < 260 + shift; ++x) b.Row(y)[3 * x] = 150, b.Row(y)[3 * x + 1] = 60, b.Row(y)[3 * x + 2] = 30;
-    return b;
-  };
-  AddPhotos(project, dir.path(), {{"a.jpg", shot(0)}, {"b.jpg", shot(20)}});
+  AddPhotos(project, dir.path(), {{"a.jpg", ProductShot(400, 300, 0)}, {"b.jpg", ProductShot(400, 300, 20)}});
   TFrameCache cache;
   auto exportTo = [&](const fs::path& target, const char* mode, TExportKind kind = TExportKind::PcMovie) {
-    TExportRequest request;
-    request.kind = kind;
-    request.target = target;
-    request.width = 200;
-    request.frameCache = &cache;
-    TBackdropSetting backdrop;
-    ParseBackdropMode(mode, backdrop);
-    request.backdrop = backdrop;
-    TExportJob job(request);
-    TExportFailure failure;
-    const bool ok = job.Prepare(project, failure) && job.Run(nullptr, failure);
-    return ok ? std::string() : failure.detail.empty() ? "failed" : failure.detail;
+    return KeyedExport(project, target, mode, 200, &cache, kind);
   };
   ASSERT_EQ(exportTo(dir / "first.swf", "white"), "");
   const int made = cache.Count();
@@ -192,12 +202,7 @@ TEST(BackdropExport, LeavesTheLibrarysThreadsAlone) {
   project.Layers().SetDrawTarget(&work);
   std::vector<std::pair<const char*, Bitmap24>> shots;
   static const char* names[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
-  for (int i = 0; i < 6; ++i) {
-    Bitmap24 b(640, 480, 205);
-    for (int y = 140; y < 380; ++y)
-      for (int x = 200 + 10 * i; x < 380 + 10 * i; ++x) b.Row(y)[3 * x] = 150, b.Row(y)[3 * x + 1] = 60, b.Row(y)[3 * x + 2] = 30;
-    shots.emplace_back(names[i], std::move(b));
-  }
+  for (int i = 0; i < 6; ++i) shots.emplace_back(names[i], ProductShot(640, 480, 10 * i));
   AddPhotos(project, dir.path(), shots);
   const int threads = cv::getNumThreads();
   std::atomic<bool> done{false};
@@ -210,18 +215,10 @@ TEST(BackdropExport, LeavesTheLibrarysThreadsAlone) {
       ++seen;
     }
   });
-  TExportRequest request;
-  request.target = dir / "white.swf";
-  request.width = 480;
-  TBackdropSetting backdrop;
-  ParseBackdropMode("white", backdrop);
-  request.backdrop = backdrop;
-  TExportJob job(request);
-  TExportFailure failure;
-  const bool ok = job.Prepare(project, failure) && job.Run(nullptr, failure);
+  const std::string failed = KeyedExport(project, dir / "white.swf", "white", 480);
   done = true;
   other.join();
-  EXPECT_TRUE(ok) << failure.detail;
+  EXPECT_EQ(failed, "");
   EXPECT_GT(seen, 0);
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(cv::getNumThreads(), threads);
