@@ -149,8 +149,12 @@ class TBackdropSink : public TFrameSink {
     if (!key.doubt.empty()) doubt_(index, (key.keyed ? "doubtful: " : "left as it was: ") + key.doubt);
     // A doubtful key is made again each time, so each export says so.
     const bool keep = cached && key.reason == TKeyDoubt::None;
+    if (!transparent) {
+      const IKImage keyed = IKDibFromBitmap(pixels);
+      if (keep) cache_->Keep(cacheKey, keyed);
+      return inner_.Take(index, keyed, failure);
+    }
     if (keep) cache_->Keep(cacheKey, IKDibFromBitmap(pixels));
-    if (!transparent) return inner_.Take(index, IKDibFromBitmap(pixels), failure);
     // Every frame has alpha, a frame left as it was an opaque one, so the frames stay alike.
     if (alpha.empty()) alpha = cv::Mat(view.size(), CV_8U, cv::Scalar(255));
     if (keep) {
