@@ -8,10 +8,13 @@
 //   bench_align series OUTDIR [COUNT WIDTH HEIGHT]
 //   bench_align folders DIR...          ray-traced series with their planted camera shifts
 //                                       (bench/scenes/align_scenes.py): the turntable's residual
+//   bench_align still DIR...            the still parts' camera alone against the planted shifts
+//   bench_align turn DIR...             the object's turn's camera alone against them
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <numeric>
 #include <string>
@@ -25,6 +28,7 @@
 #include "editor/project/Project.h"
 #include "editor/workarea/AutoAlign.h"
 #include "editor/workarea/StillCamera.h"
+#include "editor/workarea/TurningCamera.h"
 #include "support/TurntableScene.h"
 #include "tools/SampleShake.h"
 
@@ -274,22 +278,36 @@ int Series(const std::vector<fs::path>& folders) {
   return 0;
 }
 
-// The camera from the still parts alone, against the planted shifts.
-int Still(const std::vector<fs::path>& folders) {
+// One series of each folder: its scale, the planted shifts, its pictures and
+// the box of the object in each photo where it is found.
+using TPlanted = std::vector<double>;
+using TPictures = std::vector<const Bitmap24*>;
+using TBoxes = std::vector<TMovingBox>;
+int ForEachSeries(const std::vector<fs::path>& folders,
+                  const std::function<void(const fs::path&, double, const TPlanted&, const TPlanted&, const TPictures&,
+                                           const TBoxes&)>& measure) {
   for (const fs::path& folder : folders) {
-    std::vector<double> dx, dy;
+    TPlanted dx, dy;
     TProject project;
     Bitmap24 work;
     if (!LoadSeries(folder, project, work, dx, dy)) return 1;
-    const double s = project.Layers().GetWorkScale();
     const TAlignSeries series = TAlignSeries::Of(project.Layers());
-    std::vector<const Bitmap24*> pictures;
-    std::vector<TMovingBox> boxes;
+    TPictures pictures;
+    TBoxes boxes;
     for (const TAlignPhoto& p : series.photos) {
       pictures.push_back(p.picture);
       const TObjectMeasure m = MeasureObject(*p.picture);
       if (m.Found()) boxes.push_back({m.left, m.top, m.right, m.bottom});
     }
+    measure(folder, project.Layers().GetWorkScale(), dx, dy, pictures, boxes);
+  }
+  return 0;
+}
+
+// The camera from the still parts alone, against the planted shifts.
+int Still(const std::vector<fs::path>& folders) {
+  return ForEachSeries(folders, [](const fs::path& folder, double s, const TPlanted& dx, const TPlanted& dy,
+                                   const TPictures& pictures, const TBoxes& boxes) {
     const auto start = std::chrono::steady_clock::now();
     const TStillCamera camera = MeasureStillCamera(pictures, boxes);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -304,8 +322,29 @@ int Still(const std::vector<fs::path>& folders) {
     std::printf("%-16s scale %.3f found %zu/%zu still %.2f  error rms x %.3f y %.3f worst %.3f  expected x %.3f y %.3f  usable %d %d  %.0f ms\n",
                 folder.filename().c_str(), s, ex.size(), dx.size(), camera.stillShare, mx, my, worst, camera.errorX,
                 camera.errorY, camera.UsableX(), camera.UsableY(), ms);
-  }
-  return 0;
+  });
+}
+
+// The camera from the object's turn alone, against the planted shifts.
+int Turn(const std::vector<fs::path>& folders) {
+  return ForEachSeries(folders, [](const fs::path& folder, double s, const TPlanted& dx, const TPlanted& dy,
+                                   const TPictures& pictures, const TBoxes& boxes) {
+    const auto start = std::chrono::steady_clock::now();
+    const TStillCamera still = MeasureStillCamera(pictures, boxes);
+    std::vector<double> heights;
+    for (const TCameraShift& c : still.shifts) heights.push_back(c.dy);
+    if (!still.UsableY()) heights.clear();
+    const TTurningCamera camera = MeasureTurningCamera(pictures, boxes, heights);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::vector<double> ex, ey;
+    const double mx = std::accumulate(dx.begin(), dx.end(), 0.0) / dx.size() * s;
+    const double my = std::accumulate(dy.begin(), dy.end(), 0.0) / dy.size() * s;
+    for (size_t i = 0; i < dx.size(); ++i)
+      ex.push_back(camera.shifts[i].dx - (dx[i] * s - mx)), ey.push_back(camera.shifts[i].dy - (dy[i] * s - my));
+    std::printf("%-16s error rms x %.3f y %.3f  expected x %.3f y %.3f  usable %d %d  elevation %.1f  points %d  %.0f ms\n",
+                folder.filename().c_str(), Rms(ex), Rms(ey), camera.errorX, camera.errorY, camera.UsableX(),
+                camera.UsableY(), camera.elevationDegrees, camera.points, ms);
+  });
 }
 
 }  // namespace
@@ -315,6 +354,7 @@ int main(int argc, char** argv) {
   if (mode == "accuracy") return Accuracy(argc > 2 ? fs::path(argv[2]) : fs::path("build/kavelin"));
   if (mode == "folders" && argc > 2) return Series(std::vector<fs::path>(argv + 2, argv + argc));
   if (mode == "still" && argc > 2) return Still(std::vector<fs::path>(argv + 2, argv + argc));
+  if (mode == "turn" && argc > 2) return Turn(std::vector<fs::path>(argv + 2, argv + argc));
   if (mode == "series" && (argc == 3 || argc == 6)) {
     const int count = argc == 6 ? std::stoi(argv[3]) : 36;
     const scene::TScene s{.width = argc == 6 ? std::stoi(argv[4]) : 3000,

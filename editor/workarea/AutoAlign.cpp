@@ -12,6 +12,7 @@
 #include "common/Rounding.h"
 #include "editor/workarea/BackdropModel.h"
 #include "editor/workarea/StillCamera.h"
+#include "editor/workarea/TurningCamera.h"
 
 namespace kav {
 
@@ -120,6 +121,7 @@ const char* AlignFailureText(TAlignResult::Failure failure) {
 const char* AxisSourceText(TAxisSource source) {
   switch (source) {
     case TAxisSource::Still: return "still parts";
+    case TAxisSource::Turn: return "turn";
     case TAxisSource::Object: return "object";
     case TAxisSource::Picture: return "picture";
     case TAxisSource::Left: return "left as it was";
@@ -144,6 +146,11 @@ std::string AlignDoubtText(const TAlignResult::TDoubt& doubt) {
       std::snprintf(text, sizeof text,
                     "%s is left as it was: nothing still beside the product tells the camera, and the outline strays %.1f px from "
                     "the still parts the other way",
+                    axis, doubt.amount);
+      break;
+    case TAlignResult::TDoubt::Turn:
+      std::snprintf(text, sizeof text,
+                    "%s is told by the product's own turn alone (nothing still beside it), to about %.2f px; check the spin",
                     axis, doubt.amount);
       break;
     case TAlignResult::TDoubt::Outliers:
@@ -537,6 +544,10 @@ double Orbit(const TTurnFit& fit, int i, int n) {
   return fit.cosTerm * std::cos(theta) + fit.sinTerm * std::sin(theta);
 }
 
+// The turn's error (work px) up to which x from it is not doubted: the whole
+// pixels of the offsets add about 0.3 to it.
+constexpr double kConfidentTurn = 0.3;
+
 void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, double scatterY, const double disagree[2]) {
   const double unmeasured = static_cast<double>(
       std::count_if(result.photos.begin(), result.photos.end(), [](const TPhotoMeasure& m) { return !m.found; }));
@@ -553,6 +564,8 @@ void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, doub
     else
       result.doubts.push_back({TAlignResult::TDoubt::Left, horizontal ? scatterX : scatterY, horizontal});
   }
+  if (result.sourceX == TAxisSource::Turn && result.stillErrorX > kConfidentTurn)
+    result.doubts.push_back({TAlignResult::TDoubt::Turn, result.stillErrorX, true});
   if (outliers > 0) result.doubts.push_back({TAlignResult::TDoubt::Outliers, outliers});
   if (unmeasured > 0) result.doubts.push_back({TAlignResult::TDoubt::Unmeasured, unmeasured});
 }
@@ -584,6 +597,18 @@ double CameraJitter(const TStillCamera& camera, bool horizontal) {
   const TTurnFit fit = FitTurn(path, use);
   return fit.fitted ? fit.rms : -1;
 }
+
+// Whether the turn tells the camera's side to side better than leaving the
+// photos: its error well under how far the camera it finds moves.
+bool TurnTellsX(const TTurningCamera& turn) {
+  if (!turn.UsableX()) return false;
+  double mean = 0, sum = 0;
+  for (const TCameraShift& c : turn.shifts) mean += c.dx / static_cast<double>(turn.shifts.size());
+  for (const TCameraShift& c : turn.shifts) sum += (c.dx - mean) * (c.dx - mean);
+  return turn.errorX < 0.6 * std::sqrt(sum / static_cast<double>(turn.shifts.size()));
+}
+
+bool FromCamera(TAxisSource source) { return source == TAxisSource::Still || source == TAxisSource::Turn; }
 
 // The object's orbit along one direction once the camera is taken out of its positions.
 TTurnFit OrbitBeyondCamera(const std::vector<TPhotoMeasure>& photos, const TStillCamera& camera, bool horizontal) {
@@ -640,15 +665,35 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   if (options.method == TAlignMethod::Object) {
     std::vector<const Bitmap24*> pictures;
     for (const TAlignPhoto& p : photos) pictures.push_back(p.picture);
-    camera = MeasureStillCamera(pictures, boxes, [&] { return control.cancel && control.cancel->load(); });
+    const auto cancelled = [&] { return control.cancel && control.cancel->load(); };
+    camera = MeasureStillCamera(pictures, boxes, cancelled);
     result.sourceX = SourceOf(camera.UsableX(), scatterX, camera.UsableY() ? CameraJitter(camera, false) : -1);
     result.sourceY = SourceOf(camera.UsableY(), scatterY, camera.UsableX() ? CameraJitter(camera, true) : -1);
+    // Nothing still tells x: the object's own turn may.
+    if (!camera.UsableX() && n >= 8) {
+      std::vector<double> heights;
+      const bool heightsTold = camera.UsableY() && std::all_of(camera.shifts.begin(), camera.shifts.end(),
+                                                                [](const TCameraShift& c) { return c.foundY; });
+      if (heightsTold)
+        for (const TCameraShift& c : camera.shifts) heights.push_back(c.dy);
+      const TTurningCamera turn = MeasureTurningCamera(pictures, boxes, heights, cancelled);
+      if (cancelled()) {
+        result.failure = TAlignResult::Failure::Cancelled;
+        return result;
+      }
+      if (TurnTellsX(turn)) {
+        for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundX = true, camera.shifts[i].dx = turn.shifts[i].dx;
+        result.sourceX = TAxisSource::Turn;
+        camera.errorX = turn.errorX;
+      }
+    }
     // Where the still parts tell one direction, the outline's own line along it,
     // less the camera and its orbit, shows how well the outline measures at all:
     // far off, it is no measure of the camera the other way either.
     for (const bool horizontal : {true, false}) {
       TAxisSource& other = horizontal ? result.sourceX : result.sourceY;
-      if (other != TAxisSource::Object || !(horizontal ? camera.UsableY() : camera.UsableX())) continue;
+      const bool otherTold = horizontal ? camera.UsableY() : camera.UsableX() || result.sourceX == TAxisSource::Turn;
+      if (other != TAxisSource::Object || !otherTold) continue;
       const TTurnFit agree = OrbitBeyondCamera(result.photos, camera, !horizontal);
       if (agree.fitted && agree.rms > kOutlineAgreement) {
         other = TAxisSource::Left;
@@ -664,13 +709,13 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   // The turntable stays still: the object's orbit about it is left as it is.
   const bool withOrbit = options.method == TAlignMethod::Object && options.hold == TAlignHold::Turntable;
   const bool addOrbit = options.method == TAlignMethod::Object && options.hold == TAlignHold::Object;
-  const TTurnFit orbitX = result.sourceX == TAxisSource::Still && addOrbit ? OrbitBeyondCamera(result.photos, camera, true) : TTurnFit{};
+  const TTurnFit orbitX = FromCamera(result.sourceX) && addOrbit ? OrbitBeyondCamera(result.photos, camera, true) : TTurnFit{};
   const TTurnFit orbitY = result.sourceY == TAxisSource::Still && addOrbit ? OrbitBeyondCamera(result.photos, camera, false) : TTurnFit{};
   std::vector<bool> movableX(static_cast<size_t>(n)), movableY(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
     const TCameraShift c = camera.shifts.empty() ? TCameraShift{} : camera.shifts[static_cast<size_t>(i)];
-    if (result.sourceX == TAxisSource::Still) {
+    if (FromCamera(result.sourceX)) {
       m.holdX = c.dx + Orbit(orbitX, i, n) + ExactX(photos, i);
       m.x = c.dx;  // the camera's own path is what the dialog shows
       movableX[static_cast<size_t>(i)] = m.found && c.foundX;

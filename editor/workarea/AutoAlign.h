@@ -68,9 +68,10 @@ struct TPhotoMeasure {
 
 enum class TVerticalLine { Base, Top, Picture };
 // Where an axis's offsets come from: the parts that do not turn (the camera
-// itself), the object's outline, the picture's shift, or nowhere (left as it
+// itself), the points on the object as it turns (the camera too, on a bare
+// backdrop), the object's outline, the picture's shift, or nowhere (left as it
 // was, when nothing could be trusted).
-enum class TAxisSource { Still, Object, Picture, Left };
+enum class TAxisSource { Still, Turn, Object, Picture, Left };
 const char* AxisSourceText(TAxisSource source);
 
 struct TAlignResult {
@@ -81,12 +82,12 @@ struct TAlignResult {
   TTurnFit turnX, turnY;
   // Why the result may not be right (none: confident).
   struct TDoubt {
-    enum Kind { Shape, Left, Disagrees, Outliers, Unmeasured } kind;
-    double amount;            // work pixels (Shape; Left: the outline's scatter; Disagrees: its distance from the still parts) or photos
+    enum Kind { Shape, Left, Disagrees, Turn, Outliers, Unmeasured } kind;
+    double amount;            // work pixels (Shape; Left: the outline's scatter; Disagrees: its distance from the still parts; Turn: the turn's error) or photos
     bool horizontal = true;   // Shape, Left: along x (or y)
   };
   TAxisSource sourceX = TAxisSource::Object, sourceY = TAxisSource::Object;
-  // What the still parts tell of the camera: the error of one photo's shift, work px; NaN where they tell nothing.
+  // What the still parts (or, for x from the turn, the turn) tell of the camera: the error of one photo's shift, work px; NaN where they tell nothing.
   double stillErrorX = std::nan(""), stillErrorY = std::nan("");
   std::vector<TDoubt> doubts;
   bool Ok() const { return failure == Failure::None; }

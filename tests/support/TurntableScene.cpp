@@ -95,4 +95,78 @@ std::vector<TPose> PlantedTurn(int count, double cx, double cy, double orbit, do
   return poses;
 }
 
+namespace {
+
+// A printed side's grey at (a, b) on it: blocks of random greys, so that it
+// has corners to follow.
+double Print(int face, double a, double b) {
+  const uint32_t i = static_cast<uint32_t>(std::floor(a * 9 + 100)), j = static_cast<uint32_t>(std::floor(b * 9 + 100));
+  uint32_t h = (i * 73856093u) ^ (j * 19349663u) ^ (static_cast<uint32_t>(face) * 83492791u);
+  h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+  return 0.25 + 0.6 * static_cast<double>(h % 1000) / 1000.0;
+}
+
+}  // namespace
+
+kav::Bitmap24 RenderTurningBox(int width, int height, double turn, double shiftX, double shiftY, double offCentre,
+                               bool printed, uint32_t seed) {
+  kav::Bitmap24 b(width, height);
+  const double focal = 1.3 * width, distance = 7.0, elevation = 0.17;  // about 10 degrees down
+  const double ce = std::cos(elevation), se = std::sin(elevation);
+  const double half[3] = {0.75, 0.8, 0.55};  // the box stands on the table, 1.6 tall
+  const double lookY = 0.8;
+  const double cx = width / 2.0 + shiftX, cy = height / 2.0 + shiftY;
+  const double light[3] = {-0.45, 0.75, -0.5};
+  std::mt19937 random(seed);
+  std::normal_distribution<double> grain(0.0, 1.5);
+  // The camera in the world: at the distance along its line of sight from the axis point it looks at.
+  const double eye[3] = {0, lookY + distance * se, -distance * ce};
+  auto shade = [&](double u, double v) {
+    const double xc = (u - cx) / focal, yc = (v - cy) / focal;
+    // Camera axes in the world: right (1,0,0), down (0,-ce,-se)... forward (0,-se,ce).
+    const double d[3] = {xc, -yc * ce - se, -yc * se + ce};
+    // Into the box's own frame: about the axis, then off it.
+    const double c = std::cos(-turn), s = std::sin(-turn);
+    auto spin = [&](const double v3[3], double out[3]) {
+      out[0] = v3[0] * c + v3[2] * s, out[1] = v3[1], out[2] = -v3[0] * s + v3[2] * c;
+    };
+    double o[3], r[3];
+    spin(eye, o), spin(d, r);
+    o[0] -= offCentre * 2 * half[0], o[1] -= half[1];
+    double t0 = -1e30, t1 = 1e30;
+    int axis = 0;
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(r[k]) < 1e-12) continue;
+      double a = (-half[k] - o[k]) / r[k], z = (half[k] - o[k]) / r[k];
+      if (a > z) std::swap(a, z);
+      if (a > t0) t0 = a, axis = k;
+      t1 = std::min(t1, z);
+    }
+    if (t0 <= t1 && t0 > 0) {
+      const double p[3] = {o[0] + r[0] * t0, o[1] + r[1] * t0, o[2] + r[2] * t0};
+      double n[3] = {0, 0, 0}, nw[3];
+      n[axis] = r[axis] > 0 ? -1 : 1;
+      const double back = std::cos(turn), side = std::sin(turn);
+      nw[0] = n[0] * back + n[2] * side, nw[1] = n[1], nw[2] = -n[0] * side + n[2] * back;
+      const double lit = 0.35 + 0.65 * std::max(0.0, nw[0] * light[0] + nw[1] * light[1] + nw[2] * light[2]);
+      const int face = axis * 2 + (n[axis] > 0 ? 1 : 0);
+      const double a = p[(axis + 1) % 3], z = p[(axis + 2) % 3];
+      return 255 * lit * (printed ? Print(face, a, z) : 0.7);
+    }
+    // The sweep: lighter up the wall, a soft fold where it meets the floor.
+    const double fold = height * 0.62 + shiftY;
+    return 215 - 25 * v / height - 18 / (1 + std::exp(-(v - fold) / 1.2));
+  };
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = b.Row(y);
+    for (int x = 0; x < width; ++x) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += shade(x + 0.25 + 0.5 * (k % 2), y + 0.25 + 0.5 * (k / 2));
+      const uint8_t level = static_cast<uint8_t>(std::clamp(sum / 4 + grain(random), 0.0, 255.0));
+      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = level;
+    }
+  }
+  return b;
+}
+
 }  // namespace kav::scene

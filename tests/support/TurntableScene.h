@@ -37,4 +37,13 @@ kav::Bitmap24 Render(const TScene& scene, const TPose& pose, uint32_t seed);
 std::vector<TPose> PlantedTurn(int count, double cx, double cy, double orbit, double drift, double jitter,
                                uint32_t seed);
 
+// A box with printed blotches on its sides, turned by `turn` radians about an
+// upright axis `offCentre` (of its width) beside its own, ray-cast under
+// perspective from a camera a little above, on a bare backdrop whose only
+// still detail is the level fold of a paper sweep behind it. The picture is
+// shifted by (shiftX, shiftY) pixels, as a camera's shake shifts it; without
+// `printed` the box's sides are plain.
+kav::Bitmap24 RenderTurningBox(int width, int height, double turn, double shiftX, double shiftY, double offCentre,
+                               bool printed, uint32_t seed);
+
 }  // namespace kav::scene

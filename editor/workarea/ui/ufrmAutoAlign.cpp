@@ -269,6 +269,7 @@ QString TfrmAutoAlign::SourcesText() const {
   auto of = [](TAxisSource source) {
     switch (source) {
       case TAxisSource::Still: return QStringLiteral("背景と回転台の動かない部分");
+      case TAxisSource::Turn: return QStringLiteral("商品そのものの回転");
       case TAxisSource::Object: return QStringLiteral("商品の輪郭");
       case TAxisSource::Picture: return QStringLiteral("画像全体");
       case TAxisSource::Left: return QStringLiteral("（合わせない）");
@@ -299,6 +300,10 @@ QString TfrmAutoAlign::DoubtText() const {
         text += QStringLiteral("\n・%1は合わせていません。商品のまわりに動かないものがなく、輪郭も動かない部分から %2 px ずれるため当てになりません。")
                     .arg(d.horizontal ? QStringLiteral("横") : QStringLiteral("縦"))
                     .arg(d.amount, 0, 'f', 1);
+        break;
+      case TAlignResult::TDoubt::Turn:
+        text += QStringLiteral("\n・まわりに動かないものがないため、横は商品そのものの回転だけから測りました（誤差 約 %1 px）。回転で確かめてください。")
+                    .arg(d.amount, 0, 'f', 2);
         break;
       case TAlignResult::TDoubt::Outliers: text += QStringLiteral("\n・大きく外れた写真があります。"); break;
       case TAlignResult::TDoubt::Unmeasured: text += QStringLiteral("\n・測れなかった写真があります。"); break;

@@ -1,0 +1,104 @@
+// The camera's movement from the object's own turn, on small ray-cast boxes
+// turning on a bare sweep, whose planted shifts are known.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "editor/workarea/AutoAlign.h"
+#include "editor/workarea/TurningCamera.h"
+#include "support/TurntableScene.h"
+
+namespace kav {
+namespace {
+
+struct TBoxSeries {
+  std::vector<Bitmap24> pictures;
+  std::vector<double> dx, dy;  // the planted shifts
+  std::vector<const Bitmap24*> All() const {
+    std::vector<const Bitmap24*> all;
+    for (const Bitmap24& p : pictures) all.push_back(&p);
+    return all;
+  }
+  std::vector<TMovingBox> Boxes() const {
+    std::vector<TMovingBox> boxes;
+    for (const Bitmap24& p : pictures)
+      if (const TObjectMeasure m = MeasureObject(p); m.Found()) boxes.push_back({m.left, m.top, m.right, m.bottom});
+    return boxes;
+  }
+};
+
+// A turn of 24 photos: the camera drifts 2.5 px across it and shakes by up to 1.2 px.
+TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed) {
+  TBoxSeries series;
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> shake(-1.2, 1.2);
+  constexpr int kCount = 24;
+  for (int i = 0; i < kCount; ++i) {
+    const double t = i / (kCount - 1.0) - 0.5;
+    series.dx.push_back(2.5 * t + shake(random));
+    series.dy.push_back(-1.0 * t + shake(random));
+    series.pictures.push_back(scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * i / kCount, series.dx.back(),
+                                                      series.dy.back(), offCentre, printed, seed * 100 + uint32_t(i)));
+  }
+  return series;
+}
+
+std::vector<double> MeanFree(std::vector<double> v) {
+  double mean = 0;
+  for (double x : v) mean += x / static_cast<double>(v.size());
+  for (double& x : v) x -= mean;
+  return v;
+}
+
+double RmsApart(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::vector<double> fa = MeanFree(a), fb = MeanFree(b);
+  double sum = 0;
+  for (size_t i = 0; i < fa.size(); ++i) sum += (fa[i] - fb[i]) * (fa[i] - fb[i]);
+  return std::sqrt(sum / static_cast<double>(fa.size()));
+}
+
+// Nothing beside the box tells x; its printed sides, turning, do, whether it
+// stands on the axis or off it (then it circles, which is no camera's), to
+// under half a pixel (the shake's own once-a-turn share is what cannot be
+// told), and the error it gives is not much smaller than the one it makes.
+TEST(TurningCamera, TellsTheCamerasShakeOverABareSweep) {
+  for (const double offCentre : {0.0, 0.3}) {
+    SCOPED_TRACE(offCentre);
+    const TBoxSeries series = BoxSeries(true, offCentre, 3);
+    const TTurningCamera camera = MeasureTurningCamera(series.All(), series.Boxes(), series.dy);
+    ASSERT_TRUE(camera.UsableX()) << camera.errorX;
+    std::vector<double> found;
+    for (const TCameraShift& s : camera.shifts) found.push_back(s.dx);
+    const double apart = RmsApart(found, series.dx);
+    EXPECT_LT(apart, 0.45) << camera.errorX;
+    EXPECT_GT(camera.errorX, apart / 2);
+    EXPECT_NEAR(camera.elevationDegrees, 9.7, 2.0);
+  }
+}
+
+TEST(TurningCamera, PlainSidesTellNothing) {
+  const TBoxSeries series = BoxSeries(false, 0.2, 4);
+  const TTurningCamera camera = MeasureTurningCamera(series.All(), series.Boxes(), series.dy);
+  EXPECT_FALSE(camera.UsableX());
+}
+
+// Through the whole alignment: x from the turn, y from the sweep's fold, and
+// the turntable's axis held still to well under a pixel.
+TEST(AlignPhotos, ABareSweepIsToldByTheProductsTurn) {
+  const TBoxSeries series = BoxSeries(true, 0.25, 5);
+  std::vector<TAlignPhoto> photos;
+  for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
+  const TAlignResult result = AlignPhotos(photos, {});
+  ASSERT_TRUE(result.Ok());
+  EXPECT_EQ(result.sourceX, TAxisSource::Turn);
+  EXPECT_EQ(result.sourceY, TAxisSource::Still);
+  std::vector<double> placed, offsets;
+  for (size_t i = 0; i < photos.size(); ++i) placed.push_back(series.dx[i] + result.photos[i].exactX);
+  EXPECT_LT(RmsApart(placed, std::vector<double>(placed.size(), 0.0)), 0.3);
+  EXPECT_LT(RmsApart(placed, std::vector<double>(placed.size(), 0.0)), RmsApart(series.dx, std::vector<double>(placed.size(), 0.0)) / 2);
+}
+
+}  // namespace
+}  // namespace kav
