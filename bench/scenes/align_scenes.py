@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ray-traced turntable series for the alignment benchmark (POV-Ray).
 
-    align_scenes.py OUT FRAMES WIDTH HEIGHT [other]
+    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps]
 
 Each scene is one turn of FRAMES photos of a product on a turntable, shot by
 a camera that drifts and shakes by a few pixels: every render is moved by a
@@ -13,7 +13,8 @@ Scenes vary in product, plate, camera height, light and how far the product
 stands off the turntable's centre; they are made for measuring, not for
 tuning on. "other" renders a second set (other products on other plates,
 lights, heights, offsets, shakes and seeds) to check that what holds on the
-first holds elsewhere.
+first holds elsewhere; "sweeps" a third, every product on a bare sweep with
+nothing still beside it, from low and high cameras, on and off the centre.
 """
 import os, random, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
@@ -22,6 +23,7 @@ from products import PRODUCTS, SWEEP, povray
 
 out, frames, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 other = len(sys.argv) > 5 and sys.argv[5] == "other"
+sweeps = len(sys.argv) > 5 and sys.argv[5] == "sweeps"
 MARGIN = 24  # rendered around the frame, so a shifted frame has no edge to show
 
 PLATE = """union {
@@ -44,6 +46,15 @@ if other:
         ("bottle-sweep", "bottle", None, 2.9, -4.5, 0.0, 6.5, 3.0, 13),
         ("mug-dark-plate", "mug", "<0.2,0.22,0.25>", 2.0, 4.0, 0.3, -7.0, 2.5, 14),
         ("box-plate-high", "box", "0.6", 3.2, -2.0, 0.2, 3.0, 3.5, 15),
+    ]
+if sweeps:
+    SCENES = [
+        ("sweep-box-low", "box", None, 1.5, -3.5, 0.25, 5.0, 2.5, 21),
+        ("sweep-box-high", "box", None, 3.4, 4.0, 0.4, -6.0, 3.0, 22),
+        ("sweep-shoe-high", "shoe", None, 3.0, -2.0, 0.3, 7.0, 2.0, 23),
+        ("sweep-shoe-low", "shoe", None, 1.6, 3.0, 0.0, -4.0, 3.0, 24),
+        ("sweep-mug", "mug", None, 2.4, 2.5, 0.2, 6.0, 2.5, 25),
+        ("sweep-bottle", "bottle", None, 2.2, -4.0, 0.35, -5.0, 2.0, 26),
     ]
 
 def scene(product, plate, camera, light, off, angle):

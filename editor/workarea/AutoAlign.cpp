@@ -566,6 +566,8 @@ void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, doub
   }
   if (result.sourceX == TAxisSource::Turn && result.stillErrorX > kConfidentTurn)
     result.doubts.push_back({TAlignResult::TDoubt::Turn, result.stillErrorX, true});
+  if (result.sourceY == TAxisSource::Turn && result.stillErrorY > kConfidentTurn)
+    result.doubts.push_back({TAlignResult::TDoubt::Turn, result.stillErrorY, false});
   if (outliers > 0) result.doubts.push_back({TAlignResult::TDoubt::Outliers, outliers});
   if (unmeasured > 0) result.doubts.push_back({TAlignResult::TDoubt::Unmeasured, unmeasured});
 }
@@ -598,14 +600,14 @@ double CameraJitter(const TStillCamera& camera, bool horizontal) {
   return fit.fitted ? fit.rms : -1;
 }
 
-// Whether the turn tells the camera's side to side better than leaving the
-// photos: its error well under how far the camera it finds moves.
-bool TurnTellsX(const TTurningCamera& turn) {
-  if (!turn.UsableX()) return false;
+// Whether the turn tells the camera along one direction better than leaving
+// the photos: its error well under how far the camera it finds moves.
+bool TurnTells(const TTurningCamera& turn, bool horizontal) {
+  if (!(horizontal ? turn.UsableX() : turn.UsableY())) return false;
   double mean = 0, sum = 0;
-  for (const TCameraShift& c : turn.shifts) mean += c.dx / static_cast<double>(turn.shifts.size());
-  for (const TCameraShift& c : turn.shifts) sum += (c.dx - mean) * (c.dx - mean);
-  return turn.errorX < 0.6 * std::sqrt(sum / static_cast<double>(turn.shifts.size()));
+  for (const TCameraShift& c : turn.shifts) mean += (horizontal ? c.dx : c.dy) / static_cast<double>(turn.shifts.size());
+  for (const TCameraShift& c : turn.shifts) sum += std::pow((horizontal ? c.dx : c.dy) - mean, 2);
+  return (horizontal ? turn.errorX : turn.errorY) < 0.6 * std::sqrt(sum / static_cast<double>(turn.shifts.size()));
 }
 
 bool FromCamera(TAxisSource source) { return source == TAxisSource::Still || source == TAxisSource::Turn; }
@@ -669,8 +671,8 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     camera = MeasureStillCamera(pictures, boxes, cancelled);
     result.sourceX = SourceOf(camera.UsableX(), scatterX, camera.UsableY() ? CameraJitter(camera, false) : -1);
     result.sourceY = SourceOf(camera.UsableY(), scatterY, camera.UsableX() ? CameraJitter(camera, true) : -1);
-    // Nothing still tells x: the object's own turn may.
-    if (!camera.UsableX() && n >= 8) {
+    // Where nothing still tells a direction, the object's own turn may.
+    if ((!camera.UsableX() || !camera.UsableY()) && n >= 8) {
       std::vector<double> heights;
       const bool heightsTold = camera.UsableY() && std::all_of(camera.shifts.begin(), camera.shifts.end(),
                                                                 [](const TCameraShift& c) { return c.foundY; });
@@ -681,10 +683,15 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
         result.failure = TAlignResult::Failure::Cancelled;
         return result;
       }
-      if (TurnTellsX(turn)) {
+      if (!camera.UsableX() && TurnTells(turn, true)) {
         for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundX = true, camera.shifts[i].dx = turn.shifts[i].dx;
         result.sourceX = TAxisSource::Turn;
         camera.errorX = turn.errorX;
+      }
+      if (!camera.UsableY() && TurnTells(turn, false)) {
+        for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundY = true, camera.shifts[i].dy = turn.shifts[i].dy;
+        result.sourceY = TAxisSource::Turn;
+        camera.errorY = turn.errorY;
       }
     }
     // Where the still parts tell one direction, the outline's own line along it,
@@ -692,7 +699,8 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     // far off, it is no measure of the camera the other way either.
     for (const bool horizontal : {true, false}) {
       TAxisSource& other = horizontal ? result.sourceX : result.sourceY;
-      const bool otherTold = horizontal ? camera.UsableY() : camera.UsableX() || result.sourceX == TAxisSource::Turn;
+      const bool otherTold = horizontal ? camera.UsableY() || result.sourceY == TAxisSource::Turn
+                                        : camera.UsableX() || result.sourceX == TAxisSource::Turn;
       if (other != TAxisSource::Object || !otherTold) continue;
       const TTurnFit agree = OrbitBeyondCamera(result.photos, camera, !horizontal);
       if (agree.fitted && agree.rms > kOutlineAgreement) {
@@ -710,7 +718,7 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   const bool withOrbit = options.method == TAlignMethod::Object && options.hold == TAlignHold::Turntable;
   const bool addOrbit = options.method == TAlignMethod::Object && options.hold == TAlignHold::Object;
   const TTurnFit orbitX = FromCamera(result.sourceX) && addOrbit ? OrbitBeyondCamera(result.photos, camera, true) : TTurnFit{};
-  const TTurnFit orbitY = result.sourceY == TAxisSource::Still && addOrbit ? OrbitBeyondCamera(result.photos, camera, false) : TTurnFit{};
+  const TTurnFit orbitY = FromCamera(result.sourceY) && addOrbit ? OrbitBeyondCamera(result.photos, camera, false) : TTurnFit{};
   std::vector<bool> movableX(static_cast<size_t>(n)), movableY(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
@@ -723,7 +731,7 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
       m.holdX = m.x - (withOrbit ? Orbit(result.turnX, i, n) : 0.0) + ExactX(photos, i);
       movableX[static_cast<size_t>(i)] = m.found && result.sourceX != TAxisSource::Left;
     }
-    if (result.sourceY == TAxisSource::Still) {
+    if (FromCamera(result.sourceY)) {
       m.holdY = c.dy + Orbit(orbitY, i, n) + ExactY(photos, i);
       m.y = c.dy;
       movableY[static_cast<size_t>(i)] = m.found && c.foundY;

@@ -109,7 +109,7 @@ double Print(int face, double a, double b) {
 }  // namespace
 
 kav::Bitmap24 RenderTurningBox(int width, int height, double turn, double shiftX, double shiftY, double offCentre,
-                               bool printed, uint32_t seed) {
+                               bool printed, uint32_t seed, bool fold) {
   kav::Bitmap24 b(width, height);
   const double focal = 1.3 * width, distance = 7.0, elevation = 0.17;  // about 10 degrees down
   const double ce = std::cos(elevation), se = std::sin(elevation);
@@ -154,8 +154,8 @@ kav::Bitmap24 RenderTurningBox(int width, int height, double turn, double shiftX
       return 255 * lit * (printed ? Print(face, a, z) : 0.7);
     }
     // The sweep: lighter up the wall, a soft fold where it meets the floor.
-    const double fold = height * 0.62 + shiftY;
-    return 215 - 25 * v / height - 18 / (1 + std::exp(-(v - fold) / 1.2));
+    const double line = height * 0.62 + shiftY;
+    return 215 - 25 * v / height - (fold ? 18 / (1 + std::exp(-(v - line) / 1.2)) : 0.0);
   };
   for (int y = 0; y < height; ++y) {
     uint8_t* row = b.Row(y);

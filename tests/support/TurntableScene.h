@@ -42,8 +42,8 @@ std::vector<TPose> PlantedTurn(int count, double cx, double cy, double orbit, do
 // perspective from a camera a little above, on a bare backdrop whose only
 // still detail is the level fold of a paper sweep behind it. The picture is
 // shifted by (shiftX, shiftY) pixels, as a camera's shake shifts it; without
-// `printed` the box's sides are plain.
+// `printed` the box's sides are plain, without `fold` the sweep has none.
 kav::Bitmap24 RenderTurningBox(int width, int height, double turn, double shiftX, double shiftY, double offCentre,
-                               bool printed, uint32_t seed);
+                               bool printed, uint32_t seed, bool fold = true);
 
 }  // namespace kav::scene

@@ -30,7 +30,7 @@ struct TBoxSeries {
 };
 
 // A turn of 24 photos: the camera drifts 2.5 px across it and shakes by up to 1.2 px.
-TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed) {
+TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed, bool fold = true) {
   TBoxSeries series;
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> shake(-1.2, 1.2);
@@ -40,7 +40,7 @@ TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed) {
     series.dx.push_back(2.5 * t + shake(random));
     series.dy.push_back(-1.0 * t + shake(random));
     series.pictures.push_back(scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * i / kCount, series.dx.back(),
-                                                      series.dy.back(), offCentre, printed, seed * 100 + uint32_t(i)));
+                                                      series.dy.back(), offCentre, printed, seed * 100 + uint32_t(i), fold));
   }
   return series;
 }
@@ -84,20 +84,28 @@ TEST(TurningCamera, PlainSidesTellNothing) {
   EXPECT_FALSE(camera.UsableX());
 }
 
-// Through the whole alignment: x from the turn, y from the sweep's fold, and
-// the turntable's axis held still to well under a pixel.
+// Through the whole alignment: x from the turn, y from the sweep's fold (or,
+// without one, from the turn too), and the turntable's axis held still to
+// well under a pixel.
 TEST(AlignPhotos, ABareSweepIsToldByTheProductsTurn) {
-  const TBoxSeries series = BoxSeries(true, 0.25, 5);
-  std::vector<TAlignPhoto> photos;
-  for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
-  const TAlignResult result = AlignPhotos(photos, {});
-  ASSERT_TRUE(result.Ok());
-  EXPECT_EQ(result.sourceX, TAxisSource::Turn);
-  EXPECT_EQ(result.sourceY, TAxisSource::Still);
-  std::vector<double> placed, offsets;
-  for (size_t i = 0; i < photos.size(); ++i) placed.push_back(series.dx[i] + result.photos[i].exactX);
-  EXPECT_LT(RmsApart(placed, std::vector<double>(placed.size(), 0.0)), 0.3);
-  EXPECT_LT(RmsApart(placed, std::vector<double>(placed.size(), 0.0)), RmsApart(series.dx, std::vector<double>(placed.size(), 0.0)) / 2);
+  for (const bool fold : {true, false}) {
+    SCOPED_TRACE(fold);
+    const TBoxSeries series = BoxSeries(true, 0.25, 5, fold);
+    std::vector<TAlignPhoto> photos;
+    for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
+    const TAlignResult result = AlignPhotos(photos, {});
+    ASSERT_TRUE(result.Ok());
+    EXPECT_EQ(result.sourceX, TAxisSource::Turn);
+    EXPECT_EQ(result.sourceY, fold ? TAxisSource::Still : TAxisSource::Turn);
+    for (const bool horizontal : {true, false}) {
+      const std::vector<double>& planted = horizontal ? series.dx : series.dy;
+      std::vector<double> placed;
+      for (size_t i = 0; i < photos.size(); ++i) placed.push_back(planted[i] + (horizontal ? result.photos[i].exactX : result.photos[i].exactY));
+      const std::vector<double> none(placed.size(), 0.0);
+      EXPECT_LT(RmsApart(placed, none), 0.3) << horizontal;
+      EXPECT_LT(RmsApart(placed, none), RmsApart(planted, none) / 2) << horizontal;
+    }
+  }
 }
 
 }  // namespace

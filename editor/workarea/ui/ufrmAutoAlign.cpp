@@ -302,7 +302,8 @@ QString TfrmAutoAlign::DoubtText() const {
                     .arg(d.amount, 0, 'f', 1);
         break;
       case TAlignResult::TDoubt::Turn:
-        text += QStringLiteral("\n・まわりに動かないものがないため、横は商品そのものの回転だけから測りました（誤差 約 %1 px）。回転で確かめてください。")
+        text += QStringLiteral("\n・まわりに動かないものがないため、%1は商品そのものの回転だけから測りました（誤差 約 %2 px）。回転で確かめてください。")
+                    .arg(d.horizontal ? QStringLiteral("横") : QStringLiteral("縦"))
                     .arg(d.amount, 0, 'f', 2);
         break;
       case TAlignResult::TDoubt::Outliers: text += QStringLiteral("\n・大きく外れた写真があります。"); break;
