@@ -341,8 +341,14 @@ int Turn(const std::vector<fs::path>& folders) {
     const double my = std::accumulate(dy.begin(), dy.end(), 0.0) / dy.size() * s;
     for (size_t i = 0; i < dx.size(); ++i)
       ex.push_back(camera.shifts[i].dx - (dx[i] * s - mx)), ey.push_back(camera.shifts[i].dy - (dy[i] * s - my));
-    std::printf("%-16s error rms x %.3f y %.3f  expected x %.3f y %.3f  usable %d %d  elevation %.1f  points %d  %.0f ms\n",
-                folder.filename().c_str(), Rms(ex), Rms(ey), camera.errorX, camera.errorY, camera.UsableX(),
+    // What no measure of the turn can tell: the planted shake's own once-a-turn share.
+    std::vector<double> planted;
+    for (const double x : dx) planted.push_back(x * s);
+    const std::vector<double> told = WithoutCircling(planted, nullptr);
+    std::vector<double> floor;
+    for (size_t i = 0; i < told.size(); ++i) floor.push_back(told[i] - planted[i]);
+    std::printf("%-16s error rms x %.3f (floor %.3f) y %.3f  expected x %.3f y %.3f  usable %d %d  elevation %.1f  points %d  %.0f ms\n",
+                folder.filename().c_str(), Rms(ex), Rms(floor), Rms(ey), camera.errorX, camera.errorY, camera.UsableX(),
                 camera.UsableY(), camera.elevationDegrees, camera.points, ms);
   });
 }

@@ -31,8 +31,13 @@ constexpr float kThereAndBack = 0.25f;
 // The half width of the window a point is followed by (px).
 constexpr int kWindow = 7;
 
+// Pyramid levels a point is followed through: a side near the camera sweeps
+// some tens of pixels from one photo to the next.
+constexpr int kLevels = 4;
+
 struct TPhotoView {
   cv::Mat grey;
+  std::vector<cv::Mat> pyramid;  // of `grey`, made once for every pair the photo is in
   cv::Mat inside;  // well inside what stands out from the backdrop: a point's whole window is on the object
 };
 
@@ -40,6 +45,7 @@ TPhotoView ViewOf(const Bitmap24& b) {
   TPhotoView view;
   const cv::Mat picture(b.Height(), b.Width(), CV_8UC3, const_cast<uint8_t*>(b.Data()), b.Stride());
   cv::cvtColor(picture, view.grey, cv::COLOR_BGR2GRAY);
+  cv::buildOpticalFlowPyramid(view.grey, view.pyramid, cv::Size(2 * kWindow + 1, 2 * kWindow + 1), kLevels);
   // A window that takes in the still backdrop beside the outline is held back
   // by it, the more so the faster that side turns: such points would tell a
   // turn that is not there.
@@ -72,16 +78,16 @@ std::vector<TTrack> TracksFrom(const std::vector<TPhotoView>& views, int start, 
   const cv::TermCriteria until(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.005);
   const cv::Rect2f inside(2, 2, static_cast<float>(mask.cols - 4), static_cast<float>(mask.rows - 4));
   for (int step = 1; step < std::min(kFollowed, n) && !alive.empty(); ++step) {
-    const cv::Mat& a = views[static_cast<size_t>((start + step - 1) % n)].grey;
+    const std::vector<cv::Mat>& a = views[static_cast<size_t>((start + step - 1) % n)].pyramid;
     const TPhotoView& next = views[static_cast<size_t>((start + step) % n)];
-    const cv::Mat& b = next.grey;
+    const std::vector<cv::Mat>& b = next.pyramid;
     if (next.inside.empty()) break;
     std::vector<cv::Point2f> to, back;
     std::vector<uchar> ok, okBack;
     std::vector<float> error;
     const cv::Size window(2 * kWindow + 1, 2 * kWindow + 1);
-    cv::calcOpticalFlowPyrLK(a, b, from, to, ok, error, window, 4, until);
-    cv::calcOpticalFlowPyrLK(b, a, to, back, okBack, error, window, 4, until);
+    cv::calcOpticalFlowPyrLK(a, b, from, to, ok, error, window, kLevels, until);
+    cv::calcOpticalFlowPyrLK(b, a, to, back, okBack, error, window, kLevels, until);
     std::vector<size_t> still;
     std::vector<cv::Point2f> onward;
     for (size_t j = 0; j < alive.size(); ++j) {
@@ -301,7 +307,7 @@ double Settle(const TFit& fit, TTurnModel& m, int rounds, const std::function<bo
           m = std::move(next);
           cost = c;
           damping = std::max(1e-7, damping / 3);
-          if (gain < 1e-7) round = rounds;
+          if (gain < 1e-5) round = rounds;
           break;
         }
       }
@@ -351,12 +357,13 @@ TTurnModel FitTurnModel(const TFit& fit, cv::Size size, const std::function<bool
     Settle(fit, m, 60, cancelled);
     return m;
   }
+  // Either way a few steps, the better one on to the end.
   TTurnModel best;
   double bestCost = 1e300;
   for (const double way : {1.0, -1.0}) {
     if (turn != 0 && way != turn) continue;
     TTurnModel m = Start(fit, way, size);
-    const double cost = Settle(fit, m, 12, cancelled);
+    const double cost = Settle(fit, m, 6, cancelled);
     if (cost < bestCost) bestCost = cost, best = std::move(m);
   }
   Settle(fit, best, 60, cancelled);
@@ -379,13 +386,21 @@ std::vector<size_t> Consistent(const TFit& fit, const TTurnModel& m) {
   return kept;
 }
 
+double RmsApart(const std::vector<double>& a, const std::vector<double>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+  return a.empty() ? 1e9 : std::sqrt(sum / static_cast<double>(a.size()));
+}
+
+}  // namespace
+
 // A camera on its stand drifts and shakes; it does not circle the table once
 // a turn in step with it. A once-a-turn circling is also the one thing the fit
 // tells weakly (only by the points' rise and fall as they come near, a tenth
 // of their sway from a low camera), so what the fit leaves of one is taken
 // out of the path; the drift across the turn stays. The shake's own share of
 // a once-a-turn term goes with it: `error` is what that leaves per photo.
-std::vector<double> WithoutCircling(std::vector<double> path, double* error = nullptr) {
+std::vector<double> WithoutCircling(std::vector<double> path, double* error) {
   const int n = static_cast<int>(path.size());
   cv::Mat a(n, 4, CV_64F), b(n, 1, CV_64F), x;
   for (int k = 0; k < n; ++k) {
@@ -412,14 +427,6 @@ std::vector<double> WithoutCircling(std::vector<double> path, double* error = nu
     path[static_cast<size_t>(k)] -= x.at<double>(0) * a.at<double>(k, 0) + x.at<double>(1) * a.at<double>(k, 1);
   return path;
 }
-
-double RmsApart(const std::vector<double>& a, const std::vector<double>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
-  return a.empty() ? 1e9 : std::sqrt(sum / static_cast<double>(a.size()));
-}
-
-}  // namespace
 
 bool TTurningCamera::UsableX() const { return errorX <= kUsableError; }
 bool TTurningCamera::UsableY() const { return errorY <= kUsableError; }
@@ -479,8 +486,8 @@ TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures
   model.shiftX = WithoutCircling(model.shiftX, &circlingX);
   if (!fit.heights) model.shiftY = WithoutCircling(model.shiftY, &circlingY);
   for (TTurnModel& m : parts) {
-    m.shiftX = WithoutCircling(m.shiftX);
-    if (!fit.heights) m.shiftY = WithoutCircling(m.shiftY);
+    m.shiftX = WithoutCircling(m.shiftX, nullptr);
+    if (!fit.heights) m.shiftY = WithoutCircling(m.shiftY, nullptr);
   }
   camera.errorX = std::hypot(RmsApart(parts[0].shiftX, parts[1].shiftX) / 2, circlingX);
   camera.errorY = fit.heights ? 1e9 : std::hypot(RmsApart(parts[0].shiftY, parts[1].shiftY) / 2, circlingY);

@@ -33,4 +33,9 @@ struct TTurningCamera {
 TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
                                     const std::vector<double>& heights, const std::function<bool()>& cancelled = {});
 
+// A camera's path (one shift a photo, round the turn) without a once-a-turn
+// circling, its drift across the turn kept; `error` (if given): what the
+// shake's own share of such a circling leaves per photo.
+std::vector<double> WithoutCircling(std::vector<double> path, double* error);
+
 }  // namespace kav
