@@ -211,15 +211,22 @@ void MedianAndSpread(const std::vector<cv::Mat>& laid, cv::Mat& median, cv::Mat&
   const int rows = laid.front().rows, cols = laid.front().cols;
   median.create(rows, cols, CV_32F);
   spread.create(rows, cols, CV_32F);
-  ForEachOnThreads(static_cast<size_t>(rows), 4, [&](size_t yy) {
+  // The median of a pixel's values in place (the upper middle one, as Median
+  // takes it): a copy of the stack for every pixel would cost more than the
+  // ordering itself.
+  const auto middle = [](std::vector<float>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  ForEachOnThreads(static_cast<size_t>(rows), std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8), [&](size_t yy) {
     const int y = static_cast<int>(yy);
     std::vector<float> v(laid.size());
     for (int x = 0; x < cols; ++x) {
       for (size_t k = 0; k < laid.size(); ++k) v[k] = laid[k].at<float>(y, x);
-      const float m = Median(v, 0.0f);
+      const float m = middle(v);
       for (float& e : v) e = std::abs(e - m);
       median.at<float>(y, x) = m;
-      spread.at<float>(y, x) = Median(v, 0.0f);
+      spread.at<float>(y, x) = middle(v);
     }
     return true;
   });
