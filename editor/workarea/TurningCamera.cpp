@@ -290,6 +290,8 @@ bool Step(const TFit& fit, const TTurnModel& m, double spread, double damping, T
   return std::isfinite(next.focal) && std::isfinite(next.elevation);
 }
 
+constexpr double kSettled = 0.002;  // px
+
 // Levenberg–Marquardt from `m`, at most `rounds` steps; the robust spread is
 // taken afresh as the fit settles. Returns the final cost.
 double Settle(const TFit& fit, TTurnModel& m, int rounds, const std::function<bool()>& cancelled) {
@@ -303,11 +305,15 @@ double Settle(const TFit& fit, TTurnModel& m, int rounds, const std::function<bo
         const double c = Cost(fit, next, spread);
         if (c < cost) {
           better = true;
+          // Settled once no photo's shift moves by more than a few thousandths of a pixel.
+          double moved = 0;
+          for (size_t k = 0; k < m.shiftX.size(); ++k)
+            moved = std::max({moved, std::abs(next.shiftX[k] - m.shiftX[k]), std::abs(next.shiftY[k] - m.shiftY[k])});
           const double gain = (cost - c) / cost;
           m = std::move(next);
           cost = c;
           damping = std::max(1e-7, damping / 3);
-          if (gain < 1e-5) round = rounds;
+          if (gain < 1e-5 || moved < kSettled) round = rounds;
           break;
         }
       }
