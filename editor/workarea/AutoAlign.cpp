@@ -163,7 +163,7 @@ std::string AlignDoubtText(const TAlignResult::TDoubt& doubt) {
   return text;
 }
 
-TObjectMeasure MeasureObject(const Bitmap24& bitmap) {
+TObjectMeasure MeasureObject(const Bitmap24& bitmap, Bitmap8* standsOut) {
   TObjectMeasure found;
   if (bitmap.Width() < 16 || bitmap.Height() < 16) return found;
   const cv::Mat picture = View(bitmap);
@@ -173,6 +173,10 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap) {
   const float level = backdrop.Threshold(distance);
 
   cv::Mat mask = distance >= level;
+  if (standsOut) {
+    standsOut->SetSize(mask.cols, mask.rows);
+    mask.copyTo(cv::Mat(mask.rows, mask.cols, CV_8U, standsOut->Data()));
+  }
   const cv::Mat small = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3));
   const cv::Mat large = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
   cv::morphologyEx(mask, mask, cv::MORPH_OPEN, small);
@@ -358,7 +362,8 @@ TVerticalLine ChooseVertical(const std::vector<TObjectMeasure>& objects, std::ve
 }
 
 bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options, const TAlignControl& control,
-                std::vector<TPhotoMeasure>& out, TVerticalLine& vertical, std::vector<TMovingBox>& boxes) {
+                std::vector<TPhotoMeasure>& out, TVerticalLine& vertical, std::vector<TMovingBox>& boxes,
+                std::vector<Bitmap8>& standsOut) {
   const int n = static_cast<int>(photos.size());
   auto cancelled = [&] { return control.cancel && control.cancel->load(); };
   auto told = [&](int done) {
@@ -373,7 +378,7 @@ bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& opt
                      [&](size_t i) {
                        if (cancelled()) return false;
                        const TAlignPhoto& photo = photos[i];
-                       objects[i] = photo.picture ? MeasureObject(*photo.picture) : TObjectMeasure{};
+                       objects[i] = photo.picture ? MeasureObject(*photo.picture, &standsOut[i]) : TObjectMeasure{};
                        std::lock_guard lock(telling);
                        told(++done);
                        return true;
@@ -637,7 +642,8 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   }
   result.photos.resize(static_cast<size_t>(n));
   std::vector<TMovingBox> boxes;
-  if (!MeasureAll(photos, options, control, result.photos, result.vertical, boxes)) {
+  std::vector<Bitmap8> standsOut(static_cast<size_t>(n));  // each photo's object, for the turn
+  if (!MeasureAll(photos, options, control, result.photos, result.vertical, boxes, standsOut)) {
     result.failure = TAlignResult::Failure::Cancelled;
     return result;
   }
@@ -678,7 +684,7 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
                                                                 [](const TCameraShift& c) { return c.foundY; });
       if (heightsTold)
         for (const TCameraShift& c : camera.shifts) heights.push_back(c.dy);
-      const TTurningCamera turn = MeasureTurningCamera(pictures, boxes, heights, cancelled);
+      const TTurningCamera turn = MeasureTurningCamera(pictures, boxes, heights, standsOut, cancelled);
       if (cancelled()) {
         result.failure = TAlignResult::Failure::Cancelled;
         return result;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Bitmap24.h"
+#include "common/Bitmap8.h"
 #include "editor/items/LayerManagement.h"
 
 namespace kav {
@@ -112,7 +113,9 @@ struct TObjectMeasure {
   int left = 0, top = 0, right = 0, bottom = 0;  // the box around its outline, above any plate or shadow
   bool Found() const { return !std::isnan(axisX); }
 };
-TObjectMeasure MeasureObject(const Bitmap24& picture);
+// `standsOut` (if given): where the picture stands out from its backdrop
+// (255), the object with its shadow and plate; empty where no backdrop fits.
+TObjectMeasure MeasureObject(const Bitmap24& picture, Bitmap8* standsOut = nullptr);
 
 // The shift of `next`'s content against `previous`'s, in pixels; false when
 // no clear shift stands out.

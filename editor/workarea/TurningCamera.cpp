@@ -41,7 +41,7 @@ struct TPhotoView {
   cv::Mat inside;  // well inside what stands out from the backdrop: a point's whole window is on the object
 };
 
-TPhotoView ViewOf(const Bitmap24& b) {
+TPhotoView ViewOf(const Bitmap24& b, const Bitmap8* standsOut) {
   TPhotoView view;
   const cv::Mat picture(b.Height(), b.Width(), CV_8UC3, const_cast<uint8_t*>(b.Data()), b.Stride());
   cv::cvtColor(picture, view.grey, cv::COLOR_BGR2GRAY);
@@ -49,10 +49,14 @@ TPhotoView ViewOf(const Bitmap24& b) {
   // A window that takes in the still backdrop beside the outline is held back
   // by it, the more so the faster that side turns: such points would tell a
   // turn that is not there.
-  TBackdropModel backdrop;
-  if (!backdrop.Fit(picture)) return view;
-  const cv::Mat distance = backdrop.DistanceMap(picture);
-  view.inside = distance >= backdrop.Threshold(distance);
+  if (standsOut && standsOut->Width() == b.Width() && standsOut->Height() == b.Height()) {
+    view.inside = cv::Mat(b.Height(), b.Width(), CV_8U, const_cast<uint8_t*>(standsOut->Data())).clone();
+  } else {
+    TBackdropModel backdrop;
+    if (!backdrop.Fit(picture)) return view;
+    const cv::Mat distance = backdrop.DistanceMap(picture);
+    view.inside = distance >= backdrop.Threshold(distance);
+  }
   cv::erode(view.inside, view.inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kWindow + 3, 2 * kWindow + 3)));
   return view;
 }
@@ -438,7 +442,8 @@ bool TTurningCamera::UsableX() const { return errorX <= kUsableError; }
 bool TTurningCamera::UsableY() const { return errorY <= kUsableError; }
 
 TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
-                                    const std::vector<double>& heights, const std::function<bool()>& cancelled) {
+                                    const std::vector<double>& heights, const std::vector<Bitmap8>& standsOut,
+                                    const std::function<bool()>& cancelled) {
   TTurningCamera camera;
   const int n = static_cast<int>(pictures.size());
   camera.shifts.resize(static_cast<size_t>(n));
@@ -456,7 +461,7 @@ TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures
   const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
   std::vector<TPhotoView> views(static_cast<size_t>(n));
   ForEachOnThreads(views.size(), threads, [&](size_t i) {
-    views[i] = ViewOf(*pictures[i]);
+    views[i] = ViewOf(*pictures[i], standsOut.size() == views.size() ? &standsOut[i] : nullptr);
     return !(cancelled && cancelled());
   });
   std::vector<std::vector<TTrack>> from(static_cast<size_t>(n));

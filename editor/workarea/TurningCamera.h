@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/Bitmap24.h"
+#include "common/Bitmap8.h"
 #include "editor/workarea/StillCamera.h"
 
 namespace kav {
@@ -28,10 +29,12 @@ struct TTurningCamera {
 
 // `boxes`: where the object is in any photo (its outline's box), work pixels.
 // `heights`: each photo's vertical shift where the still parts told it (none:
-// the fit finds it too, and x cannot be told). The turn is taken as one turn
-// in equal steps, in the photos' order.
+// the fit finds it too). `standsOut`: where each photo stands out from its
+// backdrop, as the object was measured (none: found here). The turn is taken
+// as one turn in equal steps, in the photos' order.
 TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
-                                    const std::vector<double>& heights, const std::function<bool()>& cancelled = {});
+                                    const std::vector<double>& heights, const std::vector<Bitmap8>& standsOut = {},
+                                    const std::function<bool()>& cancelled = {});
 
 // A camera's path (one shift a photo, round the turn) without a once-a-turn
 // circling, its drift across the turn kept; `error` (if given): what the
