@@ -30,7 +30,8 @@ struct TBoxSeries {
 };
 
 // A turn of 24 photos: the camera drifts 2.5 px across it and shakes by up to 1.2 px.
-TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed, bool fold = true) {
+// `span`: the share of a turn the photos cover.
+TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed, bool fold = true, double span = 1.0) {
   TBoxSeries series;
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> shake(-1.2, 1.2);
@@ -39,7 +40,7 @@ TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed, bool fold = 
     const double t = i / (kCount - 1.0) - 0.5;
     series.dx.push_back(2.5 * t + shake(random));
     series.dy.push_back(-1.0 * t + shake(random));
-    series.pictures.push_back(scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * i / kCount, series.dx.back(),
+    series.pictures.push_back(scene::RenderTurningBox(360, 270, span * 2 * std::numbers::pi * i / kCount, series.dx.back(),
                                                       series.dy.back(), offCentre, printed, seed * 100 + uint32_t(i), fold));
   }
   return series;
@@ -78,10 +79,14 @@ TEST(TurningCamera, TellsTheCamerasShakeOverABareSweep) {
   }
 }
 
-TEST(TurningCamera, PlainSidesTellNothing) {
-  const TBoxSeries series = BoxSeries(false, 0.2, 4);
-  const TTurningCamera camera = MeasureTurningCamera(series.All(), series.Boxes(), series.dy);
-  EXPECT_FALSE(camera.UsableX());
+// Plain sides give nothing to follow; photos of three quarters of a turn are
+// no turn in equal steps, and the fit says it cannot tell.
+TEST(TurningCamera, PlainSidesOrAPartTurnTellNothing) {
+  for (const bool printed : {false, true}) {
+    const TBoxSeries series = BoxSeries(printed, 0.2, 4, true, printed ? 0.75 : 1.0);
+    const TTurningCamera camera = MeasureTurningCamera(series.All(), series.Boxes(), series.dy);
+    EXPECT_FALSE(camera.UsableX()) << printed << " " << camera.errorX;
+  }
 }
 
 // Through the whole alignment: x from the turn, y from the sweep's fold (or,
