@@ -610,9 +610,14 @@ double CameraJitter(const TStillCamera& camera, bool horizontal) {
 bool TurnTells(const TTurningCamera& turn, bool horizontal) {
   if (!(horizontal ? turn.UsableX() : turn.UsableY())) return false;
   double mean = 0, sum = 0;
-  for (const TCameraShift& c : turn.shifts) mean += (horizontal ? c.dx : c.dy) / static_cast<double>(turn.shifts.size());
-  for (const TCameraShift& c : turn.shifts) sum += std::pow((horizontal ? c.dx : c.dy) - mean, 2);
-  return (horizontal ? turn.errorX : turn.errorY) < 0.6 * std::sqrt(sum / static_cast<double>(turn.shifts.size()));
+  int count = 0;
+  for (const TCameraShift& c : turn.shifts)
+    if (c.foundX) mean += horizontal ? c.dx : c.dy, ++count;
+  if (count == 0) return false;
+  mean /= count;
+  for (const TCameraShift& c : turn.shifts)
+    if (c.foundX) sum += std::pow((horizontal ? c.dx : c.dy) - mean, 2);
+  return (horizontal ? turn.errorX : turn.errorY) < 0.6 * std::sqrt(sum / count);
 }
 
 bool FromCamera(TAxisSource source) { return source == TAxisSource::Still || source == TAxisSource::Turn; }
@@ -690,12 +695,12 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
         return result;
       }
       if (!camera.UsableX() && TurnTells(turn, true)) {
-        for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundX = true, camera.shifts[i].dx = turn.shifts[i].dx;
+        for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundX = turn.shifts[i].foundX, camera.shifts[i].dx = turn.shifts[i].dx;
         result.sourceX = TAxisSource::Turn;
         camera.errorX = turn.errorX;
       }
       if (!camera.UsableY() && TurnTells(turn, false)) {
-        for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundY = true, camera.shifts[i].dy = turn.shifts[i].dy;
+        for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundY = turn.shifts[i].foundY, camera.shifts[i].dy = turn.shifts[i].dy;
         result.sourceY = TAxisSource::Turn;
         camera.errorY = turn.errorY;
       }

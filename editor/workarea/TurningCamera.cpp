@@ -25,6 +25,7 @@ constexpr double kUsableError = 0.45;
 // the turn to tell its depth, short enough that it stays in view.
 constexpr int kFollowed = 6;
 constexpr int kCorners = 160;  // points looked for in each photo
+constexpr int kLeastSeen = 6;  // points a photo's shift is told by, at least
 // A point followed to the next photo and back must land this near where it started (px).
 constexpr float kThereAndBack = 0.25f;
 
@@ -396,10 +397,28 @@ std::vector<size_t> Consistent(const TFit& fit, const TTurnModel& m) {
   return kept;
 }
 
-double RmsApart(const std::vector<double>& a, const std::vector<double>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
-  return a.empty() ? 1e9 : std::sqrt(sum / static_cast<double>(a.size()));
+// How many points the fit sees in each photo.
+std::vector<int> SeenIn(const TFit& fit) {
+  std::vector<int> seen(static_cast<size_t>(fit.n), 0);
+  for (const size_t t : fit.taken) {
+    const TTrack& track = (*fit.tracks)[t];
+    for (size_t j = 0; j < track.at.size(); ++j) ++seen[static_cast<size_t>((track.start + static_cast<int>(j)) % fit.n)];
+  }
+  return seen;
+}
+
+// How far apart two paths are over the photos `use` keeps, once each stands
+// about its own mean (where the axis stands is no part of the camera's path).
+double RmsApart(const std::vector<double>& a, const std::vector<double>& b, const std::vector<char>& use) {
+  double mean = 0, sum = 0;
+  int count = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (use[i]) mean += a[i] - b[i], ++count;
+  if (count == 0) return 1e9;
+  mean /= count;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (use[i]) sum += std::pow(a[i] - b[i] - mean, 2);
+  return std::sqrt(sum / count);
 }
 
 }  // namespace
@@ -410,31 +429,37 @@ double RmsApart(const std::vector<double>& a, const std::vector<double>& b) {
 // of their sway from a low camera), so what the fit leaves of one is taken
 // out of the path; the drift across the turn stays. The shake's own share of
 // a once-a-turn term goes with it: `error` is what that leaves per photo.
-std::vector<double> WithoutCircling(std::vector<double> path, double* error) {
+std::vector<double> WithoutCircling(std::vector<double> path, double* error, const std::vector<char>* use) {
   const int n = static_cast<int>(path.size());
-  cv::Mat a(n, 4, CV_64F), b(n, 1, CV_64F), x;
-  for (int k = 0; k < n; ++k) {
+  const auto used = [&](int k) { return !use || (*use)[static_cast<size_t>(k)]; };
+  int m = 0;
+  for (int k = 0; k < n; ++k) m += used(k);
+  if (n < 8 || m < 8) return path;
+  cv::Mat all(n, 4, CV_64F), a(m, 4, CV_64F), b(m, 1, CV_64F), x;
+  for (int k = 0, r = 0; k < n; ++k) {
     const double theta = 2 * std::numbers::pi * k / n;
-    a.at<double>(k, 0) = std::cos(theta), a.at<double>(k, 1) = std::sin(theta);
-    a.at<double>(k, 2) = 1, a.at<double>(k, 3) = static_cast<double>(k) / (n - 1) - 0.5;
-    b.at<double>(k) = path[static_cast<size_t>(k)];
+    double* row = all.ptr<double>(k);
+    row[0] = std::cos(theta), row[1] = std::sin(theta), row[2] = 1, row[3] = static_cast<double>(k) / (n - 1) - 0.5;
+    if (!used(k)) continue;
+    all.row(k).copyTo(a.row(r));
+    b.at<double>(r++) = path[static_cast<size_t>(k)];
   }
-  if (n < 8 || !cv::solve(a, b, x, cv::DECOMP_SVD)) return path;
+  if (!cv::solve(a, b, x, cv::DECOMP_SVD)) return path;
   if (error) {
     // The shake's spread about the drift, and how much of it the circling's
     // two terms take up (the drift leans on them: both rise across the turn).
     const cv::Mat rest = a * x - b;
-    const double shake = std::sqrt(rest.dot(rest) / (n - 4));
+    const double shake = std::sqrt(rest.dot(rest) / std::max(1, m - 4));
     const cv::Mat spread = (a.t() * a).inv(cv::DECOMP_SVD);
     double sum = 0;
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < m; ++k) {
       const double c = a.at<double>(k, 0), s = a.at<double>(k, 1);
       sum += c * c * spread.at<double>(0, 0) + 2 * c * s * spread.at<double>(0, 1) + s * s * spread.at<double>(1, 1);
     }
-    *error = shake * std::sqrt(sum / n);
+    *error = shake * std::sqrt(sum / m);
   }
   for (int k = 0; k < n; ++k)
-    path[static_cast<size_t>(k)] -= x.at<double>(0) * a.at<double>(k, 0) + x.at<double>(1) * a.at<double>(k, 1);
+    path[static_cast<size_t>(k)] -= x.at<double>(0) * all.at<double>(k, 0) + x.at<double>(1) * all.at<double>(k, 1);
   return path;
 }
 
@@ -493,20 +518,35 @@ TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures
   for (const size_t t : fit.taken) halves[tracks[t].start % 2].taken.push_back(t);
   TTurnModel parts[2];
   for (int h = 0; h < 2; ++h) parts[h] = FitTurnModel(halves[h], size, cancelled, model.turn, &model);
-  double circlingX = 0, circlingY = 0;
-  model.shiftX = WithoutCircling(model.shiftX, &circlingX);
-  if (!fit.heights) model.shiftY = WithoutCircling(model.shiftY, &circlingY);
-  for (TTurnModel& m : parts) {
-    m.shiftX = WithoutCircling(m.shiftX, nullptr);
-    if (!fit.heights) m.shiftY = WithoutCircling(m.shiftY, nullptr);
+  // A photo the fit sees few points in has a shift the fit hardly holds: with
+  // one in the whole fit nothing is told; in one half, that half tells nothing
+  // of that photo.
+  const std::vector<int> seen = SeenIn(fit);
+  std::vector<char> told(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) told[static_cast<size_t>(k)] = seen[static_cast<size_t>(k)] >= kLeastSeen;
+  if (std::count(told.begin(), told.end(), 1) < std::max(8, n * 3 / 4)) return camera;
+  for (int h = 0; h < 2; ++h) {
+    const std::vector<int> own = SeenIn(halves[h]);
+    for (int k = 0; k < n; ++k)
+      if (own[static_cast<size_t>(k)] < kLeastSeen) {
+        parts[h].shiftX[static_cast<size_t>(k)] = model.shiftX[static_cast<size_t>(k)];
+        parts[h].shiftY[static_cast<size_t>(k)] = model.shiftY[static_cast<size_t>(k)];
+      }
   }
-  camera.errorX = std::hypot(RmsApart(parts[0].shiftX, parts[1].shiftX) / 2, circlingX);
-  camera.errorY = fit.heights ? 1e9 : std::hypot(RmsApart(parts[0].shiftY, parts[1].shiftY) / 2, circlingY);
+  double circlingX = 0, circlingY = 0;
+  model.shiftX = WithoutCircling(model.shiftX, &circlingX, &told);
+  if (!fit.heights) model.shiftY = WithoutCircling(model.shiftY, &circlingY, &told);
+  for (TTurnModel& m : parts) {
+    m.shiftX = WithoutCircling(m.shiftX, nullptr, &told);
+    if (!fit.heights) m.shiftY = WithoutCircling(m.shiftY, nullptr, &told);
+  }
+  camera.errorX = std::hypot(RmsApart(parts[0].shiftX, parts[1].shiftX, told) / 2, circlingX);
+  camera.errorY = fit.heights ? 1e9 : std::hypot(RmsApart(parts[0].shiftY, parts[1].shiftY, told) / 2, circlingY);
   camera.elevationDegrees = model.elevation * 180 / std::numbers::pi;
   camera.points = static_cast<int>(fit.taken.size());
   for (int k = 0; k < n; ++k) {
     TCameraShift& s = camera.shifts[static_cast<size_t>(k)];
-    s.foundX = s.foundY = true;
+    s.foundX = s.foundY = told[static_cast<size_t>(k)];
     s.dx = model.shiftX[static_cast<size_t>(k)], s.dy = model.shiftY[static_cast<size_t>(k)];
   }
   return camera;

@@ -37,8 +37,9 @@ TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures
                                     const std::function<bool()>& cancelled = {});
 
 // A camera's path (one shift a photo, round the turn) without a once-a-turn
-// circling, its drift across the turn kept; `error` (if given): what the
-// shake's own share of such a circling leaves per photo.
-std::vector<double> WithoutCircling(std::vector<double> path, double* error);
+// circling, its drift across the turn kept, fitted to the photos `use` keeps
+// (all when none); `error` (if given): what the shake's own share of such a
+// circling leaves per photo.
+std::vector<double> WithoutCircling(std::vector<double> path, double* error, const std::vector<char>* use = nullptr);
 
 }  // namespace kav

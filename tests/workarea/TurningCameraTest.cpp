@@ -79,6 +79,20 @@ TEST(TurningCamera, TellsTheCamerasShakeOverABareSweep) {
   }
 }
 
+// A photo with nothing to follow on the product (here its print gone) is not
+// told; the others are, as before.
+TEST(TurningCamera, APhotoWithNothingToFollowIsNotTold) {
+  TBoxSeries series = BoxSeries(true, 0.2, 6);
+  series.pictures[5] = scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * 5 / 24, series.dx[5], series.dy[5], 0.2, false, 7);
+  const TTurningCamera camera = MeasureTurningCamera(series.All(), series.Boxes(), series.dy);
+  ASSERT_TRUE(camera.UsableX()) << camera.errorX;
+  EXPECT_FALSE(camera.shifts[5].foundX);
+  std::vector<double> found, planted;
+  for (size_t i = 0; i < camera.shifts.size(); ++i)
+    if (i != 5) found.push_back(camera.shifts[i].dx), planted.push_back(series.dx[i]);
+  EXPECT_LT(RmsApart(found, planted), 0.45);
+}
+
 // Plain sides give nothing to follow; photos of three quarters of a turn are
 // no turn in equal steps, and the fit says it cannot tell.
 TEST(TurningCamera, PlainSidesOrAPartTurnTellNothing) {
