@@ -694,12 +694,14 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
         result.failure = TAlignResult::Failure::Cancelled;
         return result;
       }
-      if (!camera.UsableX() && TurnTells(turn, true)) {
+      // (the reference photo among those it tells: the others are brought onto it)
+      const bool toldReference = turn.shifts[static_cast<size_t>(reference)].foundX;
+      if (!camera.UsableX() && toldReference && TurnTells(turn, true)) {
         for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundX = turn.shifts[i].foundX, camera.shifts[i].dx = turn.shifts[i].dx;
         result.sourceX = TAxisSource::Turn;
         camera.errorX = turn.errorX;
       }
-      if (!camera.UsableY() && TurnTells(turn, false)) {
+      if (!camera.UsableY() && toldReference && TurnTells(turn, false)) {
         for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundY = turn.shifts[i].foundY, camera.shifts[i].dy = turn.shifts[i].dy;
         result.sourceY = TAxisSource::Turn;
         camera.errorY = turn.errorY;
