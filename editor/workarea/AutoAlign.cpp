@@ -612,12 +612,40 @@ bool TurnTells(const TTurningCamera& turn, bool horizontal) {
   double mean = 0, sum = 0;
   int count = 0;
   for (const TCameraShift& c : turn.shifts)
-    if (c.foundX) mean += horizontal ? c.dx : c.dy, ++count;
+    if (horizontal ? c.foundX : c.foundY) mean += horizontal ? c.dx : c.dy, ++count;
   if (count == 0) return false;
   mean /= count;
   for (const TCameraShift& c : turn.shifts)
-    if (c.foundX) sum += std::pow((horizontal ? c.dx : c.dy) - mean, 2);
+    if (horizontal ? c.foundX : c.foundY) sum += std::pow((horizontal ? c.dx : c.dy) - mean, 2);
   return (horizontal ? turn.errorX : turn.errorY) < 0.6 * std::sqrt(sum / count);
+}
+
+// Where nothing still tells a direction, the object's own turn may: there its
+// camera takes the still parts' place, when it tells the reference photo (the
+// others are brought onto it). False when cancelled.
+bool TakeFromTheTurn(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
+                     const std::vector<Bitmap8>& standsOut, int reference, const std::function<bool()>& cancelled,
+                     TStillCamera& camera, TAlignResult& result) {
+  std::vector<double> heights;
+  if (camera.UsableY() && std::all_of(camera.shifts.begin(), camera.shifts.end(), [](const TCameraShift& c) { return c.foundY; }))
+    for (const TCameraShift& c : camera.shifts) heights.push_back(c.dy);
+  const TTurningCamera turn = MeasureTurningCamera(pictures, boxes, heights, standsOut, cancelled);
+  if (cancelled()) return false;
+  if (!turn.shifts[static_cast<size_t>(reference)].foundX) return true;
+  for (const bool horizontal : {true, false}) {
+    if ((horizontal ? camera.UsableX() : camera.UsableY()) || !TurnTells(turn, horizontal)) continue;
+    for (size_t i = 0; i < camera.shifts.size(); ++i) {
+      TCameraShift& to = camera.shifts[i];
+      const TCameraShift& from = turn.shifts[i];
+      if (horizontal)
+        to.foundX = from.foundX, to.dx = from.dx;
+      else
+        to.foundY = from.foundY, to.dy = from.dy;
+    }
+    (horizontal ? result.sourceX : result.sourceY) = TAxisSource::Turn;
+    (horizontal ? camera.errorX : camera.errorY) = horizontal ? turn.errorX : turn.errorY;
+  }
+  return true;
 }
 
 bool FromCamera(TAxisSource source) { return source == TAxisSource::Still || source == TAxisSource::Turn; }
@@ -682,30 +710,10 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     camera = MeasureStillCamera(pictures, boxes, cancelled);
     result.sourceX = SourceOf(camera.UsableX(), scatterX, camera.UsableY() ? CameraJitter(camera, false) : -1);
     result.sourceY = SourceOf(camera.UsableY(), scatterY, camera.UsableX() ? CameraJitter(camera, true) : -1);
-    // Where nothing still tells a direction, the object's own turn may.
-    if ((!camera.UsableX() || !camera.UsableY()) && n >= 8) {
-      std::vector<double> heights;
-      const bool heightsTold = camera.UsableY() && std::all_of(camera.shifts.begin(), camera.shifts.end(),
-                                                                [](const TCameraShift& c) { return c.foundY; });
-      if (heightsTold)
-        for (const TCameraShift& c : camera.shifts) heights.push_back(c.dy);
-      const TTurningCamera turn = MeasureTurningCamera(pictures, boxes, heights, standsOut, cancelled);
-      if (cancelled()) {
-        result.failure = TAlignResult::Failure::Cancelled;
-        return result;
-      }
-      // (the reference photo among those it tells: the others are brought onto it)
-      const bool toldReference = turn.shifts[static_cast<size_t>(reference)].foundX;
-      if (!camera.UsableX() && toldReference && TurnTells(turn, true)) {
-        for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundX = turn.shifts[i].foundX, camera.shifts[i].dx = turn.shifts[i].dx;
-        result.sourceX = TAxisSource::Turn;
-        camera.errorX = turn.errorX;
-      }
-      if (!camera.UsableY() && toldReference && TurnTells(turn, false)) {
-        for (size_t i = 0; i < camera.shifts.size(); ++i) camera.shifts[i].foundY = turn.shifts[i].foundY, camera.shifts[i].dy = turn.shifts[i].dy;
-        result.sourceY = TAxisSource::Turn;
-        camera.errorY = turn.errorY;
-      }
+    if ((!camera.UsableX() || !camera.UsableY()) && n >= 8 &&
+        !TakeFromTheTurn(pictures, boxes, standsOut, reference, cancelled, camera, result)) {
+      result.failure = TAlignResult::Failure::Cancelled;
+      return result;
     }
     // Where the still parts tell one direction, the outline's own line along it,
     // less the camera and its orbit, shows how well the outline measures at all:

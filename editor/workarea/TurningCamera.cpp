@@ -50,15 +50,16 @@ TPhotoView ViewOf(const Bitmap24& b, const Bitmap8* standsOut) {
   // A window that takes in the still backdrop beside the outline is held back
   // by it, the more so the faster that side turns: such points would tell a
   // turn that is not there.
+  cv::Mat object;
   if (standsOut && standsOut->Width() == b.Width() && standsOut->Height() == b.Height()) {
-    view.inside = cv::Mat(b.Height(), b.Width(), CV_8U, const_cast<uint8_t*>(standsOut->Data())).clone();
+    object = cv::Mat(b.Height(), b.Width(), CV_8U, const_cast<uint8_t*>(standsOut->Data()));
   } else {
     TBackdropModel backdrop;
     if (!backdrop.Fit(picture)) return view;
     const cv::Mat distance = backdrop.DistanceMap(picture);
-    view.inside = distance >= backdrop.Threshold(distance);
+    object = distance >= backdrop.Threshold(distance);
   }
-  cv::erode(view.inside, view.inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kWindow + 3, 2 * kWindow + 3)));
+  cv::erode(object, view.inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kWindow + 3, 2 * kWindow + 3)));
   return view;
 }
 
