@@ -131,13 +131,20 @@ TEST(FrameCache, BoundedLeastRecentlyUsedFirstAndRemovedWithTheCache) {
   EXPECT_FALSE(fs::exists(folder));
 }
 
-// A second export with the same settings takes every frame from the cache:
-// here it succeeds although the photos can no longer be decoded (same size and time).
-TEST(FrameCache, ASecondExportOnlyWritesTheDataFile) {
+// A project of photos saved in a folder of its own, drawn as the window draws it.
+class TPhotoProject : public ::testing::Test {
+ protected:
+  TPhotoProject() { project.Layers().SetDrawTarget(&work); }
   test::TempDir dir;
   TProject project;
   Bitmap24 work;
-  project.Layers().SetDrawTarget(&work);
+};
+class FrameCacheExport : public TPhotoProject {};
+class BackdropExport : public TPhotoProject {};
+
+// A second export with the same settings takes every frame from the cache:
+// here it succeeds although the photos can no longer be decoded (same size and time).
+TEST_F(FrameCacheExport, ASecondExportOnlyWritesTheDataFile) {
   AddPhotos(project, dir.path(), {{"a.jpg", test::PatternBitmap(400, 300)}, {"b.jpg", test::PatternBitmap(400, 300)}});
   TFrameCache cache;
   auto exportTo = [&](const fs::path& target, TFrameCache* frames) {
@@ -161,11 +168,7 @@ TEST(FrameCache, ASecondExportOnlyWritesTheDataFile) {
 // A keyed backdrop is kept with the frames: a second export of the same
 // setting keys nothing again and writes the same bytes; another setting keys
 // anew; a transparent key keeps its alpha too.
-TEST(FrameCache, KeyedFramesAreKeptForTheSameBackdrop) {
-  test::TempDir dir;
-  TProject project;
-  Bitmap24 work;
-  project.Layers().SetDrawTarget(&work);
+TEST_F(FrameCacheExport, KeyedFramesAreKeptForTheSameBackdrop) {
   // A product on a plain backdrop, a little further right in the second photo.
   AddPhotos(project, dir.path(), {{"a.jpg", ProductShot(400, 300, 0)}, {"b.jpg", ProductShot(400, 300, 20)}});
   TFrameCache cache;
@@ -195,11 +198,7 @@ TEST(FrameCache, KeyedFramesAreKeptForTheSameBackdrop) {
 // A keyed export leaves the imaging library's threads as they are while it
 // runs: changing them under another thread's parallel loop (the window's view,
 // a second export) brings the library down.
-TEST(BackdropExport, LeavesTheLibrarysThreadsAlone) {
-  test::TempDir dir;
-  TProject project;
-  Bitmap24 work;
-  project.Layers().SetDrawTarget(&work);
+TEST_F(BackdropExport, LeavesTheLibrarysThreadsAlone) {
   std::vector<std::pair<const char*, Bitmap24>> shots;
   static const char* names[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
   for (int i = 0; i < 6; ++i) shots.emplace_back(names[i], ProductShot(640, 480, 10 * i));
