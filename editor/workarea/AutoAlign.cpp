@@ -584,13 +584,24 @@ void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, doub
 // Where the other direction was told by the still parts, the camera's own
 // jitter there (`jitter`, ≥ 0) says how much of the outline's scatter is the
 // camera's: the rest is the outline's own, and taking out the jitter with it
-// only helps while that rest is the smaller.
+// only helps while that rest is the smaller. That scatter is of every photo
+// the outline would move (`moved`), those far off the turn too: they are
+// moved by the same measure.
 constexpr double kOutlineScatter = 1.0;
 constexpr double kOutlineAgreement = 0.5;
-TAxisSource SourceOf(bool still, double scatter, double jitter = -1) {
+TAxisSource SourceOf(bool still, double scatter, double moved, double jitter) {
   if (still) return TAxisSource::Still;
-  if (jitter >= 0) return scatter * scatter > 2 * jitter * jitter ? TAxisSource::Left : TAxisSource::Object;
+  if (jitter >= 0) return moved * moved > 2 * jitter * jitter ? TAxisSource::Left : TAxisSource::Object;
   return scatter > kOutlineScatter ? TAxisSource::Left : TAxisSource::Object;
+}
+
+// The outline's scatter about the turn along one direction, over every photo it was measured in.
+double ScatterOfAll(const TAlignResult& result, bool horizontal) {
+  double sum = 0;
+  int count = 0;
+  for (const TPhotoMeasure& m : result.photos)
+    if (horizontal ? m.found : m.foundY) sum += std::pow(horizontal ? m.residualX : m.residualY, 2), ++count;
+  return count > 0 ? std::sqrt(sum / count) : 0.0;
 }
 
 // The camera's jitter along one direction: its path's scatter about a drift and a turn.
@@ -708,8 +719,8 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     for (const TAlignPhoto& p : photos) pictures.push_back(p.picture);
     const auto cancelled = [&] { return control.cancel && control.cancel->load(); };
     camera = MeasureStillCamera(pictures, boxes, cancelled);
-    result.sourceX = SourceOf(camera.UsableX(), scatterX, camera.UsableY() ? CameraJitter(camera, false) : -1);
-    result.sourceY = SourceOf(camera.UsableY(), scatterY, camera.UsableX() ? CameraJitter(camera, true) : -1);
+    result.sourceX = SourceOf(camera.UsableX(), scatterX, ScatterOfAll(result, true), camera.UsableY() ? CameraJitter(camera, false) : -1);
+    result.sourceY = SourceOf(camera.UsableY(), scatterY, ScatterOfAll(result, false), camera.UsableX() ? CameraJitter(camera, true) : -1);
     if ((!camera.UsableX() || !camera.UsableY()) && n >= 8 &&
         !TakeFromTheTurn(pictures, boxes, standsOut, reference, cancelled, camera, result)) {
       result.failure = TAlignResult::Failure::Cancelled;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <random>
+#include <string>
 
 #include "support/TurntableScene.h"
 #include "editor/workarea/AutoAlign.h"
@@ -143,16 +145,23 @@ TEST(AlignPhotos, TheStillPartsTellTheCamera) {
 // A plate wider than the frame tells the camera's height but not its side to
 // side; an outline whose middle strays far more than the camera's own jitter
 // (seen in its height) explains is no measure of the camera: x is left as it
-// was, y follows the plate, and the result says why.
-TEST(AlignPhotos, AnOutlineThatStraysMoreThanTheCameraIsNotTrusted) {
+// was, y follows the plate, and the result says why. Photos far off the turn
+// count against it too: the outline would move them by the same measure.
+struct TStrayCase {
+  const char* what;
+  double (*stray)(size_t photo, std::mt19937& random);  // how far the outline's middle is off its axis
+};
+void PrintTo(const TStrayCase& c, std::ostream* os) { *os << c.what; }
+class OutlineStrayTest : public ::testing::TestWithParam<TStrayCase> {};
+
+TEST_P(OutlineStrayTest, AnOutlineThatStraysMoreThanTheCameraIsNotTrusted) {
   const TScene s{.width = 640, .height = 480, .plate = true, .grain = 2.0, .plateWide = 9.0};
   TSeries series;
   series.poses = scene::PlantedTurn(24, 320, 370, 6.0, 4.0, 1.0, 13);
   std::mt19937 random(5);
-  std::normal_distribution<double> stray(0.0, 4.0);
   for (size_t i = 0; i < series.poses.size(); ++i) {
     TPose pose = series.poses[i];
-    pose.axisX += stray(random);  // the outline's middle, all over the place
+    pose.axisX += GetParam().stray(i, random);
     series.pictures.push_back(scene::Render(s, pose, 800u + uint32_t(i)));
   }
   const TAlignResult result = AlignPhotos(series.Photos(), {});
@@ -168,6 +177,14 @@ TEST(AlignPhotos, AnOutlineThatStraysMoreThanTheCameraIsNotTrusted) {
     EXPECT_NEAR(series.poses[i].plateY + result.photos[i].exactY, series.poses[0].plateY, 0.2) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AlignPhotos, OutlineStrayTest,
+    ::testing::Values(TStrayCase{"AllOverThePlace",
+                                 [](size_t, std::mt19937& random) { return std::normal_distribution<double>(0.0, 4.0)(random); }},
+                      TStrayCase{"TwoPhotosFarOffTheTurn",  // a hand in the frame, a label's edge taken for the outline
+                                 [](size_t i, std::mt19937&) { return i == 5 ? 6.0 : i == 17 ? -5.0 : 0.0; }}),
+    [](const ::testing::TestParamInfo<TStrayCase>& info) { return std::string(info.param.what); });
 
 // Measured on the photos as imported: uneven offsets to start from give the
 // same offsets, and a second run on the first one's changes nothing.
