@@ -283,9 +283,10 @@ int Series(const std::vector<fs::path>& folders) {
 using TPlanted = std::vector<double>;
 using TPictures = std::vector<const Bitmap24*>;
 using TBoxes = std::vector<TMovingBox>;
+using TStandsOut = std::vector<Bitmap8>;
 int ForEachSeries(const std::vector<fs::path>& folders,
                   const std::function<void(const fs::path&, double, const TPlanted&, const TPlanted&, const TPictures&,
-                                           const TBoxes&)>& measure) {
+                                           const TBoxes&, const TStandsOut&)>& measure) {
   for (const fs::path& folder : folders) {
     TPlanted dx, dy;
     TProject project;
@@ -294,12 +295,13 @@ int ForEachSeries(const std::vector<fs::path>& folders,
     const TAlignSeries series = TAlignSeries::Of(project.Layers());
     TPictures pictures;
     TBoxes boxes;
-    for (const TAlignPhoto& p : series.photos) {
-      pictures.push_back(p.picture);
-      const TObjectMeasure m = MeasureObject(*p.picture);
+    TStandsOut standsOut(series.photos.size());  // as the alignment gives them to the turn
+    for (size_t i = 0; i < series.photos.size(); ++i) {
+      pictures.push_back(series.photos[i].picture);
+      const TObjectMeasure m = MeasureObject(*series.photos[i].picture, &standsOut[i]);
       if (m.Found()) boxes.push_back({m.left, m.top, m.right, m.bottom});
     }
-    measure(folder, project.Layers().GetWorkScale(), dx, dy, pictures, boxes);
+    measure(folder, project.Layers().GetWorkScale(), dx, dy, pictures, boxes, standsOut);
   }
   return 0;
 }
@@ -307,7 +309,7 @@ int ForEachSeries(const std::vector<fs::path>& folders,
 // The camera from the still parts alone, against the planted shifts.
 int Still(const std::vector<fs::path>& folders) {
   return ForEachSeries(folders, [](const fs::path& folder, double s, const TPlanted& dx, const TPlanted& dy,
-                                   const TPictures& pictures, const TBoxes& boxes) {
+                                   const TPictures& pictures, const TBoxes& boxes, const TStandsOut&) {
     const auto start = std::chrono::steady_clock::now();
     const TStillCamera camera = MeasureStillCamera(pictures, boxes);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -328,13 +330,13 @@ int Still(const std::vector<fs::path>& folders) {
 // The camera from the object's turn alone, against the planted shifts.
 int Turn(const std::vector<fs::path>& folders) {
   return ForEachSeries(folders, [](const fs::path& folder, double s, const TPlanted& dx, const TPlanted& dy,
-                                   const TPictures& pictures, const TBoxes& boxes) {
+                                   const TPictures& pictures, const TBoxes& boxes, const TStandsOut& standsOut) {
     const auto start = std::chrono::steady_clock::now();
     const TStillCamera still = MeasureStillCamera(pictures, boxes);
     std::vector<double> heights;
     for (const TCameraShift& c : still.shifts) heights.push_back(c.dy);
     if (!still.UsableY()) heights.clear();
-    const TTurningCamera camera = MeasureTurningCamera(pictures, boxes, heights);
+    const TTurningCamera camera = MeasureTurningCamera(pictures, boxes, heights, standsOut);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::vector<double> ex, ey;
     const double mx = std::accumulate(dx.begin(), dx.end(), 0.0) / dx.size() * s;
