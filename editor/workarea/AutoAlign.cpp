@@ -169,10 +169,16 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap, Bitmap8* standsOut) {
   const cv::Mat picture = View(bitmap);
   TBackdropModel backdrop;
   if (!backdrop.Fit(picture)) return found;
-  const cv::Mat distance = backdrop.DistanceMap(picture);
-  const float level = backdrop.Threshold(distance);
-
+  cv::Mat distance = backdrop.DistanceMap(picture);
+  float level = backdrop.Threshold(distance);
   cv::Mat mask = distance >= level;
+  // Twice over: the surface again from everything around what stood out, then
+  // around what stands out from that.
+  for (int round = 0; round < 1 && backdrop.FitAround(picture, mask); ++round) {
+    distance = backdrop.DistanceMap(picture);
+    level = backdrop.Threshold(distance);
+    mask = distance >= level;
+  }
   if (standsOut) {
     standsOut->SetSize(mask.cols, mask.rows);
     mask.copyTo(cv::Mat(mask.rows, mask.cols, CV_8U, standsOut->Data()));
@@ -222,7 +228,7 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap, Bitmap8* standsOut) {
 
   // The axis: the middle of the object's outline, row by row, away from its
   // rounded top and bottom.
-  std::vector<double> middles;
+  std::vector<double> middles, widths;
   const int margin = std::max(1, objectRows / 12);
   for (int r = margin; r < objectRows - margin; ++r) {
     const TRowSpan& span = spans[static_cast<size_t>(r)];
@@ -232,9 +238,11 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap, Bitmap8* standsOut) {
     const double left = Crossing(at, span.left, -1, w, level), right = Crossing(at, span.right, +1, w, level);
     if (std::isnan(left) || std::isnan(right)) continue;
     middles.push_back((left + right) / 2);
+    widths.push_back(right - left);
   }
   if (middles.size() < 3) return found;
   const double axisX = TrimmedMean(middles);
+  found.width = TrimmedMean(widths);
 
   // The top line: the upper outline over the middle half of the object.
   const TRowSpan& first = spans[static_cast<size_t>(margin)];
@@ -361,24 +369,31 @@ TVerticalLine ChooseVertical(const std::vector<TObjectMeasure>& objects, std::ve
   return line;
 }
 
+// What the outline measure leaves beside the positions, photo by photo.
+struct TOutlines {
+  std::vector<TMovingBox> boxes;   // of the photos the object was found in
+  std::vector<Bitmap8> standsOut;  // each photo's object, for the turn
+  std::vector<double> sizes;       // its height from its top line to its base line; NaN where either is not seen
+  std::vector<double> widths;      // its outline's; NaN where it is not found
+};
+
 bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options, const TAlignControl& control,
-                std::vector<TPhotoMeasure>& out, TVerticalLine& vertical, std::vector<TMovingBox>& boxes,
-                std::vector<Bitmap8>& standsOut) {
+                std::vector<TPhotoMeasure>& out, TVerticalLine& vertical, TOutlines& outlines) {
   const int n = static_cast<int>(photos.size());
   auto cancelled = [&] { return control.cancel && control.cancel->load(); };
   auto told = [&](int done) {
     if (control.progress) control.progress(done, n);
   };
   if (options.method == TAlignMethod::Object) {
-    // Each photo on its own, on as many threads as the machine has (up to four).
+    // Each photo on its own, on as many threads as the machine has (up to eight).
     std::vector<TObjectMeasure> objects(static_cast<size_t>(n));
     std::atomic<int> done{0};
     std::mutex telling;
-    ForEachOnThreads(static_cast<size_t>(n), std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4),
+    ForEachOnThreads(static_cast<size_t>(n), std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8),
                      [&](size_t i) {
                        if (cancelled()) return false;
                        const TAlignPhoto& photo = photos[i];
-                       objects[i] = photo.picture ? MeasureObject(*photo.picture, &standsOut[i]) : TObjectMeasure{};
+                       objects[i] = photo.picture ? MeasureObject(*photo.picture, &outlines.standsOut[i]) : TObjectMeasure{};
                        std::lock_guard lock(telling);
                        told(++done);
                        return true;
@@ -389,7 +404,9 @@ bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& opt
       const TObjectMeasure& o = objects[static_cast<size_t>(i)];
       m.found = o.Found();
       m.x = o.axisX;
-      if (m.found) boxes.push_back({o.left, o.top, o.right, o.bottom});
+      if (m.found) outlines.boxes.push_back({o.left, o.top, o.right, o.bottom});
+      outlines.sizes.push_back(m.found ? o.baseY - o.topY : std::nan(""));
+      outlines.widths.push_back(m.found ? o.width : std::nan(""));
     }
     vertical = ChooseVertical(objects, out);
     return true;
@@ -465,6 +482,60 @@ void MarkOutliers(TAlignResult& result, const std::vector<bool>& found) {
     }
   }
   FitBoth(result, use);  // the turn without the outliers; residuals for every photo
+}
+
+// Nearer the camera a thing looks larger and farther from the picture's
+// centre: an object off the turntable's centre comes near and goes away once a
+// turn, so its position is its orbit times its size, and that product has a
+// twice-a-turn term that neither the orbit nor the camera puts there (orbit ×
+// size change / 2: 0.9 px for an orbit of 39 px and a size 5 % larger and
+// smaller). The object's height tells how much nearer, where its top and base
+// lines hold steadily and change as coming nearer does: a quarter turn from
+// the orbit (along the line of sight), not in step with it. Taken out of the
+// positions; true when it was.
+bool TakeOutNearAndFar(TAlignResult& result, const std::vector<double>& sizes) {
+  const int n = static_cast<int>(result.photos.size());
+  if (static_cast<int>(sizes.size()) != n || !result.turnX.fitted) return false;
+  std::vector<bool> use(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const TPhotoMeasure& m = result.photos[static_cast<size_t>(i)];
+    use[static_cast<size_t>(i)] = m.found && !m.outlier && std::isfinite(sizes[static_cast<size_t>(i)]);
+  }
+  const TTurnFit size = FitTurn(sizes, use);
+  const double orbit = result.turnX.Amplitude();
+  if (!size.fitted || size.centre <= 0 || orbit <= 0) return false;
+  const int m = static_cast<int>(std::count(use.begin(), use.end(), true));
+  // The size's once-a-turn change, as a share of it, in step with the orbit and a quarter turn from it.
+  const double p = size.cosTerm / size.centre, q = size.sinTerm / size.centre;
+  const double c = result.turnX.cosTerm / orbit, s = result.turnX.sinTerm / orbit;
+  const double along = p * c + q * s, across = q * c - p * s;
+  // What the size's own scatter leaves in either share, and what that makes of
+  // the term; in step with the orbit, no more than that or a small part of the
+  // change (a size that changes with the object's shape is in step with nothing).
+  const double spread = size.rms / size.centre * std::sqrt(2.0 / m);
+  if (std::abs(along) > std::max(3 * spread, 0.25 * std::abs(across)) || orbit * spread / 2 > 0.1) return false;
+  for (int i = 0; i < n; ++i) {
+    const double theta = 2 * std::numbers::pi * i / n;
+    const double nearer = across * (c * std::sin(theta) - s * std::cos(theta));
+    TPhotoMeasure& photo = result.photos[static_cast<size_t>(i)];
+    photo.x -= (result.turnX.cosTerm * std::cos(theta) + result.turnX.sinTerm * std::sin(theta)) * nearer;
+    if (result.turnY.fitted)
+      photo.y -= (result.turnY.cosTerm * std::cos(theta) + result.turnY.sinTerm * std::sin(theta)) * nearer;
+  }
+  return true;
+}
+
+// Whether the outline is round: as wide all round the turn, but for coming
+// nearer and going away (a pixel, the span's whole pixels and grain). A round
+// outline has no shape for its middle to wander with: what that middle does
+// twice a turn and more is the camera's.
+bool Round(const TAlignResult& result, const std::vector<double>& widths) {
+  if (widths.size() != result.photos.size()) return false;
+  std::vector<bool> use(widths.size());
+  for (size_t i = 0; i < widths.size(); ++i)
+    use[i] = result.photos[i].found && !result.photos[i].outlier && std::isfinite(widths[i]);
+  const TTurnFit fit = FitTurn(widths, use);
+  return fit.fitted && fit.rms <= 1.0;
 }
 
 // The middle of an outline is the axis only for a round object. A box or a
@@ -685,9 +756,9 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     return result;
   }
   result.photos.resize(static_cast<size_t>(n));
-  std::vector<TMovingBox> boxes;
-  std::vector<Bitmap8> standsOut(static_cast<size_t>(n));  // each photo's object, for the turn
-  if (!MeasureAll(photos, options, control, result.photos, result.vertical, boxes, standsOut)) {
+  TOutlines outlines;
+  outlines.standsOut.resize(static_cast<size_t>(n));
+  if (!MeasureAll(photos, options, control, result.photos, result.vertical, outlines)) {
     result.failure = TAlignResult::Failure::Cancelled;
     return result;
   }
@@ -708,7 +779,9 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     return result;
   }
   MarkOutliers(result, found);
-  const TShape shape = options.method == TAlignMethod::Object ? RemoveShapeWobble(result) : TShape{};
+  const bool byOutline = options.method == TAlignMethod::Object;
+  if (byOutline && TakeOutNearAndFar(result, outlines.sizes)) MarkOutliers(result, found);
+  const TShape shape = byOutline && !Round(result, outlines.widths) ? RemoveShapeWobble(result) : TShape{};
   if (shape.x > 0 || shape.y > 0) MarkOutliers(result, found);
   const double scatterX = result.turnX.fitted ? result.turnX.rms : 0, scatterY = result.turnY.fitted ? result.turnY.rms : 0;
   // The camera from what does not turn, where the object was looked for.
@@ -718,11 +791,11 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
     std::vector<const Bitmap24*> pictures;
     for (const TAlignPhoto& p : photos) pictures.push_back(p.picture);
     const auto cancelled = [&] { return control.cancel && control.cancel->load(); };
-    camera = MeasureStillCamera(pictures, boxes, cancelled);
+    camera = MeasureStillCamera(pictures, outlines.boxes, cancelled);
     result.sourceX = SourceOf(camera.UsableX(), scatterX, ScatterOfAll(result, true), camera.UsableY() ? CameraJitter(camera, false) : -1);
     result.sourceY = SourceOf(camera.UsableY(), scatterY, ScatterOfAll(result, false), camera.UsableX() ? CameraJitter(camera, true) : -1);
     if ((!camera.UsableX() || !camera.UsableY()) && n >= 8 &&
-        !TakeFromTheTurn(pictures, boxes, standsOut, reference, cancelled, camera, result)) {
+        !TakeFromTheTurn(pictures, outlines.boxes, outlines.standsOut, reference, cancelled, camera, result)) {
       result.failure = TAlignResult::Failure::Cancelled;
       return result;
     }

@@ -110,6 +110,7 @@ struct TAlignControl {
 // stands out from the backdrop.
 struct TObjectMeasure {
   double axisX = std::nan(""), baseY = std::nan(""), topY = std::nan("");
+  double width = std::nan("");  // of its outline, over the rows its axis is measured on
   int left = 0, top = 0, right = 0, bottom = 0;  // the box around its outline, above any plate or shadow
   bool Found() const { return !std::isnan(axisX); }
 };

@@ -68,6 +68,26 @@ bool TBackdropModel::Fit(const cv::Mat& picture, bool bottomToo) {
   return true;
 }
 
+bool TBackdropModel::FitAround(const cv::Mat& picture, const cv::Mat& standsOut) {
+  if (picture.cols != width_ || picture.rows != height_ || standsOut.size() != picture.size()) return false;
+  // Kept clear of the object by a margin: its soft edge and shadow stand out less than the threshold.
+  const int margin = std::max(2, width_ / 60);
+  cv::Mat away;
+  cv::dilate(standsOut, away, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * margin + 1, 2 * margin + 1)));
+  const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(width_) * height_ / 6000.0)));
+  std::vector<cv::Point> points;
+  for (int y = step / 2; y < height_; y += step)
+    for (int x = step / 2; x < width_; x += step)
+      if (!away.at<uint8_t>(y, x)) points.emplace_back(x, y);
+  if (points.size() < 3 * Terms || points.size() * 4 < static_cast<size_t>(width_ / step) * (height_ / step)) return false;
+  double before[3][Terms];
+  std::copy(&coefficients_[0][0], &coefficients_[0][0] + 3 * Terms, &before[0][0]);
+  std::vector<bool> use(points.size(), true);
+  if (Refine(picture, points, use)) return true;
+  std::copy(&before[0][0], &before[0][0] + 3 * Terms, &coefficients_[0][0]);
+  return false;
+}
+
 bool TBackdropModel::Refine(const cv::Mat& picture, const std::vector<cv::Point>& points, std::vector<bool>& use) {
   for (int round = 0; round < 3; ++round) {
     if (!Solve(picture, points, use)) return false;

@@ -17,6 +17,12 @@ class TBackdropModel {
   // fits. The bottom border is left out unless `bottomToo` (in a turntable
   // photo it is mostly table or plate; a sweep runs on under the product).
   bool Fit(const cv::Mat& picture, bool bottomToo = false);
+  // Fitted again to the whole picture away from `standsOut` (8-bit, the
+  // picture's size, set where the picture stands out from the surface so far).
+  // From the border alone the middle is where the surface reaches, not where
+  // it was fitted: a lens that darkens the corners in other than a quadratic's
+  // way leaves the middle lighter than it. The threshold stays the border's.
+  bool FitAround(const cv::Mat& picture, const cv::Mat& standsOut);
   // Every pixel's colour distance from the backdrop, lightly smoothed against grain.
   cv::Mat DistanceMap(const cv::Mat& picture) const;
   // The level above which a smoothed distance is no longer backdrop: well over

@@ -19,9 +19,10 @@ struct TColour {
 TColour Mix(TColour a, TColour b, double t) { return {a.b + (b.b - a.b) * t, a.g + (b.g - a.g) * t, a.r + (b.r - a.r) * t}; }
 
 TColour Backdrop(const TScene& s, int x, int y) {
-  if (!s.gradient) return {214, 218, 222};
   const double u = (x + 0.5) / s.width, v = (y + 0.5) / s.height;
-  const double light = 236 - 70 * v;  // the sweep darkens towards the bottom
+  const double lamp = 1 + s.hotSpot * (1 - std::hypot(u - 0.5, v - 0.5) / std::hypot(0.5, 0.5));
+  if (!s.gradient) return {214 * lamp, 218 * lamp, 222 * lamp};
+  const double light = (236 - 70 * v) * lamp;  // the sweep darkens towards the bottom
   return {light - 18 * u, light - 6 * u, light + 8 * u};
 }
 

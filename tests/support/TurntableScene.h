@@ -19,6 +19,9 @@ struct TScene {
   double tall = 0.55;    // of the object, as a fraction of the height
   double grain = 0;      // standard deviation of the grain, in grey levels
   double plateWide = 2.6;  // the plate's half width, in the object's radii
+  // A lamp on the backdrop behind the object: its middle lighter than its
+  // corners by this share, falling off in a straight line (no quadratic).
+  double hotSpot = 0;
 };
 
 // Where the object stands in one photo, in the photo's continuous pixel

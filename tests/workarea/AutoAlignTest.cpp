@@ -21,6 +21,7 @@ using scene::TScene;
 struct TMeasureCase {
   const char* what;
   TScene scene;
+  double axisWithin = 0.15;  // px
 };
 
 class MeasureObjectTest : public ::testing::TestWithParam<TMeasureCase> {};
@@ -39,7 +40,7 @@ TEST_P(MeasureObjectTest, FindsTheAxisAndFollowsTheBase) {
     const TObjectMeasure m = MeasureObject(scene::Render(s, pose, 7u + k));
     ASSERT_TRUE(m.Found()) << GetParam().what;
     const double axis = m.axisX, base = m.baseY;
-    EXPECT_NEAR(axis + 0.5, pose.axisX, 0.15) << GetParam().what << " photo " << k;
+    EXPECT_NEAR(axis + 0.5, pose.axisX, GetParam().axisWithin) << GetParam().what << " photo " << k;
     if (k == 0) firstBase = base, firstTop = m.topY;
     EXPECT_NEAR(base - firstBase, pose.baseY - 180.0, 0.3) << GetParam().what << " photo " << k;
     EXPECT_NEAR(m.topY - firstTop, pose.baseY - 180.0, 0.3) << GetParam().what << " photo " << k;
@@ -50,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Backdrops, MeasureObjectTest,
                          ::testing::Values(TMeasureCase{"flat", TScene{.gradient = false}},
                                            TMeasureCase{"gradient", TScene{}},
                                            TMeasureCase{"grain", TScene{.grain = 4.0}},
-                                           TMeasureCase{"plate", TScene{.plate = true, .grain = 2.0}}),
+                                           TMeasureCase{"plate", TScene{.plate = true, .grain = 2.0}},
+                                           // a small product on a backdrop a lamp lights in the middle beyond the border's reach
+                                           TMeasureCase{"litInTheMiddle", TScene{.radius = 0.06, .tall = 0.35, .grain = 2.0, .hotSpot = 0.1}, 0.3}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 TEST(MeasureObject, NoObjectIsNotFound) {
@@ -246,12 +249,14 @@ TEST(AlignPhotos, RowsTurnAboutOneAxisAndKeepTheirOwnBase) {
 // perspective) is the object's shape: the engine leaves that wander alone and
 // still takes out the camera's jitter.
 TEST(AlignPhotos, ObjectMethodLeavesTheShapesHalfTurnWobble) {
-  const TScene s{.grain = 2.0};
-  TSeries series = RenderSeries(s, 24, 0.0, 0.0, 1.5);
+  TSeries series = RenderSeries(TScene{.grain = 2.0}, 24, 0.0, 0.0, 1.5);
   std::vector<double> wobble;
   for (size_t i = 0; i < series.poses.size(); ++i) {
-    wobble.push_back(4.0 * std::cos(2 * 2 * std::numbers::pi * double(i) / 24.0));
+    const double twice = std::cos(2 * 2 * std::numbers::pi * double(i) / 24.0);
+    wobble.push_back(4.0 * twice);
     series.poses[i].axisX += wobble[i];
+    // No round object: its outline widens and narrows with the wander.
+    const TScene s{.radius = 0.12 + 3.0 / 320 * twice, .grain = 2.0};
     series.pictures[i] = scene::Render(s, series.poses[i], 300u + uint32_t(i));
   }
   const TAlignResult result = AlignPhotos(series.Photos(), {});
@@ -262,6 +267,39 @@ TEST(AlignPhotos, ObjectMethodLeavesTheShapesHalfTurnWobble) {
   ASSERT_TRUE(result.Doubtful());
   EXPECT_EQ(result.doubts[0].kind, TAlignResult::TDoubt::Shape);
   EXPECT_NEAR(result.doubts[0].amount, 4.0, 1.0);
+}
+
+// A round outline has no shape to wander with: its middle moving twice a turn
+// is the camera's, and followed. An object off the table's centre comes
+// nearer and goes away as it circles, larger and farther out from the middle
+// when nearer, so its middle moves twice a turn without the camera: that is
+// not followed. Both with nothing still in the picture, from the outline alone.
+TEST(AlignPhotos, ARoundOutlineTellsTheCameraTwiceATurnToo) {
+  struct TCase {
+    const char* what;
+    double orbit, shake, nearer;  // px; px twice a turn; the size's change once a turn
+  };
+  for (const TCase& c : {TCase{"the camera's shake", 6.0, 0.9, 0.0}, TCase{"the object nearer and farther", 40.0, 0.0, 0.06}}) {
+    TSeries series;
+    series.poses = scene::PlantedTurn(24, 160, 185, c.orbit, 2.0, 0.3, 17);
+    for (size_t i = 0; i < series.poses.size(); ++i) {
+      TPose& pose = series.poses[i];
+      const double theta = 2 * std::numbers::pi * double(i) / 24.0;
+      const double shake = c.shake * std::cos(2 * theta), size = 1 + c.nearer * std::cos(theta + 0.7);
+      pose.plateX += shake;
+      pose.axisX = pose.plateX + c.orbit * std::sin(theta + 0.7) * size;
+      const TScene s{.radius = 0.12 * size, .tall = 0.55 * size, .grain = 2.0};
+      series.pictures.push_back(scene::Render(s, pose, 500u + uint32_t(i)));
+    }
+    const TAlignResult result = AlignPhotos(series.Photos(), {});
+    ASSERT_TRUE(result.Ok()) << c.what;
+    EXPECT_EQ(result.sourceX, TAxisSource::Object) << c.what;
+    EXPECT_FALSE(std::any_of(result.doubts.begin(), result.doubts.end(),
+                             [](const TAlignResult::TDoubt& d) { return d.kind == TAlignResult::TDoubt::Shape; }))
+        << c.what;
+    for (size_t i = 0; i < series.poses.size(); ++i)
+      EXPECT_NEAR(series.poses[i].plateX + result.photos[i].exactX, series.poses[0].plateX, 0.45) << c.what << " " << i;
+  }
 }
 
 TEST(AlignPhotos, MarksABumpAsOutlier) {
@@ -302,13 +340,13 @@ TEST(AlignPhotos, Failures) {
   EXPECT_FALSE(skipped.photos[2].found);
   EXPECT_EQ(skipped.photos[2].after, skipped.photos[2].before);
 
-  // Cancelled after two photos: the photos already in hand finish, no new one starts.
+  // Cancelled after two photos: the photos already in hand (up to eight at once) finish, no new one starts.
   const TSeries longer = RenderSeries(TScene{}, 12, 2, 0, 0);
   std::atomic<bool> cancel{false};
   int calls = 0;
   const TAlignResult cancelled = AlignPhotos(longer.Photos(), {}, {[&](int, int) { cancel = ++calls >= 2; }, &cancel});
   EXPECT_EQ(cancelled.failure, TAlignResult::Failure::Cancelled);
-  EXPECT_LE(calls, 2 + 3);
+  EXPECT_LE(calls, 2 + 7);
 }
 
 // A camera that shakes moves the whole picture; the image method follows it,
