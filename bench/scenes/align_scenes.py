@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ray-traced turntable series for the alignment benchmark (POV-Ray).
 
-    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps]
+    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps|fresh]
 
 Each scene is one turn of FRAMES photos of a product on a turntable, shot by
 a camera that drifts and shakes by a few pixels: every render is moved by a
@@ -14,7 +14,9 @@ stands off the turntable's centre; they are made for measuring, not for
 tuning on. "other" renders a second set (other products on other plates,
 lights, heights, offsets, shakes and seeds) to check that what holds on the
 first holds elsewhere; "sweeps" a third, every product on a bare sweep with
-nothing still beside it, from low and high cameras, on and off the centre.
+nothing still beside it, from low and high cameras, on and off the centre;
+"fresh" a fourth, made after the others had been worked on (round products
+far off the centre among them), to check on what nothing was built with.
 """
 import os, random, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
@@ -24,6 +26,7 @@ from products import PRODUCTS, SWEEP, povray
 out, frames, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 other = len(sys.argv) > 5 and sys.argv[5] == "other"
 sweeps = len(sys.argv) > 5 and sys.argv[5] == "sweeps"
+fresh = len(sys.argv) > 5 and sys.argv[5] == "fresh"
 MARGIN = 24  # rendered around the frame, so a shifted frame has no edge to show
 
 PLATE = """union {
@@ -55,6 +58,16 @@ if sweeps:
         ("sweep-shoe-low", "shoe", None, 1.6, 3.0, 0.0, -4.0, 3.0, 24),
         ("sweep-mug", "mug", None, 2.4, 2.5, 0.2, 6.0, 2.5, 25),
         ("sweep-bottle", "bottle", None, 2.2, -4.0, 0.35, -5.0, 2.0, 26),
+    ]
+
+if fresh:
+    SCENES = [
+        ("fresh-bottle-far", "bottle", None, 1.4, 3.0, 0.5, 6.0, 2.5, 31),
+        ("fresh-bottle-high", "bottle", None, 3.2, -2.5, 0.25, -7.0, 3.0, 32),
+        ("fresh-vase", "vase", None, 2.0, 4.0, 0.3, 5.0, 2.0, 33),
+        ("fresh-jar-plate", "jar", "0.45", 2.6, -3.5, 0.2, -4.0, 2.5, 34),
+        ("fresh-box-far", "box", None, 2.0, 2.0, 0.6, 4.0, 3.0, 35),
+        ("fresh-mug-centre", "mug", None, 1.8, -4.5, 0.0, -5.0, 2.0, 36),
     ]
 
 def scene(product, plate, camera, light, off, angle):

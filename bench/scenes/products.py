@@ -33,6 +33,19 @@ PRODUCTS = {
   scale <1, 1, 0.6> pigment { granite color_map { [0 rgb <0.42,0.22,0.1>] [1 rgb <0.3,0.15,0.07>] } scale 0.5 }
   finish { specular 0.2 roughness 0.05 }
 }""",
+    # A glazed vase: a round belly under a narrow neck with a lip, one colour.
+    "vase": """union {
+  sphere { <0, 0.75, 0>, 0.72 scale <1, 1.05, 1> }
+  cylinder { <0, 1.3, 0>, <0, 2.0, 0>, 0.24 }
+  torus { 0.26, 0.05 translate <0, 2.0, 0> }
+  cylinder { <0, 0.0, 0>, <0, 0.2, 0>, 0.45 }
+  pigment { rgb <0.2,0.35,0.6> } finish { specular 0.5 roughness 0.01 }
+}""",
+    # A squat jar with a lid, its label printed in small squares.
+    "jar": """union {
+  cylinder { <0, 0, 0>, <0, 1.0, 0>, 0.62 pigment { checker rgb <0.85,0.8,0.7> rgb <0.25,0.45,0.3> scale 0.12 } }
+  cylinder { <0, 1.0, 0>, <0, 1.22, 0>, 0.66 pigment { rgb <0.55,0.1,0.1> } }
+}""",
 }
 SWEEP = """union {
   plane { y, 0 clipped_by { plane { z, 3 } } }

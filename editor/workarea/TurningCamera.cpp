@@ -35,11 +35,14 @@ constexpr int kWindow = 7;
 // Pyramid levels a point is followed through: a side near the camera sweeps
 // some tens of pixels from one photo to the next.
 constexpr int kLevels = 4;
+constexpr int kCornerBlock = 5;  // px, the corner measure's window
 
 struct TPhotoView {
   cv::Mat grey;
   std::vector<cv::Mat> pyramid;  // of `grey`, made once for every pair the photo is in
   cv::Mat inside;  // well inside what stands out from the backdrop: a point's whole window is on the object
+  cv::Mat strength;  // each pixel's corner strength (the smaller eigenvalue, as the corners are found by)
+  float grain = 0;  // the corner strength the backdrop's grain reaches: a corner no stronger is none
 };
 
 TPhotoView ViewOf(const Bitmap24& b, const Bitmap8* standsOut) {
@@ -60,6 +63,20 @@ TPhotoView ViewOf(const Bitmap24& b, const Bitmap8* standsOut) {
     object = distance >= backdrop.Threshold(distance);
   }
   cv::erode(object, view.inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kWindow + 3, 2 * kWindow + 3)));
+  // Grain makes corners of its own, on a plain glaze as on the backdrop; there
+  // a point follows the shading, which stays with the light, not the turn.
+  cv::Mat strength;
+  cv::cornerMinEigenVal(view.grey, strength, kCornerBlock);
+  std::vector<float> backdrop;
+  for (int y = 0; y < strength.rows; y += 2)
+    for (int x = 0; x < strength.cols; x += 2)
+      if (!object.at<uchar>(y, x)) backdrop.push_back(strength.at<float>(y, x));
+  if (backdrop.size() >= 1000) {
+    const auto at = backdrop.begin() + static_cast<std::ptrdiff_t>(backdrop.size() * 999 / 1000);
+    std::nth_element(backdrop.begin(), at, backdrop.end());
+    view.grain = *at;
+  }
+  view.strength = std::move(strength);
   return view;
 }
 
@@ -77,7 +94,8 @@ std::vector<TTrack> TracksFrom(const std::vector<TPhotoView>& views, int start, 
   cv::Mat mask = cv::Mat::zeros(first.grey.size(), CV_8U);
   first.inside(region).copyTo(mask(region));
   std::vector<cv::Point2f> from;
-  cv::goodFeaturesToTrack(first.grey, from, kCorners, 0.01, 4, mask, 5);
+  cv::goodFeaturesToTrack(first.grey, from, kCorners, 0.01, 4, mask, kCornerBlock);
+  std::erase_if(from, [&first](const cv::Point2f& p) { return first.strength.at<float>(cvRound(p.y), cvRound(p.x)) <= first.grain; });
   std::vector<TTrack> tracks(from.size());
   std::vector<size_t> alive(from.size());
   for (size_t i = 0; i < from.size(); ++i) tracks[i].start = start, tracks[i].at.push_back(from[i]), alive[i] = i;

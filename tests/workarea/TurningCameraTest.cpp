@@ -2,6 +2,7 @@
 // turning on a bare sweep, whose planted shifts are known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -101,6 +102,40 @@ TEST(TurningCamera, PlainSidesOrAPartTurnTellNothing) {
     const TTurningCamera camera = MeasureTurningCamera(series.All(), series.Boxes(), series.dy);
     EXPECT_FALSE(camera.UsableX()) << printed << " " << camera.errorX;
   }
+}
+
+// A plain glazed ball looks the same however far it has turned: its shading
+// and its sheen stay with the light, and the grain on them is the camera's.
+// Followed, they would tell a turn (some hundreds of points did, to 0.9 px);
+// nothing on it turns, and nothing on it is followed.
+TEST(TurningCamera, AGlazeAndItsGrainAreNoPointsOfTheProduct) {
+  TBoxSeries series;
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> shake(-1.2, 1.2);
+  std::normal_distribution<double> grain(0.0, 3.0);
+  for (int i = 0; i < 24; ++i) {
+    const double theta = 2 * std::numbers::pi * i / 24;
+    series.dx.push_back(shake(random)), series.dy.push_back(shake(random));
+    const double cx = 180 + 35 * std::sin(theta) + series.dx.back(), cy = 150 + 4 * std::cos(theta) + series.dy.back();
+    Bitmap24 picture(360, 270);
+    for (int y = 0; y < 270; ++y)
+      for (int x = 0; x < 360; ++x) {
+        const double fold = 18 / (1 + std::exp(-(y + 0.5 - 190 - series.dy.back()) / 1.2));
+        double level = 215 - 25.0 * y / 270 - fold;
+        const double u = (x + 0.5 - cx) / 50, v = (y + 0.5 - cy) / 50;
+        if (u * u + v * v < 1) {
+          const double w = std::sqrt(1 - u * u - v * v);
+          const double lit = std::max(0.0, -0.45 * u - 0.55 * v + 0.7 * w);
+          level = 40 + 120 * lit + 90 * std::pow(std::max(0.0, lit), 40);
+        }
+        uint8_t* p = picture.Row(y) + 3 * x;
+        p[0] = p[1] = p[2] = static_cast<uint8_t>(std::clamp(level + grain(random), 0.0, 255.0));
+      }
+    series.pictures.push_back(std::move(picture));
+  }
+  const TTurningCamera camera = MeasureTurningCamera(series.All(), series.Boxes(), series.dy);
+  EXPECT_FALSE(camera.UsableX()) << camera.errorX;
+  EXPECT_LT(camera.points, 6);  // not even what one photo needs
 }
 
 // Through the whole alignment: x from the turn, y from the sweep's fold (or,
