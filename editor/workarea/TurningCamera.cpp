@@ -40,9 +40,8 @@ constexpr int kCornerBlock = 5;  // px, the corner measure's window
 struct TPhotoView {
   cv::Mat grey;
   std::vector<cv::Mat> pyramid;  // of `grey`, made once for every pair the photo is in
-  cv::Mat inside;  // well inside what stands out from the backdrop: a point's whole window is on the object
-  cv::Mat strength;  // each pixel's corner strength (the smaller eigenvalue, as the corners are found by)
-  float grain = 0;  // the corner strength the backdrop's grain reaches: a corner no stronger is none
+  cv::Mat object;  // what stands out from the backdrop
+  cv::Mat inside;  // well inside it: a point's whole window is on the object
 };
 
 TPhotoView ViewOf(const Bitmap24& b, const Bitmap8* standsOut) {
@@ -53,7 +52,7 @@ TPhotoView ViewOf(const Bitmap24& b, const Bitmap8* standsOut) {
   // A window that takes in the still backdrop beside the outline is held back
   // by it, the more so the faster that side turns: such points would tell a
   // turn that is not there.
-  cv::Mat object;
+  cv::Mat& object = view.object;
   if (standsOut && standsOut->Width() == b.Width() && standsOut->Height() == b.Height()) {
     object = cv::Mat(b.Height(), b.Width(), CV_8U, const_cast<uint8_t*>(standsOut->Data()));
   } else {
@@ -63,20 +62,6 @@ TPhotoView ViewOf(const Bitmap24& b, const Bitmap8* standsOut) {
     object = distance >= backdrop.Threshold(distance);
   }
   cv::erode(object, view.inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * kWindow + 3, 2 * kWindow + 3)));
-  // Grain makes corners of its own, on a plain glaze as on the backdrop; there
-  // a point follows the shading, which stays with the light, not the turn.
-  cv::Mat strength;
-  cv::cornerMinEigenVal(view.grey, strength, kCornerBlock);
-  std::vector<float> backdrop;
-  for (int y = 0; y < strength.rows; y += 2)
-    for (int x = 0; x < strength.cols; x += 2)
-      if (!object.at<uchar>(y, x)) backdrop.push_back(strength.at<float>(y, x));
-  if (backdrop.size() >= 1000) {
-    const auto at = backdrop.begin() + static_cast<std::ptrdiff_t>(backdrop.size() * 999 / 1000);
-    std::nth_element(backdrop.begin(), at, backdrop.end());
-    view.grain = *at;
-  }
-  view.strength = std::move(strength);
   return view;
 }
 
@@ -95,7 +80,20 @@ std::vector<TTrack> TracksFrom(const std::vector<TPhotoView>& views, int start, 
   first.inside(region).copyTo(mask(region));
   std::vector<cv::Point2f> from;
   cv::goodFeaturesToTrack(first.grey, from, kCorners, 0.01, 4, mask, kCornerBlock);
-  std::erase_if(from, [&first](const cv::Point2f& p) { return first.strength.at<float>(cvRound(p.y), cvRound(p.x)) <= first.grain; });
+  // Grain makes corners of its own, on a plain glaze as on the backdrop; there
+  // a point follows the shading, which stays with the light, not the turn. A
+  // corner no stronger than the backdrop's grain reaches is none.
+  cv::Mat strength;
+  cv::cornerMinEigenVal(first.grey, strength, kCornerBlock);
+  std::vector<float> backdrop;
+  for (int y = 0; y < strength.rows; y += 2)
+    for (int x = 0; x < strength.cols; x += 2)
+      if (!first.object.at<uchar>(y, x)) backdrop.push_back(strength.at<float>(y, x));
+  if (backdrop.size() >= 1000) {
+    const auto at = backdrop.begin() + static_cast<std::ptrdiff_t>(backdrop.size() * 999 / 1000);
+    std::nth_element(backdrop.begin(), at, backdrop.end());
+    std::erase_if(from, [&](const cv::Point2f& p) { return strength.at<float>(cvRound(p.y), cvRound(p.x)) <= *at; });
+  }
   std::vector<TTrack> tracks(from.size());
   std::vector<size_t> alive(from.size());
   for (size_t i = 0; i < from.size(); ++i) tracks[i].start = start, tracks[i].at.push_back(from[i]), alive[i] = i;
