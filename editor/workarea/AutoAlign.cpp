@@ -644,7 +644,10 @@ void NoteDoubts(TAlignResult& result, const TShape& shape, double scatterX, doub
     result.doubts.push_back({TAlignResult::TDoubt::Turn, result.stillErrorX, true});
   if (result.sourceY == TAxisSource::Turn && result.stillErrorY > kConfidentTurn)
     result.doubts.push_back({TAlignResult::TDoubt::Turn, result.stillErrorY, false});
-  if (outliers > 0) result.doubts.push_back({TAlignResult::TDoubt::Outliers, outliers});
+  // Photos far off the outline's (or the picture's) turn matter only where that turn moves them.
+  const auto byTurn = [](TAxisSource s) { return s == TAxisSource::Object || s == TAxisSource::Picture; };
+  if (outliers > 0 && (byTurn(result.sourceX) || byTurn(result.sourceY)))
+    result.doubts.push_back({TAlignResult::TDoubt::Outliers, outliers});
   if (unmeasured > 0) result.doubts.push_back({TAlignResult::TDoubt::Unmeasured, unmeasured});
 }
 

@@ -124,20 +124,24 @@ TEST(AlignPhotos, ObjectMethodKeepsTheTurntableOrTheObjectStill) {
 
 // With a plate beside the product, the camera is measured from it: the
 // turntable stays still to a small part of a pixel whatever the outline does
-// (here an orbit and a shape that makes its middle wander twice a turn).
+// (here an orbit, a shape that makes its middle wander twice a turn, and one
+// photo whose outline is far off, as a handle coming into view makes it), and
+// the outline's photo far off its turn is no doubt of a result it takes no part in.
 TEST(AlignPhotos, TheStillPartsTellTheCamera) {
   const TScene s{.width = 640, .height = 480, .plate = true, .grain = 2.0};
   TSeries series;
   series.poses = scene::PlantedTurn(24, 320, 370, 18.0, 8.0, 3.0, 11);
   for (size_t i = 0; i < series.poses.size(); ++i) {
     TPose pose = series.poses[i];
-    pose.axisX += 5.0 * std::cos(2 * 2 * std::numbers::pi * double(i) / 24.0);
+    pose.axisX += 5.0 * std::cos(2 * 2 * std::numbers::pi * double(i) / 24.0) + (i == 7 ? 25.0 : 0.0);
     series.pictures.push_back(scene::Render(s, pose, 700u + uint32_t(i)));
   }
   const TAlignResult result = AlignPhotos(series.Photos(), {});
   ASSERT_TRUE(result.Ok());
   EXPECT_EQ(result.sourceX, TAxisSource::Still);
   EXPECT_EQ(result.sourceY, TAxisSource::Still);
+  EXPECT_TRUE(result.photos[7].outlier);
+  EXPECT_FALSE(result.Doubtful());
   for (size_t i = 0; i < series.poses.size(); ++i) {
     const TPhotoMeasure& m = result.photos[i];
     EXPECT_NEAR(series.poses[i].plateX + m.exactX, series.poses[0].plateX, 0.3) << i;
