@@ -172,9 +172,9 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap, Bitmap8* standsOut) {
   cv::Mat distance = backdrop.DistanceMap(picture);
   float level = backdrop.Threshold(distance);
   cv::Mat mask = distance >= level;
-  // Twice over: the surface again from everything around what stood out, then
-  // around what stands out from that.
-  for (int round = 0; round < 1 && backdrop.FitAround(picture, mask); ++round) {
+  // The surface again, from everything around what stood out: a sweep lit in
+  // the middle beyond the border's reach stands out no more.
+  if (backdrop.FitAround(picture, mask)) {
     distance = backdrop.DistanceMap(picture);
     level = backdrop.Threshold(distance);
     mask = distance >= level;
