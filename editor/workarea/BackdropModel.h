@@ -20,8 +20,10 @@ class TBackdropModel {
   // Fitted again to the whole picture away from `standsOut` (8-bit, the
   // picture's size, set where the picture stands out from the surface so far).
   // From the border alone the middle is where the surface reaches, not where
-  // it was fitted: a lens that darkens the corners in other than a quadratic's
-  // way leaves the middle lighter than it. The threshold stays the border's.
+  // it was fitted: a lamp on the sweep, or a lens that darkens the corners in
+  // other than a quadratic's way, leaves the middle lighter than it. The
+  // threshold stays the border's. False, the surface as it was, when under a
+  // quarter of the picture is left to fit.
   bool FitAround(const cv::Mat& picture, const cv::Mat& standsOut);
   // Every pixel's colour distance from the backdrop, lightly smoothed against grain.
   cv::Mat DistanceMap(const cv::Mat& picture) const;
