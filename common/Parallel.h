@@ -29,6 +29,10 @@ void ForEachOnThreadsWith(size_t count, int threads, const std::function<bool(St
   for (std::thread& t : helpers) t.join();
 }
 
+// The machine's threads, one at least and `most` at most: how many a piece of
+// work that gains little past `most` is spread over.
+inline int MachineThreads(int most) { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most); }
+
 // The same without a state of each thread's own.
 inline void ForEachOnThreads(size_t count, int threads, const std::function<bool(size_t)>& work) {
   struct TNone {};

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
-#include <thread>
 #include <opencv2/imgproc.hpp>
 
 #include "common/Median.h"
@@ -389,7 +388,7 @@ bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& opt
     std::vector<TObjectMeasure> objects(static_cast<size_t>(n));
     std::atomic<int> done{0};
     std::mutex telling;
-    ForEachOnThreads(static_cast<size_t>(n), std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8),
+    ForEachOnThreads(static_cast<size_t>(n), MachineThreads(8),
                      [&](size_t i) {
                        if (cancelled()) return false;
                        const TAlignPhoto& photo = photos[i];

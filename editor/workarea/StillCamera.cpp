@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -218,7 +217,7 @@ void MedianAndSpread(const std::vector<cv::Mat>& laid, cv::Mat& median, cv::Mat&
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
   };
-  ForEachOnThreads(static_cast<size_t>(rows), std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8), [&](size_t yy) {
+  ForEachOnThreads(static_cast<size_t>(rows), MachineThreads(8), [&](size_t yy) {
     const int y = static_cast<int>(yy);
     std::vector<float> v(laid.size());
     for (int x = 0; x < cols; ++x) {
@@ -430,7 +429,7 @@ TStillCamera StillStrips(const std::vector<const Bitmap24*>& pictures, const std
   camera.stillShare = static_cast<double>(strips.columns[0].size() + strips.columns[1].size()) / w;
   if (camera.stillShare <= 0) return camera;
   std::vector<TProfiles> profiles(taken.size());
-  ForEachOnThreads(taken.size(), std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4), [&](size_t k) {
+  ForEachOnThreads(taken.size(), MachineThreads(4), [&](size_t k) {
     profiles[k] = ProfilesOf(*pictures[taken[k]], strips);
     return !(cancelled && cancelled());
   });

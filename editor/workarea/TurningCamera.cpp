@@ -5,7 +5,6 @@
 #include <iterator>
 #include <numbers>
 #include <numeric>
-#include <thread>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -500,7 +499,7 @@ TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures
   region &= cv::Rect(0, 0, size.width, size.height);
   if (region.width < 16 || region.height < 16) return camera;
 
-  const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+  const int threads = MachineThreads(4);
   std::vector<TPhotoView> views(static_cast<size_t>(n));
   ForEachOnThreads(views.size(), threads, [&](size_t i) {
     views[i] = ViewOf(*pictures[i], standsOut.size() == views.size() ? &standsOut[i] : nullptr);
