@@ -174,38 +174,39 @@ struct TFit {
   cv::Point2d centre;
 };
 
+// Observations past this many spreads weigh less (Huber's).
+constexpr double kHuber = 2.5;
+
 // The robust weight of an observation `distance` px off at the fit's `spread`.
 double Weight(double distance, double spread) {
-  const double k = 2.5 * spread;
+  const double k = kHuber * spread;
   return distance <= k ? 1.0 : k / distance;
 }
 
-// The weighted squared error of the model over the taken tracks.
-double Cost(const TFit& fit, const TTurnModel& m, double spread) {
-  double cost = 0;
-  for (const size_t t : fit.taken) {
-    const TTrack& track = (*fit.tracks)[t];
-    for (size_t j = 0; j < track.at.size(); ++j) {
-      const int photo = (track.start + static_cast<int>(j)) % fit.n;
-      const TProjection r = Project(m, m.points[t], photo, fit.n, fit.centre);
-      const double d = std::hypot(r.u - track.at[j].x, r.v - track.at[j].y);
-      const double k = 2.5 * spread;
-      cost += d <= k ? d * d : 2 * k * d - k * k;  // Huber's
-    }
-  }
-  return cost;
-}
-
-// Where each point is seen, its residuals; the spread of a residual (px).
-double Spread(const TFit& fit, const TTurnModel& m) {
-  std::vector<double> d;
+// Every sighting of every taken track: off(track, how far the model puts it from where it was seen, px).
+template <class F>
+void ForEachSighting(const TFit& fit, const TTurnModel& m, F&& off) {
   for (const size_t t : fit.taken) {
     const TTrack& track = (*fit.tracks)[t];
     for (size_t j = 0; j < track.at.size(); ++j) {
       const TProjection r = Project(m, m.points[t], (track.start + static_cast<int>(j)) % fit.n, fit.n, fit.centre);
-      d.push_back(std::hypot(r.u - track.at[j].x, r.v - track.at[j].y));
+      off(t, std::hypot(r.u - track.at[j].x, r.v - track.at[j].y));
     }
   }
+}
+
+// The weighted squared error of the model over the taken tracks.
+double Cost(const TFit& fit, const TTurnModel& m, double spread) {
+  const double k = kHuber * spread;
+  double cost = 0;
+  ForEachSighting(fit, m, [&](size_t, double d) { cost += d <= k ? d * d : 2 * k * d - k * k; });
+  return cost;
+}
+
+// The spread of a residual (px).
+double Spread(const TFit& fit, const TTurnModel& m) {
+  std::vector<double> d;
+  ForEachSighting(fit, m, [&](size_t, double off) { d.push_back(off); });
   if (d.empty()) return 1;
   // A 2-D residual's median is 1.18 of one axis's spread.
   std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
@@ -400,16 +401,11 @@ TTurnModel FitTurnModel(const TFit& fit, cv::Size size, const std::function<bool
 // The tracks whose residuals stay within a few spreads of the fit.
 std::vector<size_t> Consistent(const TFit& fit, const TTurnModel& m) {
   const double spread = Spread(fit, m);
+  std::vector<double> sum(fit.tracks->size(), 0.0);
+  ForEachSighting(fit, m, [&](size_t t, double d) { sum[t] += d * d; });
   std::vector<size_t> kept;
-  for (const size_t t : fit.taken) {
-    const TTrack& track = (*fit.tracks)[t];
-    double sum = 0;
-    for (size_t j = 0; j < track.at.size(); ++j) {
-      const TProjection r = Project(m, m.points[t], (track.start + static_cast<int>(j)) % fit.n, fit.n, fit.centre);
-      sum += std::pow(r.u - track.at[j].x, 2) + std::pow(r.v - track.at[j].y, 2);
-    }
-    if (std::sqrt(sum / track.at.size()) < 3 * spread) kept.push_back(t);
-  }
+  for (const size_t t : fit.taken)
+    if (std::sqrt(sum[t] / (*fit.tracks)[t].at.size()) < 3 * spread) kept.push_back(t);
   return kept;
 }
 
