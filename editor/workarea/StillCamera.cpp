@@ -23,18 +23,19 @@ cv::Mat View(const Bitmap24& b) {
   return cv::Mat(b.Height(), b.Width(), CV_8UC3, const_cast<uint8_t*>(b.Data()), b.Stride());
 }
 
-// One photo's still parts as two edge profiles per side strip (the columns
-// left and right of everything the object covers): how strong the
+// One photo's still parts as two edge profiles per strip (columns left or
+// right of everything the object covers): how strong the
 // horizontal edges are row by row (they tell the camera's height: a sweep's
 // curve, a plate's rim) and the vertical ones column by column (a plate's
 // ends, a table's edge). Edges, not brightness: a lens's fall-off stays with
 // the frame while the scene moves.
 struct TProfiles {
-  std::vector<double> rows[2], columns[2];  // [left strip, right strip]
+  std::vector<std::vector<double>> rows, columns;  // one each per strip
 };
 
 struct TStrips {
-  cv::Range columns[2], rows;
+  std::vector<cv::Range> columns;  // an empty range: a strip there is none of
+  cv::Range rows;
 };
 
 TProfiles ProfilesOf(const Bitmap24& picture, const TStrips& strips) {
@@ -46,7 +47,8 @@ TProfiles ProfilesOf(const Bitmap24& picture, const TStrips& strips) {
   cv::Sobel(grey, gy, CV_32F, 0, 1, 3, 1.0 / 8);
   gx = cv::abs(gx), gy = cv::abs(gy);
   TProfiles p;
-  for (int side = 0; side < 2; ++side) {
+  p.rows.resize(strips.columns.size()), p.columns.resize(strips.columns.size());
+  for (size_t side = 0; side < strips.columns.size(); ++side) {
     const cv::Range cols = strips.columns[side];
     if (cols.size() <= 0) continue;
     cv::Mat byRow, byColumn;
@@ -139,13 +141,13 @@ bool ShiftAgainst(const std::vector<const std::vector<double>*>& profiles,
 
 // Each photo's shift along rows (or columns) from the strips in `sides`,
 // against the median of all, three times over as the median sharpens.
-std::vector<double> Shifts(const std::vector<TProfiles>& all, bool rows, std::initializer_list<int> sides,
+std::vector<double> Shifts(const std::vector<TProfiles>& all, bool rows, const std::vector<size_t>& sides,
                            std::vector<char>& found) {
   const size_t n = all.size();
   std::vector<double> shifts(n, 0.0);
   for (int round = 0; round < 3; ++round) {
     std::vector<std::vector<double>> medians;
-    for (int side : sides) {
+    for (size_t side : sides) {
       std::vector<const std::vector<double>*> profiles;
       for (const TProfiles& p : all) profiles.push_back(rows ? &p.rows[side] : &p.columns[side]);
       medians.push_back(MedianProfile(profiles, shifts));
@@ -154,7 +156,7 @@ std::vector<double> Shifts(const std::vector<TProfiles>& all, bool rows, std::in
     for (const auto& median : medians) m.push_back(&median);
     for (size_t i = 0; i < n; ++i) {
       std::vector<const std::vector<double>*> own;
-      for (int side : sides) own.push_back(rows ? &all[i].rows[side] : &all[i].columns[side]);
+      for (size_t side : sides) own.push_back(rows ? &all[i].rows[side] : &all[i].columns[side]);
       double peak = 0;
       found[i] = ShiftAgainst(own, m, shifts[i], peak);
     }
@@ -422,12 +424,22 @@ TStillCamera StillStrips(const std::vector<const Bitmap24*>& pictures, const std
   if (boxes.empty()) left = right = w / 2;
   TStrips strips;
   strips.rows = cv::Range(margin, h - margin);
-  strips.columns[0] = cv::Range(margin, std::max(margin, left - margin));
-  strips.columns[1] = cv::Range(std::min(w - margin, right + margin), w - margin);
+  strips.columns = {cv::Range(margin, std::max(margin, left - margin)),
+                    cv::Range(std::min(w - margin, right + margin), w - margin)};
   for (cv::Range& c : strips.columns)
     if (c.size() < 4 * kReach) c = cv::Range(0, 0);
   camera.stillShare = static_cast<double>(strips.columns[0].size() + strips.columns[1].size()) / w;
   if (camera.stillShare <= 0) return camera;
+  // How far the answer can be trusted: what the two strips tell apart, or with
+  // one strip (an object orbiting wide covers the other side), its inner and
+  // outer halves.
+  const bool twoSides = strips.columns[0].size() > 0 && strips.columns[1].size() > 0;
+  const cv::Range one = strips.columns[0].size() > 0 ? strips.columns[0] : strips.columns[1];
+  if (!twoSides && one.size() >= 4 * kReach) {
+    const int half = (one.start + one.end) / 2;
+    strips.columns.push_back(cv::Range(one.start, half)), strips.columns.push_back(cv::Range(half, one.end));
+  }
+  const std::vector<size_t> apart[2] = {{twoSides ? 0u : 2u}, {twoSides ? 1u : 3u}};
   std::vector<TProfiles> profiles(taken.size());
   ForEachOnThreads(taken.size(), MachineThreads(4), [&](size_t k) {
     profiles[k] = ProfilesOf(*pictures[taken[k]], strips);
@@ -438,11 +450,9 @@ TStillCamera StillStrips(const std::vector<const Bitmap24*>& pictures, const std
   std::vector<char> fx(n), fy(n), fx0(n), fx1(n), fy0(n), fy1(n);
   const std::vector<double> xs = Shifts(profiles, false, {0, 1}, fx);
   const std::vector<double> ys = Shifts(profiles, true, {0, 1}, fy);
-  // Each side strip on its own: how far apart they tell the shifts is the error.
-  const bool twoSides = strips.columns[0].size() > 0 && strips.columns[1].size() > 0;
-  if (twoSides) {
-    const std::vector<double> x0 = Shifts(profiles, false, {0}, fx0), x1 = Shifts(profiles, false, {1}, fx1);
-    const std::vector<double> y0 = Shifts(profiles, true, {0}, fy0), y1 = Shifts(profiles, true, {1}, fy1);
+  if (strips.columns.size() > 2 || twoSides) {
+    const std::vector<double> x0 = Shifts(profiles, false, apart[0], fx0), x1 = Shifts(profiles, false, apart[1], fx1);
+    const std::vector<double> y0 = Shifts(profiles, true, apart[0], fy0), y1 = Shifts(profiles, true, apart[1], fy1);
     camera.errorX = RmsApart(x0, x1, fx0, fx1) / 2;
     camera.errorY = RmsApart(y0, y1, fy0, fy1) / 2;
   }

@@ -2,6 +2,9 @@
 // whose truth is known.
 #include <gtest/gtest.h>
 
+#include <numbers>
+#include <random>
+
 #include "editor/workarea/AutoAlign.h"
 #include "editor/workarea/StillCamera.h"
 #include "support/TurntableScene.h"
@@ -58,6 +61,35 @@ TEST(StillCamera, ABareBackdropHasNothingToTell) {
       EXPECT_NEAR(camera.shifts[i].dy - camera.shifts[0].dy, poses[i].plateY - poses[0].plateY, 0.15) << i << " grain " << grain;
   }
   EXPECT_TRUE(MeasureStillCamera({}).shifts.empty());
+}
+
+// An object orbiting wide covers the sweep on one side in some photo: the
+// strip on the other side alone tells the height by the sweep's fold, and its
+// inner and outer halves how far that can be trusted.
+TEST(StillCamera, OneStripBesideTheObjectTellsTheHeight) {
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> shake(-1.2, 1.2);
+  std::vector<Bitmap24> pictures;
+  std::vector<double> dy;
+  for (int i = 0; i < 16; ++i) {
+    dy.push_back(shake(random));
+    pictures.push_back(scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * i / 16, shake(random), dy.back(), 0.2,
+                                               true, 40u + uint32_t(i)));
+  }
+  std::vector<const Bitmap24*> all;
+  std::vector<TMovingBox> boxes;
+  for (const Bitmap24& p : pictures) {
+    all.push_back(&p);
+    const TObjectMeasure m = MeasureObject(p);
+    ASSERT_TRUE(m.Found());
+    boxes.push_back({0, m.top, m.right, m.bottom});  // as far as the frame's left edge
+  }
+  const TStillCamera camera = MeasureStillCamera(all, boxes);
+  ASSERT_TRUE(camera.UsableY()) << camera.errorY;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    ASSERT_TRUE(camera.shifts[i].foundY) << i;
+    EXPECT_NEAR(camera.shifts[i].dy - camera.shifts[0].dy, dy[i] - dy[0], 0.2) << i;
+  }
 }
 
 }  // namespace
