@@ -315,14 +315,17 @@ int Still(const std::vector<fs::path>& folders) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::vector<double> ex, ey;
     double worst = 0;
+    // Each direction over the photos it was found in (a bare sweep's fold tells the height alone).
     for (size_t i = 0; i < dx.size(); ++i) {
-      if (!camera.shifts[i].foundX || !camera.shifts[i].foundY) continue;
-      ex.push_back(camera.shifts[i].dx - dx[i] * s), ey.push_back(camera.shifts[i].dy - dy[i] * s);
+      if (camera.shifts[i].foundX) ex.push_back(camera.shifts[i].dx - dx[i] * s);
+      if (camera.shifts[i].foundY) ey.push_back(camera.shifts[i].dy - dy[i] * s);
     }
-    const double mx = Rms(ex), my = Rms(ey);
-    for (size_t i = 0; i < ex.size(); ++i) worst = std::max(worst, std::hypot(ex[i] - std::accumulate(ex.begin(), ex.end(), 0.0) / ex.size(), ey[i] - std::accumulate(ey.begin(), ey.end(), 0.0) / ey.size()));
-    std::printf("%-16s scale %.3f found %zu/%zu still %.2f  error rms x %.3f y %.3f worst %.3f  expected x %.3f y %.3f  usable %d %d  %.0f ms\n",
-                folder.filename().c_str(), s, ex.size(), dx.size(), camera.stillShare, mx, my, worst, camera.errorX,
+    const double mx = ex.empty() ? 0 : Rms(ex), my = ey.empty() ? 0 : Rms(ey);
+    const auto mean = [](const std::vector<double>& v) { return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
+    for (size_t i = 0; i < std::max(ex.size(), ey.size()); ++i)
+      worst = std::max(worst, std::hypot(i < ex.size() ? ex[i] - mean(ex) : 0.0, i < ey.size() ? ey[i] - mean(ey) : 0.0));
+    std::printf("%-16s scale %.3f found %zu / %zu of %zu still %.2f  error rms x %.3f y %.3f worst %.3f  expected x %.3f y %.3f  usable %d %d  %.0f ms\n",
+                folder.filename().c_str(), s, ex.size(), ey.size(), dx.size(), camera.stillShare, mx, my, worst, camera.errorX,
                 camera.errorY, camera.UsableX(), camera.UsableY(), ms);
   });
 }
@@ -336,7 +339,7 @@ int Turn(const std::vector<fs::path>& folders) {
     std::vector<double> heights;
     for (const TCameraShift& c : still.shifts) heights.push_back(c.dy);
     if (!still.UsableY()) heights.clear();
-    const TTurningCamera camera = MeasureTurningCamera(pictures, boxes, heights, standsOut);
+    const TTurningCamera camera = MeasureTurningCamera(pictures, boxes, heights, still.errorY, standsOut);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::vector<double> ex, ey;
     const double mx = std::accumulate(dx.begin(), dx.end(), 0.0) / dx.size() * s;

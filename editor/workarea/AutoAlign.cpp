@@ -713,11 +713,13 @@ bool TakeFromTheTurn(const std::vector<const Bitmap24*>& pictures, const std::ve
   std::vector<double> heights;
   if (camera.UsableY() && std::all_of(camera.shifts.begin(), camera.shifts.end(), [](const TCameraShift& c) { return c.foundY; }))
     for (const TCameraShift& c : camera.shifts) heights.push_back(c.dy);
-  const TTurningCamera turn = MeasureTurningCamera(pictures, boxes, heights, standsOut, cancelled);
+  const TTurningCamera turn = MeasureTurningCamera(pictures, boxes, heights, camera.errorY, standsOut, cancelled);
   if (cancelled()) return false;
   if (!turn.shifts[static_cast<size_t>(reference)].foundX) return true;
   for (const bool horizontal : {true, false}) {
-    if ((horizontal ? camera.UsableX() : camera.UsableY()) || !TurnTells(turn, horizontal)) continue;
+    // The turn's heights, held by the still parts', are taken where they are the surer.
+    const bool still = horizontal ? camera.UsableX() : camera.UsableY() && camera.errorY <= turn.errorY;
+    if (still || !TurnTells(turn, horizontal)) continue;
     for (size_t i = 0; i < camera.shifts.size(); ++i) {
       TCameraShift& to = camera.shifts[i];
       const TCameraShift& from = turn.shifts[i];

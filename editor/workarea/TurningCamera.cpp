@@ -169,6 +169,7 @@ TProjection Project(const TTurnModel& m, const cv::Vec3d& p, int photo, int n, c
 struct TFit {
   const std::vector<TTrack>* tracks = nullptr;
   const std::vector<double>* heights = nullptr;  // each photo's vertical shift, where it is known already
+  double heightsError = 0;                       // how far off each of those may be (0: exactly so)
   std::vector<size_t> taken;  // which tracks count
   int n = 0;
   cv::Point2d centre;
@@ -264,18 +265,23 @@ bool Step(const TFit& fit, const TTurnModel& m, double spread, double damping, T
     ps.inverse = v.inv(cv::DECOMP_CHOLESKY, &invertible);
     if (!invertible) ps.inverse = cv::Matx33d::zeros();
   }
-  // The vertical shifts told already are held where they were told: only
-  // then does the points' rise and fall tell a circling camera from an
-  // object off the table's centre.
+  // The vertical shifts told already hold the fit as far as they are sure: a
+  // told height weighs as many sightings as its error is smaller than theirs.
+  // The points then tell the heights where they can, and the heights what
+  // the points cannot: a camera circling the table once a turn, which only
+  // they tell from an object off the table's centre.
   constexpr double kHold = 1e3, kTold = 1e6;
-  if (fit.heights)
+  const bool exact = fit.heights && fit.heightsError <= 0;
+  if (fit.heights) {
+    const double held = exact ? kTold : std::min(kTold, std::pow(spread / fit.heightsError, 2));
     for (int k = 0; k < fit.n; ++k) {
       const int row = ShiftIndex(k, true);
-      u.at<double>(row, row) += kTold;
-      g.at<double>(row) += kTold * (m.shiftY[static_cast<size_t>(k)] - (*fit.heights)[static_cast<size_t>(k)]);
+      u.at<double>(row, row) += held;
+      g.at<double>(row) += held * (m.shiftY[static_cast<size_t>(k)] - (*fit.heights)[static_cast<size_t>(k)]);
     }
+  }
   // The mean shift is the axis's place, not the camera's: held at zero.
-  for (int vertical = 0; vertical < (fit.heights ? 1 : 2); ++vertical) {
+  for (int vertical = 0; vertical < (exact ? 1 : 2); ++vertical) {
     double sum = 0;
     for (int k = 0; k < fit.n; ++k) sum += vertical ? m.shiftY[static_cast<size_t>(k)] : m.shiftX[static_cast<size_t>(k)];
     for (int a = 0; a < fit.n; ++a) {
@@ -479,8 +485,8 @@ bool TTurningCamera::UsableX() const { return errorX <= kUsableError; }
 bool TTurningCamera::UsableY() const { return errorY <= kUsableError; }
 
 TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
-                                    const std::vector<double>& heights, const std::vector<Bitmap8>& standsOut,
-                                    const std::function<bool()>& cancelled) {
+                                    const std::vector<double>& heights, double heightsError,
+                                    const std::vector<Bitmap8>& standsOut, const std::function<bool()>& cancelled) {
   TTurningCamera camera;
   const int n = static_cast<int>(pictures.size());
   camera.shifts.resize(static_cast<size_t>(n));
@@ -517,7 +523,7 @@ TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures
     const double mean = std::accumulate(heights.begin(), heights.end(), 0.0) / n;
     for (const double h : heights) held.push_back(h - mean);
   }
-  TFit fit{&tracks, held.empty() ? nullptr : &held, {}, n, cv::Point2d((size.width - 1) / 2.0, (size.height - 1) / 2.0)};
+  TFit fit{&tracks, held.empty() ? nullptr : &held, heightsError, {}, n, cv::Point2d((size.width - 1) / 2.0, (size.height - 1) / 2.0)};
   for (size_t t = 0; t < tracks.size(); ++t) fit.taken.push_back(t);
   TTurnModel model = FitTurnModel(fit, size, cancelled);
   fit.taken = Consistent(fit, model);
@@ -534,8 +540,8 @@ TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures
   // one in the whole fit nothing is told; in one half, that half tells nothing
   // of that photo.
   const std::vector<int> seen = SeenIn(fit);
-  std::vector<char> told(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) told[static_cast<size_t>(k)] = seen[static_cast<size_t>(k)] >= kLeastSeen;
+  std::vector<char> told(seen.size());
+  for (size_t k = 0; k < seen.size(); ++k) told[k] = seen[k] >= kLeastSeen;
   if (std::count(told.begin(), told.end(), 1) < std::max(8, n * 3 / 4)) return camera;
   for (int h = 0; h < 2; ++h) {
     const std::vector<int> own = SeenIn(halves[h]);
@@ -553,7 +559,11 @@ TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures
     if (!fit.heights) m.shiftY = WithoutCircling(m.shiftY, nullptr, &told);
   }
   camera.errorX = std::hypot(RmsApart(parts[0].shiftX, parts[1].shiftX, told) / 2, circlingX);
-  camera.errorY = fit.heights ? 1e9 : std::hypot(RmsApart(parts[0].shiftY, parts[1].shiftY, told) / 2, circlingY);
+  // Held heights leave the points to tell all but the circling, which the
+  // heights tell to their error over half as many photos (a sine's two terms).
+  const bool exact = fit.heights && fit.heightsError <= 0;
+  if (fit.heights) circlingY = fit.heightsError * std::sqrt(2.0 / n);
+  camera.errorY = exact ? 1e9 : std::hypot(RmsApart(parts[0].shiftY, parts[1].shiftY, told) / 2, circlingY);
   camera.elevationDegrees = model.elevation * 180 / std::numbers::pi;
   camera.points = static_cast<int>(fit.taken.size());
   for (int k = 0; k < n; ++k) {

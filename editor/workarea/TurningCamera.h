@@ -29,11 +29,13 @@ struct TTurningCamera {
 
 // `boxes`: where the object is in any photo (its outline's box), work pixels.
 // `heights`: each photo's vertical shift where the still parts told it (none:
-// the fit finds it too). `standsOut`: where each photo stands out from its
-// backdrop, as the object was measured (none: found here). The turn is taken
-// as one turn in equal steps, in the photos' order.
+// the fit finds it too), each to within `heightsError` work px (0: exactly, and
+// the turn then tells nothing of the height). `standsOut`: where each photo
+// stands out from its backdrop, as the object was measured (none: found here).
+// The turn is taken as one turn in equal steps, in the photos' order.
 TTurningCamera MeasureTurningCamera(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
-                                    const std::vector<double>& heights, const std::vector<Bitmap8>& standsOut = {},
+                                    const std::vector<double>& heights, double heightsError = 0,
+                                    const std::vector<Bitmap8>& standsOut = {},
                                     const std::function<bool()>& cancelled = {});
 
 // A camera's path (one shift a photo, round the turn) without a once-a-turn

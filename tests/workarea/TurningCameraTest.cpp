@@ -80,6 +80,26 @@ TEST(TurningCamera, TellsTheCamerasShakeOverABareSweep) {
   }
 }
 
+// Heights told a quarter of a pixel off (a one-sided strip of sweep, say) do
+// not hold the turn to their errors: the points tell the heights better,
+// and the heights tell the once-a-turn circling the points cannot. The answer
+// is nearer than the heights it was given, and says so.
+TEST(TurningCamera, HeightsToldRoughlyHoldTheTurnAsFarAsTheyAreSure) {
+  const TBoxSeries series = BoxSeries(true, 0.3, 8);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> off(-0.45, 0.45);
+  std::vector<double> rough;
+  for (const double dy : series.dy) rough.push_back(dy + off(random));
+  const double given = RmsApart(rough, series.dy);
+  const TTurningCamera camera = MeasureTurningCamera(series.All(), series.Boxes(), rough, given);
+  ASSERT_TRUE(camera.UsableX() && camera.UsableY()) << camera.errorX << " " << camera.errorY;
+  std::vector<double> xs, ys;
+  for (const TCameraShift& s : camera.shifts) xs.push_back(s.dx), ys.push_back(s.dy);
+  EXPECT_LT(RmsApart(ys, series.dy), 0.6 * given) << given;
+  EXPECT_LT(camera.errorY, given);
+  EXPECT_LT(RmsApart(xs, series.dx), 0.45);
+}
+
 // A photo with nothing to follow on the product (here its print gone) is not
 // told; the others are, as before.
 TEST(TurningCamera, APhotoWithNothingToFollowIsNotTold) {
@@ -138,9 +158,9 @@ TEST(TurningCamera, AGlazeAndItsGrainAreNoPointsOfTheProduct) {
   EXPECT_LT(camera.points, 6);  // not even what one photo needs
 }
 
-// Through the whole alignment: x from the turn, y from the sweep's fold (or,
-// without one, from the turn too), and the turntable's axis held still to
-// well under a pixel.
+// Through the whole alignment: both directions from the turn, its heights held
+// by the sweep's fold where there is one (then to the fold's precision), and
+// the turntable's axis held still to well under a pixel.
 TEST(AlignPhotos, ABareSweepIsToldByTheProductsTurn) {
   for (const bool fold : {true, false}) {
     SCOPED_TRACE(fold);
@@ -150,13 +170,16 @@ TEST(AlignPhotos, ABareSweepIsToldByTheProductsTurn) {
     const TAlignResult result = AlignPhotos(photos, {});
     ASSERT_TRUE(result.Ok());
     EXPECT_EQ(result.sourceX, TAxisSource::Turn);
-    EXPECT_EQ(result.sourceY, fold ? TAxisSource::Still : TAxisSource::Turn);
+    EXPECT_EQ(result.sourceY, TAxisSource::Turn);
     for (const bool horizontal : {true, false}) {
       const std::vector<double>& planted = horizontal ? series.dx : series.dy;
       std::vector<double> placed;
       for (size_t i = 0; i < photos.size(); ++i) placed.push_back(planted[i] + (horizontal ? result.photos[i].exactX : result.photos[i].exactY));
       const std::vector<double> none(placed.size(), 0.0);
       EXPECT_LT(RmsApart(placed, none), 0.3) << horizontal;
+      if (fold && !horizontal) {
+        EXPECT_LT(RmsApart(placed, none), 0.1);
+      }
       EXPECT_LT(RmsApart(placed, none), RmsApart(planted, none) / 2) << horizontal;
     }
   }
