@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ray-traced turntable series for the alignment benchmark (POV-Ray).
 
-    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps|fresh]
+    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps|fresh|later]
 
 Each scene is one turn of FRAMES photos of a product on a turntable, shot by
 a camera that drifts and shakes by a few pixels: every render is moved by a
@@ -16,7 +16,9 @@ lights, heights, offsets, shakes and seeds) to check that what holds on the
 first holds elsewhere; "sweeps" a third, every product on a bare sweep with
 nothing still beside it, from low and high cameras, on and off the centre;
 "fresh" a fourth, made after the others had been worked on (round products
-far off the centre among them), to check on what nothing was built with.
+far off the centre among them), to check on what nothing was built with;
+"later" a fifth, made once the fourth had judged a change (products orbiting
+wide on bare sweeps and plates among them), to check again.
 """
 import os, random, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
@@ -27,6 +29,7 @@ out, frames, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), in
 other = len(sys.argv) > 5 and sys.argv[5] == "other"
 sweeps = len(sys.argv) > 5 and sys.argv[5] == "sweeps"
 fresh = len(sys.argv) > 5 and sys.argv[5] == "fresh"
+later = len(sys.argv) > 5 and sys.argv[5] == "later"
 MARGIN = 24  # rendered around the frame, so a shifted frame has no edge to show
 
 PLATE = """union {
@@ -68,6 +71,16 @@ if fresh:
         ("fresh-jar-plate", "jar", "0.45", 2.6, -3.5, 0.2, -4.0, 2.5, 34),
         ("fresh-box-far", "box", None, 2.0, 2.0, 0.6, 4.0, 3.0, 35),
         ("fresh-mug-centre", "mug", None, 1.8, -4.5, 0.0, -5.0, 2.0, 36),
+    ]
+
+if later:
+    SCENES = [
+        ("later-box-wide", "box", None, 2.4, -3.0, 0.55, 5.0, 2.5, 41),
+        ("later-box-low-far", "box", None, 1.6, 3.5, 0.5, -6.0, 3.0, 42),
+        ("later-jar-sweep", "jar", None, 2.2, 2.5, 0.45, 4.0, 2.0, 43),
+        ("later-box-plate-far", "box", "0.5", 2.8, -4.0, 0.5, -5.0, 2.5, 44),
+        ("later-shoe-far", "shoe", None, 2.6, 4.0, 0.45, 6.0, 2.5, 45),
+        ("later-bottle-centre", "bottle", None, 2.0, -3.0, 0.0, -4.0, 3.0, 46),
     ]
 
 def scene(product, plate, camera, light, off, angle):
