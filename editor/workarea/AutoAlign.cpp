@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <numeric>
 #include <opencv2/imgproc.hpp>
 
 #include "common/Median.h"
@@ -720,13 +721,18 @@ bool TakeFromTheTurn(const std::vector<const Bitmap24*>& pictures, const std::ve
     // The turn's heights, held by the still parts', are taken where they are the surer.
     const bool still = horizontal ? camera.UsableX() : camera.UsableY() && camera.errorY <= turn.errorY;
     if (still || !TurnTells(turn, horizontal)) continue;
+    // A photo the turn sees too little of keeps the height the still parts
+    // told it, on the turn's footing (their mean taken out, as the turn holds them).
+    const double heldMean = heights.empty() ? 0.0 : std::accumulate(heights.begin(), heights.end(), 0.0) / heights.size();
     for (size_t i = 0; i < camera.shifts.size(); ++i) {
       TCameraShift& to = camera.shifts[i];
       const TCameraShift& from = turn.shifts[i];
       if (horizontal)
         to.foundX = from.foundX, to.dx = from.dx;
-      else
+      else if (from.foundY || heights.empty())
         to.foundY = from.foundY, to.dy = from.dy;
+      else
+        to.dy -= heldMean;
     }
     (horizontal ? result.sourceX : result.sourceY) = TAxisSource::Turn;
     (horizontal ? camera.errorX : camera.errorY) = horizontal ? turn.errorX : turn.errorY;

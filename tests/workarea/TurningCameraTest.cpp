@@ -185,5 +185,23 @@ TEST(AlignPhotos, ABareSweepIsToldByTheProductsTurn) {
   }
 }
 
+// A photo with nothing on the product to follow (its print gone) is one the
+// turn does not tell; the sweep's fold tells its height all the same, and it
+// is moved by that, as the others are by the turn held by it.
+TEST(AlignPhotos, APhotoTheTurnDoesNotSeeKeepsTheFoldsHeight) {
+  TBoxSeries series = BoxSeries(true, 0.25, 5);
+  series.pictures[7] = scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * 7 / 24, series.dx[7], series.dy[7], 0.25, false, 507);
+  std::vector<TAlignPhoto> photos;
+  for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
+  const TAlignResult result = AlignPhotos(photos, {});
+  ASSERT_TRUE(result.Ok());
+  ASSERT_EQ(result.sourceY, TAxisSource::Turn);
+  std::vector<double> placed;
+  for (size_t i = 0; i < photos.size(); ++i) placed.push_back(series.dy[i] + result.photos[i].exactY);
+  const std::vector<double> level = MeanFree(placed);
+  EXPECT_NEAR(level[7], 0.0, 0.15) << "planted " << series.dy[7];
+  EXPECT_LT(RmsApart(placed, std::vector<double>(placed.size(), 0.0)), 0.1);
+}
+
 }  // namespace
 }  // namespace kav
