@@ -150,7 +150,9 @@ Bitmap24 RenderView(int sample, int view, int Width, int Height) {
           const double shade = std::min(1.0, std::sqrt(p.x * p.x + p.z * p.z) / 0.9);
           colour = V3{0.55, 0.55, 0.58} * (0.55 + 0.45 * shade);
         } else {
-          const double g = 0.78 - 0.25 * (static_cast<double>(y) / Height);
+          // The backdrop's light falls off down the paper, which stands
+          // with the table: it moves with the tripod's wobble as all else.
+          const double g = 0.78 - 0.25 * ((y - wobbleY) / Height);
           colour = {g, g * 0.98, g * 0.95};
         }
       }
