@@ -38,7 +38,7 @@ using namespace kav;
 namespace {
 
 struct TTruth {
-  std::vector<double> axisX;  // the turntable's axis, full-size pixels, continuous
+  std::vector<double> axisX, axisY;  // the turntable's axis, full-size pixels, continuous
 };
 
 // Renders the series as JPEG photos (quality 92) and a project listing them.
@@ -63,6 +63,7 @@ TTruth WriteSeries(const fs::path& folder, int count, const scene::TScene& s, do
     std::snprintf(name, sizeof name, "view_%02d.jpg", i);
     project.photos.push_back(TPhotoState::FromPath((folder / name).string(), {0, 0}));
     truth.axisX.push_back(poses[size_t(i)].plateX);  // the turntable's axis: what the default keeps still
+    truth.axisY.push_back(poses[size_t(i)].plateY);
   }
   std::string error;
   if (!WriteProjectFile(folder / "series.kvj", project, error)) std::cerr << error << "\n";
@@ -104,10 +105,12 @@ std::vector<TPoint> BaselineOffsets(const TAlignSeries& series) {
 struct TRow {
   std::string series;
   double before, object, image, baseline;
+  double beforeY = NAN, objectY = NAN;  // the same up and down
   double objectMs = 0, imageMs = 0;  // the engine alone, photos already at work scale
 };
 
-TRow Measure(const std::string& label, const fs::path& projectFile, const std::vector<double>& truthFull) {
+TRow Measure(const std::string& label, const fs::path& projectFile, const std::vector<double>& truthFull,
+             const std::vector<double>& truthY) {
   TProjectState file;
   std::string error;
   TProject project;
@@ -119,11 +122,13 @@ TRow Measure(const std::string& label, const fs::path& projectFile, const std::v
   }
   const double s = project.Layers().GetWorkScale();
   const TAlignSeries series = TAlignSeries::Of(project.Layers());
-  auto residual = [&](const std::vector<TPoint>& after) {
+  auto residual = [&](const std::vector<TPoint>& after, bool vertical = false) {
     std::vector<double> placed;
-    for (size_t i = 0; i < truthFull.size(); ++i) placed.push_back(truthFull[i] * s + after[i].x);
+    for (size_t i = 0; i < truthFull.size(); ++i)
+      placed.push_back(vertical ? truthY[i] * s + after[i].y : truthFull[i] * s + after[i].x);
     return Rms(placed);
   };
+  double objectY = NAN;
   double objectMs = 0, imageMs = 0;
   auto aligned = [&](TAlignMethod method) {
     const auto start = std::chrono::steady_clock::now();
@@ -132,11 +137,13 @@ TRow Measure(const std::string& label, const fs::path& projectFile, const std::v
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::vector<TPoint> after;
     for (const TPhotoMeasure& m : r.photos) after.push_back(m.after);
+    if (method == TAlignMethod::Object && r.Ok()) objectY = residual(after, true);
     return r.Ok() ? residual(after) : NAN;
   };
   TRow row{label, residual(std::vector<TPoint>(truthFull.size())), aligned(TAlignMethod::Object),
            aligned(TAlignMethod::Image), residual(BaselineOffsets(series))};
   row.objectMs = objectMs, row.imageMs = imageMs;
+  row.beforeY = residual(std::vector<TPoint>(truthFull.size()), true), row.objectY = objectY;
   return row;
 }
 
@@ -146,31 +153,31 @@ int Accuracy(const fs::path& programDir) {
   {
     const scene::TScene sweep{.width = 1800, .height = 1200, .gradient = true, .plate = true, .grain = 4.0};
     const TTruth t = WriteSeries(root / "sweep", 36, sweep, 14.0, 9.0, 2.5);
-    rows.push_back(Measure("sweep, plate, shadow, grain: orbit 14, drift 9, jitter 2.5 px", root / "sweep/series.kvj", t.axisX));
+    rows.push_back(Measure("sweep, plate, shadow, grain: orbit 14, drift 9, jitter 2.5 px", root / "sweep/series.kvj", t.axisX, t.axisY));
   }
   {
     const scene::TScene flat{.width = 1800, .height = 1200, .gradient = false, .plate = false, .grain = 5.0};
     const TTruth t = WriteSeries(root / "flat", 36, flat, 20.0, 0.0, 4.0);
-    rows.push_back(Measure("flat, shadow, grain: orbit 20, jitter 4 px", root / "flat/series.kvj", t.axisX));
+    rows.push_back(Measure("flat, shadow, grain: orbit 20, jitter 4 px", root / "flat/series.kvj", t.axisX, t.axisY));
   }
   for (const char* sample : {"can", "giftbox"}) {
     const fs::path file = programDir / "samples" / (std::string(sample) + ".kvj");
     if (!fs::exists(file)) continue;
-    std::vector<double> truth;
+    std::vector<double> truth, truthY;
     for (int view = 0; view < 36; ++view) {
       double x = 0, y = 0;
       SampleShake(view, 1600, x, y);
-      truth.push_back(800 + x);
+      truth.push_back(800 + x), truthY.push_back(600 + y);
     }
-    rows.push_back(Measure(std::string("shipped sample ") + sample + " (camera wobble and drift)", file, truth));
+    rows.push_back(Measure(std::string("shipped sample ") + sample + " (camera wobble and drift)", file, truth, truthY));
   }
   fs::remove_all(root);
   std::printf("%-62s %8s %8s %8s %9s %10s %10s\n", "series (36 photos; residual RMS of the turntable's axis, work px)", "before",
               "object", "image", "baseline", "object ms", "image ms");
   for (const TRow& r : rows)
-    std::printf("%-62s %8.3f %8.3f %8.3f %9.3f %10.0f %10.0f\n", r.series.c_str(), r.before, r.object, r.image,
-                r.baseline, r.objectMs, r.imageMs);
-  std::printf("(whole-pixel offsets alone leave about 0.29 px RMS)\n");
+    std::printf("%-62s %8.3f %8.3f %8.3f %9.3f %10.0f %10.0f   y: %.3f -> %.3f\n", r.series.c_str(), r.before, r.object,
+                r.image, r.baseline, r.objectMs, r.imageMs, r.beforeY, r.objectY);
+  std::printf("(along x; y: before and after, by the object method; whole-pixel offsets alone leave about 0.29 px RMS)\n");
   return 0;
 }
 
