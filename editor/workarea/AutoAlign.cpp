@@ -734,7 +734,8 @@ bool TakeFromTheTurn(const std::vector<const Bitmap24*>& pictures, const std::ve
       else
         to.dy -= heldMean;
     }
-    (horizontal ? result.sourceX : result.sourceY) = TAxisSource::Turn;
+    // Heights the still parts told and the turn refined are still the still parts'.
+    if (horizontal || heights.empty()) (horizontal ? result.sourceX : result.sourceY) = TAxisSource::Turn;
     (horizontal ? camera.errorX : camera.errorY) = horizontal ? turn.errorX : turn.errorY;
   }
   return true;

@@ -158,9 +158,9 @@ TEST(TurningCamera, AGlazeAndItsGrainAreNoPointsOfTheProduct) {
   EXPECT_LT(camera.points, 6);  // not even what one photo needs
 }
 
-// Through the whole alignment: both directions from the turn, its heights held
-// by the sweep's fold where there is one (then to the fold's precision), and
-// the turntable's axis held still to well under a pixel.
+// Through the whole alignment: x from the turn, y from the sweep's fold (the
+// turn held by it refines it) or, without one, from the turn too, and the
+// turntable's axis held still to well under a pixel.
 TEST(AlignPhotos, ABareSweepIsToldByTheProductsTurn) {
   for (const bool fold : {true, false}) {
     SCOPED_TRACE(fold);
@@ -170,7 +170,7 @@ TEST(AlignPhotos, ABareSweepIsToldByTheProductsTurn) {
     const TAlignResult result = AlignPhotos(photos, {});
     ASSERT_TRUE(result.Ok());
     EXPECT_EQ(result.sourceX, TAxisSource::Turn);
-    EXPECT_EQ(result.sourceY, TAxisSource::Turn);
+    EXPECT_EQ(result.sourceY, fold ? TAxisSource::Still : TAxisSource::Turn);
     for (const bool horizontal : {true, false}) {
       const std::vector<double>& planted = horizontal ? series.dx : series.dy;
       std::vector<double> placed;
@@ -195,7 +195,7 @@ TEST(AlignPhotos, APhotoTheTurnDoesNotSeeKeepsTheFoldsHeight) {
   for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
   const TAlignResult result = AlignPhotos(photos, {});
   ASSERT_TRUE(result.Ok());
-  ASSERT_EQ(result.sourceY, TAxisSource::Turn);
+  ASSERT_EQ(result.sourceY, TAxisSource::Still);
   std::vector<double> placed;
   for (size_t i = 0; i < photos.size(); ++i) placed.push_back(series.dy[i] + result.photos[i].exactY);
   const std::vector<double> level = MeanFree(placed);
