@@ -489,10 +489,11 @@ void MarkOutliers(TAlignResult& result, const std::vector<bool>& found) {
 // turn, so its position is its orbit times its size, and that product has a
 // twice-a-turn term that neither the orbit nor the camera puts there (orbit ×
 // size change / 2: 0.9 px for an orbit of 39 px and a size 5 % larger and
-// smaller). The object's height tells how much nearer, where its top and base
-// lines hold steadily and change as coming nearer does: a quarter turn from
-// the orbit (along the line of sight), not in step with it. Taken out of the
-// positions; true when it was.
+// smaller). The object's size tells how much nearer (`sizes`: its height, or
+// for a round outline its width, measured over many more rows and seen whole
+// where a top may not be), where it holds steadily and changes as coming
+// nearer does: a quarter turn from the orbit (along the line of sight), not in
+// step with it. Taken out of the positions; true when it was.
 bool TakeOutNearAndFar(TAlignResult& result, const std::vector<double>& sizes) {
   const int n = static_cast<int>(result.photos.size());
   if (static_cast<int>(sizes.size()) != n || !result.turnX.fitted) return false;
@@ -791,8 +792,9 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   }
   MarkOutliers(result, found);
   const bool byOutline = options.method == TAlignMethod::Object;
-  if (byOutline && TakeOutNearAndFar(result, outlines.sizes)) MarkOutliers(result, found);
-  const TShape shape = byOutline && !Round(result, outlines.widths) ? RemoveShapeWobble(result) : TShape{};
+  const bool round = byOutline && Round(result, outlines.widths);
+  if (byOutline && TakeOutNearAndFar(result, round ? outlines.widths : outlines.sizes)) MarkOutliers(result, found);
+  const TShape shape = byOutline && !round ? RemoveShapeWobble(result) : TShape{};
   if (shape.x > 0 || shape.y > 0) MarkOutliers(result, found);
   const double scatterX = result.turnX.fitted ? result.turnX.rms : 0, scatterY = result.turnY.fitted ? result.turnY.rms : 0;
   // The camera from what does not turn, where the object was looked for.

@@ -277,13 +277,17 @@ TEST(AlignPhotos, ObjectMethodLeavesTheShapesHalfTurnWobble) {
 // is the camera's, and followed. An object off the table's centre comes
 // nearer and goes away as it circles, larger and farther out from the middle
 // when nearer, so its middle moves twice a turn without the camera: that is
-// not followed. Both with nothing still in the picture, from the outline alone.
+// not followed, whether its height tells how much nearer or only its width
+// does (its top out of the picture). All with nothing still in the picture,
+// from the outline alone.
 TEST(AlignPhotos, ARoundOutlineTellsTheCameraTwiceATurnToo) {
   struct TCase {
     const char* what;
     double orbit, shake, nearer;  // px; px twice a turn; the size's change once a turn
+    double tall = 0.55;           // of the picture's height
   };
-  for (const TCase& c : {TCase{"the camera's shake", 6.0, 0.9, 0.0}, TCase{"the object nearer and farther", 40.0, 0.0, 0.06}}) {
+  for (const TCase& c : {TCase{"the camera's shake", 6.0, 0.9, 0.0}, TCase{"the object nearer and farther", 40.0, 0.0, 0.06},
+                         TCase{"nearer and farther, its top out of the picture", 40.0, 0.0, 0.06, 0.9}}) {
     TSeries series;
     series.poses = scene::PlantedTurn(24, 160, 185, c.orbit, 2.0, 0.3, 17);
     for (size_t i = 0; i < series.poses.size(); ++i) {
@@ -292,7 +296,7 @@ TEST(AlignPhotos, ARoundOutlineTellsTheCameraTwiceATurnToo) {
       const double shake = c.shake * std::cos(2 * theta), size = 1 + c.nearer * std::cos(theta + 0.7);
       pose.plateX += shake;
       pose.axisX = pose.plateX + c.orbit * std::sin(theta + 0.7) * size;
-      const TScene s{.radius = 0.12 * size, .tall = 0.55 * size, .grain = 2.0};
+      const TScene s{.radius = 0.12 * size, .tall = c.tall * size, .grain = 2.0};
       series.pictures.push_back(scene::Render(s, pose, 500u + uint32_t(i)));
     }
     const TAlignResult result = AlignPhotos(series.Photos(), {});
