@@ -81,6 +81,9 @@ if later:
         ("later-box-plate-far", "box", "0.5", 2.8, -4.0, 0.5, -5.0, 2.5, 44),
         ("later-shoe-far", "shoe", None, 2.6, 4.0, 0.45, 6.0, 2.5, 45),
         ("later-bottle-centre", "bottle", None, 2.0, -3.0, 0.0, -4.0, 3.0, 46),
+        ("later-vase-far", "vase", None, 2.6, -3.5, 0.45, -5.0, 2.5, 47),
+        ("later-vase-low", "vase", None, 1.5, 3.0, 0.3, 6.0, 3.0, 48),
+        ("later-bottle-far-high", "bottle", None, 3.0, 2.0, 0.5, 4.0, 2.5, 49),
     ]
 
 def scene(product, plate, camera, light, off, angle):
