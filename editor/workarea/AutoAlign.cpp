@@ -229,6 +229,7 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap, Bitmap8* standsOut) {
   // The axis: the middle of the object's outline, row by row, away from its
   // rounded top and bottom.
   std::vector<double> middles, widths;
+  std::vector<double> bandMiddles[kOutlineBands], bandWidths[kOutlineBands];
   const int margin = std::max(1, objectRows / 12);
   for (int r = margin; r < objectRows - margin; ++r) {
     const TRowSpan& span = spans[static_cast<size_t>(r)];
@@ -239,10 +240,17 @@ TObjectMeasure MeasureObject(const Bitmap24& bitmap, Bitmap8* standsOut) {
     if (std::isnan(left) || std::isnan(right)) continue;
     middles.push_back((left + right) / 2);
     widths.push_back(right - left);
+    const size_t band = static_cast<size_t>((r - margin) * kOutlineBands / std::max(1, objectRows - 2 * margin));
+    bandMiddles[band].push_back(middles.back()), bandWidths[band].push_back(widths.back());
   }
   if (middles.size() < 3) return found;
   const double axisX = TrimmedMean(middles);
   found.width = TrimmedMean(widths);
+  for (int b = 0; b < kOutlineBands; ++b) {
+    const bool enough = bandMiddles[b].size() >= 3;
+    found.bandMiddles.push_back(enough ? TrimmedMean(bandMiddles[b]) : std::nan(""));
+    found.bandWidths.push_back(enough ? TrimmedMean(bandWidths[b]) : std::nan(""));
+  }
 
   // The top line: the upper outline over the middle half of the object.
   const TRowSpan& first = spans[static_cast<size_t>(margin)];
@@ -375,6 +383,7 @@ struct TOutlines {
   std::vector<Bitmap8> standsOut;  // each photo's object, for the turn
   std::vector<double> sizes;       // its height from its top line to its base line; NaN where either is not seen
   std::vector<double> widths;      // its outline's; NaN where it is not found
+  std::vector<std::vector<double>> bandMiddles, bandWidths;  // band by band, each photo's (empty where not found)
 };
 
 bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& options, const TAlignControl& control,
@@ -407,6 +416,7 @@ bool MeasureAll(const std::vector<TAlignPhoto>& photos, const TAlignOptions& opt
       if (m.found) outlines.boxes.push_back({o.left, o.top, o.right, o.bottom});
       outlines.sizes.push_back(m.found ? o.baseY - o.topY : std::nan(""));
       outlines.widths.push_back(m.found ? o.width : std::nan(""));
+      outlines.bandMiddles.push_back(o.bandMiddles), outlines.bandWidths.push_back(o.bandWidths);
     }
     vertical = ChooseVertical(objects, out);
     return true;
@@ -537,6 +547,58 @@ bool Round(const TAlignResult& result, const std::vector<double>& widths) {
     use[i] = result.photos[i].found && !result.photos[i].outlier && std::isfinite(widths[i]);
   const TTurnFit fit = FitTurn(widths, use);
   return fit.fitted && fit.rms <= 1.0;
+}
+
+// Where the whole outline is not round, its round part: a mug's body above
+// and below the handle, a bottle's neck and body apart from the shoulder
+// (where the rows an outline is measured on begin and end changes with the
+// light). The bands of rows whose width holds all round the turn (as `Round`
+// asks of the whole) in nearly every photo measured are round; with enough of
+// them (a fifth of the height), each photo's middle is theirs (each band
+// about its own mean: under perspective an axis off the centre leans), and its
+// width theirs. True when they were taken.
+bool TakeTheRoundPart(TAlignResult& result, TOutlines& outlines) {
+  const size_t n = result.photos.size();
+  if (outlines.bandMiddles.size() != n || Round(result, outlines.widths)) return false;
+  std::vector<bool> use(n);
+  size_t measured = 0;
+  for (size_t i = 0; i < n; ++i)
+    measured += use[i] = result.photos[i].found && !result.photos[i].outlier && outlines.bandWidths[i].size() == kOutlineBands;
+  std::vector<size_t> round;
+  for (size_t b = 0; b < kOutlineBands; ++b) {
+    std::vector<double> widths(n, std::nan(""));
+    std::vector<bool> seen(n, false);
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (use[i] && std::isfinite(outlines.bandWidths[i][b]) && std::isfinite(outlines.bandMiddles[i][b]))
+        widths[i] = outlines.bandWidths[i][b], seen[i] = true, ++count;
+    const TTurnFit fit = FitTurn(widths, seen);
+    if (count * 10 >= measured * 9 && fit.fitted && fit.rms <= 1.0) round.push_back(b);
+  }
+  if (round.size() * 5 < kOutlineBands) return false;
+  std::vector<double> meanMiddle(kOutlineBands, 0.0), meanWidth(kOutlineBands, 0.0), counted(kOutlineBands, 0.0);
+  for (size_t i = 0; i < n; ++i)
+    for (const size_t b : round)
+      if (use[i] && std::isfinite(outlines.bandMiddles[i][b]) && std::isfinite(outlines.bandWidths[i][b]))
+        meanMiddle[b] += outlines.bandMiddles[i][b], meanWidth[b] += outlines.bandWidths[i][b], counted[b] += 1;
+  double middle = 0, width = 0;
+  for (const size_t b : round) {
+    meanMiddle[b] /= counted[b], meanWidth[b] /= counted[b];
+    middle += meanMiddle[b] / static_cast<double>(round.size()), width += meanWidth[b] / static_cast<double>(round.size());
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!result.photos[i].found || outlines.bandMiddles[i].size() != kOutlineBands) continue;
+    double x = 0, wide = 0, bands = 0;
+    for (const size_t b : round) {
+      const double m = outlines.bandMiddles[i][b], w = outlines.bandWidths[i][b];
+      if (!std::isfinite(m) || !std::isfinite(w)) continue;
+      x += m - meanMiddle[b], wide += w - meanWidth[b], bands += 1;
+    }
+    if (bands == 0) continue;
+    result.photos[i].x = middle + x / bands;
+    outlines.widths[i] = width + wide / bands;
+  }
+  return true;
 }
 
 // The middle of an outline is the axis only for a round object. A box or a
@@ -792,6 +854,7 @@ TAlignResult AlignPhotos(const std::vector<TAlignPhoto>& photos, const TAlignOpt
   }
   MarkOutliers(result, found);
   const bool byOutline = options.method == TAlignMethod::Object;
+  if (byOutline && TakeTheRoundPart(result, outlines)) MarkOutliers(result, found);
   const bool round = byOutline && Round(result, outlines.widths);
   if (byOutline && TakeOutNearAndFar(result, round ? outlines.widths : outlines.sizes)) MarkOutliers(result, found);
   const TShape shape = byOutline && !round ? RemoveShapeWobble(result) : TShape{};

@@ -108,9 +108,13 @@ struct TAlignControl {
 // The object's axis and its base and top lines in the picture's own pixels, to
 // a fraction of a pixel; NaN where they cannot be seen. No axis: no object
 // stands out from the backdrop.
+constexpr int kOutlineBands = 16;
 struct TObjectMeasure {
   double axisX = std::nan(""), baseY = std::nan(""), topY = std::nan("");
   double width = std::nan("");  // of its outline, over the rows its axis is measured on
+  // The same two, band by band down those rows (kOutlineBands of them, NaN
+  // where a band has too few rows): a handle or a shoulder leaves some bands round.
+  std::vector<double> bandMiddles, bandWidths;
   int left = 0, top = 0, right = 0, bottom = 0;  // the box around its outline, above any plate or shadow
   bool Found() const { return !std::isnan(axisX); }
 };

@@ -310,6 +310,41 @@ TEST(AlignPhotos, ARoundOutlineTellsTheCameraTwiceATurnToo) {
   }
 }
 
+// A handle on the upper part of a round body swings round with the turn: it
+// widens the outline on one side and then the other, so the outline's middle
+// wanders with it and the whole outline is no round one. The body below it
+// is: its middle is the axis, and the camera's shake (twice a turn too) is
+// followed from it, with nothing still in the picture.
+TEST(AlignPhotos, AHandleLeavesTheRoundBodyToTellTheAxis) {
+  TSeries series;
+  series.poses = scene::PlantedTurn(24, 160, 185, 6.0, 2.0, 0.3, 23);
+  const TScene s{.grain = 2.0};
+  for (size_t i = 0; i < series.poses.size(); ++i) {
+    TPose& pose = series.poses[i];
+    const double theta = 2 * std::numbers::pi * double(i) / 24.0;
+    pose.plateX += 0.9 * std::cos(2 * theta);
+    pose.axisX = pose.plateX + 6.0 * std::sin(theta + 0.7);
+    Bitmap24 picture = scene::Render(s, pose, 700u + uint32_t(i));
+    // The handle: beside the body over the upper part of its height, reaching
+    // out 14 px at most, to the right and then to the left as it comes round.
+    const double radius = s.radius * s.width, top = pose.baseY - s.tall * s.height;
+    const double reach = 14.0 * std::sin(theta);
+    for (int y = static_cast<int>(top + 0.15 * s.tall * s.height); y < static_cast<int>(top + 0.5 * s.tall * s.height); ++y) {
+      const double from = reach > 0 ? pose.axisX + radius - 1 : pose.axisX - radius + 1 + reach;
+      for (int x = static_cast<int>(std::floor(from)); x < static_cast<int>(std::ceil(from + std::abs(reach))); ++x) {
+        uint8_t* p = picture.Row(y) + 3 * x;
+        p[0] = 60, p[1] = 70, p[2] = 90;
+      }
+    }
+    series.pictures.push_back(std::move(picture));
+  }
+  const TAlignResult result = AlignPhotos(series.Photos(), {});
+  ASSERT_TRUE(result.Ok());
+  EXPECT_EQ(result.sourceX, TAxisSource::Object);
+  for (size_t i = 0; i < series.poses.size(); ++i)
+    EXPECT_NEAR(series.poses[i].plateX + result.photos[i].exactX, series.poses[0].plateX, 0.45) << i;
+}
+
 TEST(AlignPhotos, MarksABumpAsOutlier) {
   TSeries series = RenderSeries(TScene{.grain = 2.0}, 16, 4.0, 0.0, 0.3);
   series.poses[9].axisX += 14;  // the table was knocked for one photo
