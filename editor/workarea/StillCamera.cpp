@@ -7,6 +7,7 @@
 
 #include "common/Median.h"
 #include "common/Parallel.h"
+#include "editor/workarea/TurningCamera.h"
 
 namespace kav {
 
@@ -464,6 +465,28 @@ TStillCamera StillStrips(const std::vector<const Bitmap24*>& pictures, const std
   return camera;
 }
 
+// Whether the shifts along one direction circle the table once a turn, far
+// beyond what the shake's own share of such a circling can be: a camera on a
+// stand drifts and shakes, it does not do that. What does is a product a
+// little off the table's centre whose outline, passing by, looked still: those
+// shifts are its orbit, not the camera's.
+bool Circling(const TStillCamera& camera, bool horizontal) {
+  std::vector<double> path;
+  std::vector<char> use;
+  for (const TCameraShift& c : camera.shifts) {
+    path.push_back(horizontal ? c.dx : c.dy);
+    use.push_back(horizontal ? c.foundX : c.foundY);
+  }
+  double shake = 0;
+  const std::vector<double> without = WithoutCircling(path, &shake, &use);
+  double sum = 0;
+  int count = 0;
+  for (size_t k = 0; k < path.size(); ++k)
+    if (use[k]) sum += std::pow(path[k] - without[k], 2), ++count;
+  const double circle = count > 0 ? std::sqrt(sum / count) : 0;
+  return circle > std::max(0.7, 4 * shake);
+}
+
 }  // namespace
 
 TStillCamera MeasureStillCamera(const std::vector<const Bitmap24*>& pictures, const std::vector<TMovingBox>& boxes,
@@ -487,6 +510,8 @@ TStillCamera MeasureStillCamera(const std::vector<const Bitmap24*>& pictures, co
   }
   if (pixelsX) best.errorX = pixels.errorX;
   if (pixelsY) best.errorY = pixels.errorY;
+  if (Circling(best, true)) best.errorX = 1e9;
+  if (Circling(best, false)) best.errorY = 1e9;
   return best;
 }
 

@@ -63,6 +63,22 @@ TEST(StillCamera, ABareBackdropHasNothingToTell) {
   EXPECT_TRUE(MeasureStillCamera({}).shifts.empty());
 }
 
+// Still parts that circle the table once a turn, in step with it and far
+// beyond what the shake leaves in such a circling, are no camera's: a camera
+// on a stand drifts and shakes. (What does circle so is a plain product a
+// little off the centre, whose outline passing by looked still.) That
+// direction is not told; the other, which does not circle, still is.
+TEST(StillCamera, APathCirclingTheTableIsNoCamerasMovement) {
+  std::vector<TPose> poses = scene::PlantedTurn(16, 320, 370, 18.0, 8.0, 1.0, 5);
+  for (size_t i = 0; i < poses.size(); ++i) {
+    const double circle = 5.0 * std::sin(2 * std::numbers::pi * double(i) / 16.0);
+    poses[i].plateX += circle, poses[i].axisX += circle;
+  }
+  const TStillCamera camera = Measure(poses, TScene{.width = 640, .height = 480, .plate = true, .grain = 2.0});
+  EXPECT_FALSE(camera.UsableX()) << camera.errorX;
+  EXPECT_TRUE(camera.UsableY()) << camera.errorY;
+}
+
 // An object orbiting wide covers the sweep on one side in some photo: the
 // strip on the other side alone tells the height by the sweep's fold, and its
 // inner and outer halves how far that can be trusted.
