@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ray-traced turntable series for the alignment benchmark (POV-Ray).
 
-    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps|fresh|later]
+    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps|fresh|later|last]
 
 Each scene is one turn of FRAMES photos of a product on a turntable, shot by
 a camera that drifts and shakes by a few pixels: every render is moved by a
@@ -18,7 +18,8 @@ nothing still beside it, from low and high cameras, on and off the centre;
 "fresh" a fourth, made after the others had been worked on (round products
 far off the centre among them), to check on what nothing was built with;
 "later" a fifth, made once the fourth had judged a change (products orbiting
-wide on bare sweeps and plates among them), to check again.
+wide on bare sweeps and plates among them), to check again; "last" a sixth,
+made once the fifth had judged the changes after it, for the same.
 """
 import os, random, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
@@ -30,6 +31,7 @@ other = len(sys.argv) > 5 and sys.argv[5] == "other"
 sweeps = len(sys.argv) > 5 and sys.argv[5] == "sweeps"
 fresh = len(sys.argv) > 5 and sys.argv[5] == "fresh"
 later = len(sys.argv) > 5 and sys.argv[5] == "later"
+last = len(sys.argv) > 5 and sys.argv[5] == "last"
 MARGIN = 24  # rendered around the frame, so a shifted frame has no edge to show
 
 PLATE = """union {
@@ -84,6 +86,16 @@ if later:
         ("later-vase-far", "vase", None, 2.6, -3.5, 0.45, -5.0, 2.5, 47),
         ("later-vase-low", "vase", None, 1.5, 3.0, 0.3, 6.0, 3.0, 48),
         ("later-bottle-far-high", "bottle", None, 3.0, 2.0, 0.5, 4.0, 2.5, 49),
+    ]
+
+if last:
+    SCENES = [
+        ("last-bottle-low-far", "bottle", None, 1.5, 3.5, 0.4, 5.0, 2.5, 51),
+        ("last-bottle-high-far", "bottle", None, 3.3, -2.0, 0.55, -6.0, 3.0, 52),
+        ("last-mug-sweep", "mug", None, 2.2, -3.0, 0.3, 4.0, 2.5, 53),
+        ("last-vase-centre", "vase", None, 2.4, 2.5, 0.05, -5.0, 2.0, 54),
+        ("last-jar-plate-far", "jar", "0.4", 2.0, -4.0, 0.45, 6.0, 3.0, 55),
+        ("last-box-sweep", "box", None, 2.2, 3.0, 0.3, -4.0, 2.5, 56),
     ]
 
 def scene(product, plate, camera, light, off, angle):
