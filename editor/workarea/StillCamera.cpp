@@ -344,6 +344,9 @@ TStillRegistration RegisterAll(const std::vector<cv::Mat>& details, std::vector<
       return !(cancelled && cancelled());
     });
     if (cancelled && cancelled()) return result;
+    // Nothing registered: the next rounds lay the photos as they lie now and
+    // keep fewer points, so they would not register anything either.
+    if (std::none_of(result.found.begin(), result.found.end(), [](char f) { return f != 0; })) return result;
     // The series' own frame: the shifts about their median.
     std::vector<double> xs, ys;
     for (const cv::Point2d& d : result.shifts) xs.push_back(d.x), ys.push_back(d.y);
