@@ -371,10 +371,10 @@ void PlacePoints(const TFit& fit, TTurnModel& m) {
   }
 }
 
-TTurnModel Start(const TFit& fit, double turn, cv::Size size) {
+TTurnModel Start(const TFit& fit, double turn, double elevation, cv::Size size) {
   TTurnModel m;
   m.focal = 1.2 * size.width;  // a normal lens: about 45° across
-  m.elevation = 0.25;
+  m.elevation = elevation;
   m.turn = turn;
   m.shiftX.assign(static_cast<size_t>(fit.n), 0.0);
   m.shiftY = fit.heights ? *fit.heights : std::vector<double>(static_cast<size_t>(fit.n), 0.0);
@@ -391,14 +391,20 @@ TTurnModel FitTurnModel(const TFit& fit, cv::Size size, const std::function<bool
     Settle(fit, m, 60, cancelled);
     return m;
   }
-  // Either way a few steps, the better one on to the end.
+  // Either way, from a camera looking down a little, more and much more, a
+  // few steps each (the fit has other hollows to settle in); the one that
+  // leaves the sightings closest on to the end. Closest by their spread, not
+  // by a cost each weighs at its own spread.
   TTurnModel best;
-  double bestCost = 1e300;
+  double bestSpread = 1e300;
   for (const double way : {1.0, -1.0}) {
     if (turn != 0 && way != turn) continue;
-    TTurnModel m = Start(fit, way, size);
-    const double cost = Settle(fit, m, 6, cancelled);
-    if (cost < bestCost) bestCost = cost, best = std::move(m);
+    for (const double elevation : {0.1, 0.25, 0.4}) {
+      TTurnModel m = Start(fit, way, elevation, size);
+      Settle(fit, m, 6, cancelled);
+      const double spread = Spread(fit, m);
+      if (spread < bestSpread) bestSpread = spread, best = std::move(m);
+    }
   }
   Settle(fit, best, 60, cancelled);
   return best;
