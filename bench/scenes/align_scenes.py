@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ray-traced turntable series for the alignment benchmark (POV-Ray).
 
-    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps|fresh|later|last]
+    align_scenes.py OUT FRAMES WIDTH HEIGHT [other|sweeps|fresh|later|last|probe]
 
 Each scene is one turn of FRAMES photos of a product on a turntable, shot by
 a camera that drifts and shakes by a few pixels: every render is moved by a
@@ -19,7 +19,9 @@ nothing still beside it, from low and high cameras, on and off the centre;
 far off the centre among them), to check on what nothing was built with;
 "later" a fifth, made once the fourth had judged a change (products orbiting
 wide on bare sweeps and plates among them), to check again; "last" a sixth,
-made once the fifth had judged the changes after it, for the same.
+made once the fifth had judged the changes after it, for the same; "probe" a
+seventh, made to look for results that are wrong and confident (products on
+and near the table's centre among them).
 """
 import os, random, subprocess, sys
 from concurrent.futures import ThreadPoolExecutor
@@ -86,6 +88,16 @@ if later:
         ("later-vase-far", "vase", None, 2.6, -3.5, 0.45, -5.0, 2.5, 47),
         ("later-vase-low", "vase", None, 1.5, 3.0, 0.3, 6.0, 3.0, 48),
         ("later-bottle-far-high", "bottle", None, 3.0, 2.0, 0.5, 4.0, 2.5, 49),
+    ]
+
+if len(sys.argv) > 5 and sys.argv[5] == "probe":
+    SCENES = [
+        ("probe-shoe-centre", "shoe", None, 2.2, 3.0, 0.0, 5.0, 2.5, 61),
+        ("probe-box-centre-sweep", "box", None, 2.4, -3.5, 0.0, -5.0, 2.5, 62),
+        ("probe-bottle-centre-plate", "bottle", "0.5", 2.0, 2.5, 0.02, 4.0, 2.0, 63),
+        ("probe-vase-plate", "vase", "0.35", 2.8, -2.0, 0.1, -6.0, 3.0, 64),
+        ("probe-mug-far", "mug", None, 2.6, 4.0, 0.5, 5.0, 2.5, 65),
+        ("probe-jar-centre", "jar", None, 1.8, -3.0, 0.03, -4.0, 2.5, 66),
     ]
 
 if last:
