@@ -743,13 +743,8 @@ double ScatterOfAll(const TAlignResult& result, bool horizontal) {
 
 // The camera's jitter along one direction: its path's scatter about a drift and a turn.
 double CameraJitter(const TStillCamera& camera, bool horizontal) {
-  std::vector<double> path;
-  std::vector<bool> use;
-  for (const TCameraShift& c : camera.shifts) {
-    path.push_back(horizontal ? c.dx : c.dy);
-    use.push_back(horizontal ? c.foundX : c.foundY);
-  }
-  const TTurnFit fit = FitTurn(path, use);
+  const TCameraPath path = PathAlong(camera.shifts, horizontal);
+  const TTurnFit fit = FitTurn(path.shifts, std::vector<bool>(path.told.begin(), path.told.end()));
   return fit.fitted ? fit.rms : -1;
 }
 
@@ -757,14 +752,15 @@ double CameraJitter(const TStillCamera& camera, bool horizontal) {
 // the photos: its error well under how far the camera it finds moves.
 bool TurnTells(const TTurningCamera& turn, bool horizontal) {
   if (!(horizontal ? turn.UsableX() : turn.UsableY())) return false;
+  const TCameraPath path = PathAlong(turn.shifts, horizontal);
   double mean = 0, sum = 0;
   int count = 0;
-  for (const TCameraShift& c : turn.shifts)
-    if (horizontal ? c.foundX : c.foundY) mean += horizontal ? c.dx : c.dy, ++count;
+  for (size_t k = 0; k < path.shifts.size(); ++k)
+    if (path.told[k]) mean += path.shifts[k], ++count;
   if (count == 0) return false;
   mean /= count;
-  for (const TCameraShift& c : turn.shifts)
-    if (horizontal ? c.foundX : c.foundY) sum += std::pow((horizontal ? c.dx : c.dy) - mean, 2);
+  for (size_t k = 0; k < path.shifts.size(); ++k)
+    if (path.told[k]) sum += std::pow(path.shifts[k] - mean, 2);
   return (horizontal ? turn.errorX : turn.errorY) < 0.6 * std::sqrt(sum / count);
 }
 
@@ -780,13 +776,13 @@ bool TakeFromTheTurn(const std::vector<const Bitmap24*>& pictures, const std::ve
   const TTurningCamera turn = MeasureTurningCamera(pictures, boxes, heights, camera.errorY, standsOut, cancelled);
   if (cancelled()) return false;
   if (!turn.shifts[static_cast<size_t>(reference)].foundX) return true;
+  // A photo the turn sees too little of keeps the height the still parts
+  // told it, on the turn's footing (their mean taken out, as the turn holds them).
+  const double heldMean = heights.empty() ? 0.0 : std::accumulate(heights.begin(), heights.end(), 0.0) / heights.size();
   for (const bool horizontal : {true, false}) {
     // The turn's heights, held by the still parts', are taken where they are the surer.
     const bool still = horizontal ? camera.UsableX() : camera.UsableY() && camera.errorY <= turn.errorY;
     if (still || !TurnTells(turn, horizontal)) continue;
-    // A photo the turn sees too little of keeps the height the still parts
-    // told it, on the turn's footing (their mean taken out, as the turn holds them).
-    const double heldMean = heights.empty() ? 0.0 : std::accumulate(heights.begin(), heights.end(), 0.0) / heights.size();
     for (size_t i = 0; i < camera.shifts.size(); ++i) {
       TCameraShift& to = camera.shifts[i];
       const TCameraShift& from = turn.shifts[i];

@@ -409,6 +409,15 @@ TStillCamera StillPixels(const std::vector<const Bitmap24*>& pictures, const std
 
 }  // namespace
 
+TCameraPath PathAlong(const std::vector<TCameraShift>& shifts, bool horizontal) {
+  TCameraPath path;
+  for (const TCameraShift& c : shifts) {
+    path.shifts.push_back(horizontal ? c.dx : c.dy);
+    path.told.push_back(horizontal ? c.foundX : c.foundY);
+  }
+  return path;
+}
+
 bool TStillCamera::UsableX() const { return stillShare > 0.05 && errorX <= kUsableError; }
 bool TStillCamera::UsableY() const { return stillShare > 0.05 && errorY <= kUsableError; }
 
@@ -474,18 +483,13 @@ TStillCamera StillStrips(const std::vector<const Bitmap24*>& pictures, const std
 // little off the table's centre whose outline, passing by, looked still: those
 // shifts are its orbit, not the camera's.
 bool Circling(const TStillCamera& camera, bool horizontal) {
-  std::vector<double> path;
-  std::vector<char> use;
-  for (const TCameraShift& c : camera.shifts) {
-    path.push_back(horizontal ? c.dx : c.dy);
-    use.push_back(horizontal ? c.foundX : c.foundY);
-  }
+  const TCameraPath path = PathAlong(camera.shifts, horizontal);
   double shake = 0;
-  const std::vector<double> without = WithoutCircling(path, &shake, &use);
+  const std::vector<double> without = WithoutCircling(path.shifts, &shake, &path.told);
   double sum = 0;
   int count = 0;
-  for (size_t k = 0; k < path.size(); ++k)
-    if (use[k]) sum += std::pow(path[k] - without[k], 2), ++count;
+  for (size_t k = 0; k < path.shifts.size(); ++k)
+    if (path.told[k]) sum += std::pow(path.shifts[k] - without[k], 2), ++count;
   const double circle = count > 0 ? std::sqrt(sum / count) : 0;
   return circle > std::max(0.7, 4 * shake);
 }

@@ -21,6 +21,13 @@ struct TCameraShift {
   double dx = 0, dy = 0;  // how far the photo's still content lies from the series', work pixels
 };
 
+// A camera's path along one direction: each photo's shift, and whether it was told.
+struct TCameraPath {
+  std::vector<double> shifts;
+  std::vector<char> told;
+};
+TCameraPath PathAlong(const std::vector<TCameraShift>& shifts, bool horizontal);
+
 struct TStillCamera {
   std::vector<TCameraShift> shifts;
   double stillShare = 0;              // of the frame's width, where still parts were looked for
