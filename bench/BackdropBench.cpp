@@ -10,9 +10,14 @@
 //                    and the mean distance to the truth in the 2 px band at the edge.
 //   key DIR N W reference   the same, keyed against DIR/empty0.jpg (the sweep
 //                    shot without the product), made into a frame as the shots are.
-//   even DIR N W     the same shots with their exposure planted to flicker,
+//   even DIR N W [STEADY]  the same shots with their exposure planted to flicker,
 //                    keeping the backdrop with even light: the backdrop's mean
-//                    level across the frames, before and after.
+//                    level across the frames, before and after, where no frame
+//                    clips and no product ever goes; with STEADY (the shots
+//                    without the flicker) also that mean against theirs, and,
+//                    frame by frame, each frame's own unclipped backdrop against
+//                    the same frame's (a near-white sweep leaves almost nothing
+//                    that no frame clips).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -182,6 +187,43 @@ int Even(const fs::path& dir, int n, int width, const fs::path& steady = {}) {
   const int reach = unclipped.cols / 5 | 1;
   cv::dilate(anywhere, anywhere, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(reach, reach)));
   unclipped &= ~anywhere;
+  // Frame by frame against the same frame without the flicker, over the
+  // backdrop that neither clips (smoothed, so grain picks no pixel): the
+  // scene's own light is in both, so the two differ by the gain's error
+  // alone, and the region need not be the same in every frame.
+  std::vector<cv::Vec3d> ratios;
+  cv::Vec3d level(0, 0, 0);
+  double share = 0;
+  for (int i = 0; unflickered.size() == photos.size() && i < n; ++i) {
+    cv::Mat frame = View(photos[static_cast<size_t>(i)]).clone(), grey, near, smooth, steadySmooth;
+    const cv::Mat still = View(unflickered[static_cast<size_t>(i)]);
+    cv::cvtColor(View(truth[static_cast<size_t>(i)]), grey, cv::COLOR_BGR2GRAY);
+    cv::dilate(grey >= 32, near, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(31, 31)));
+    cv::blur(frame, smooth, cv::Size(5, 5));
+    cv::blur(still, steadySmooth, cv::Size(5, 5));
+    cv::Mat region = ~near;
+    std::vector<cv::Mat> a, b;
+    cv::split(smooth, a);
+    cv::split(steadySmooth, b);
+    for (size_t c = 0; c < 3; ++c) region &= (a[c] < 240) & (b[c] < 240) & (a[c] > 16);
+    KeyBackdrop(frame, keep, gains[static_cast<size_t>(i)]);
+    const cv::Scalar even = cv::mean(frame, region), was = cv::mean(still, region);
+    cv::Vec3d ratio;
+    for (int c = 0; c < 3; ++c) ratio[c] = even[c] / std::max(1.0, was[c]), level[c] += was[c] / n;
+    ratios.push_back(ratio);
+    share += cv::countNonZero(region) / static_cast<double>(region.total()) / n;
+  }
+  if (!ratios.empty()) {
+    cv::Vec3d apart;
+    for (int c = 0; c < 3; ++c) {
+      double least = 1e9, most = -1e9;
+      for (const cv::Vec3d& r : ratios) least = std::min(least, r[c]), most = std::max(most, r[c]);
+      apart[c] = (most - least) / least * level[c];
+    }
+    std::printf("frame by frame against the same frame without the flicker, over its own backdrop that neither clips "
+                "(%.0f %% of the frame): %.2f levels apart after (blue %.2f, green %.2f, red %.2f)\n",
+                100 * share, std::max({apart[0], apart[1], apart[2]}), apart[0], apart[1], apart[2]);
+  }
   for (int i = 0; i < n; ++i) {
     cv::Mat frame = View(photos[static_cast<size_t>(i)]).clone(), grey, backdrop;
     cv::cvtColor(View(truth[static_cast<size_t>(i)]), grey, cv::COLOR_BGR2GRAY);

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Ray-traced product shots for the backdrop benchmark (POV-Ray), one turn each.
 
-    backdrop_scenes.py OUT FRAMES WIDTH HEIGHT [other]
+    backdrop_scenes.py OUT FRAMES WIDTH HEIGHT [other|third]
 
 For every scene and frame it writes three renders: NAME/photoK.png (the shot:
 a paper sweep lit by a soft area light, the product casting its shadow),
@@ -12,7 +12,8 @@ white backdrop: how the frame should come out), and once a scene NAME/empty0.png
 light, camera height, sweep tint and how far the product stands off the
 turntable's centre; they are made for measuring, not for tuning on. "other"
 renders a second set, other lights, heights, tints and offsets, to check that
-a change found on the first holds elsewhere.
+a change found on the first holds elsewhere; "third" another again, with a
+grey sweep among them, for a change found on both.
 """
 import math, os, sys
 from concurrent.futures import ThreadPoolExecutor
@@ -20,7 +21,7 @@ from concurrent.futures import ThreadPoolExecutor
 from products import PRODUCTS, SWEEP, povray, without
 
 out, frames, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
-other = len(sys.argv) > 5 and sys.argv[5] == "other"
+chosen = sys.argv[5] if len(sys.argv) > 5 else "first"
 
 SCENES = [  # product, light x, camera height, sweep tint, off the centre, seed
     ("box", -4.0, 2.2, (0.86, 0.85, 0.83), 0.0),
@@ -28,12 +29,19 @@ SCENES = [  # product, light x, camera height, sweep tint, off the centre, seed
     ("mug", -2.5, 2.8, (0.9, 0.9, 0.89), 0.0),
     ("shoe", 4.5, 2.0, (0.84, 0.83, 0.8), 0.2),
 ]
-if other:
+if chosen == "other":
     SCENES = [
         ("box", 3.0, 1.7, (0.9, 0.88, 0.84), 0.25),
         ("bottle", -2.0, 2.4, (0.84, 0.86, 0.88), 0.0),
         ("mug", 3.5, 2.0, (0.93, 0.93, 0.92), 0.3),
         ("shoe", -3.5, 2.6, (0.88, 0.86, 0.82), 0.0),
+    ]
+elif chosen == "third":
+    SCENES = [
+        ("box", -1.5, 2.9, (0.95, 0.94, 0.93), 0.1),
+        ("bottle", 5.0, 1.9, (0.7, 0.71, 0.72), 0.2),
+        ("mug", -4.5, 1.8, (0.86, 0.84, 0.8), 0.15),
+        ("shoe", 2.0, 2.3, (0.92, 0.92, 0.94), 0.3),
     ]
 
 def scene(product, light, camera, tint, off, angle, kind):
