@@ -554,42 +554,82 @@ std::vector<cv::Vec3d> GainsFromSurfaces(const std::vector<cv::Mat>& pictures) {
 // few levels of grain (a value there may be white clipped).
 constexpr int kDark = 8, kBlown = 250;
 
+// Whether a picture's value, at the level it should have, is clear of black
+// and of white by more than grain reaches.
+bool Clear(double expected) { return expected >= 2 * kDark && expected <= kBlown - 10; }
+
+// The mean of the middle half: steady against grain and against the few
+// values a passing product takes away. Partitioned, not sorted.
+float MiddleMean(std::vector<float>& values) {
+  const size_t n = values.size();
+  const auto from = values.begin() + static_cast<std::ptrdiff_t>(n / 4), to = values.end() - static_cast<std::ptrdiff_t>(n / 4);
+  std::nth_element(values.begin(), from, values.end());
+  std::nth_element(from, to, values.end());
+  float sum = 0;
+  for (auto q = from; q != to; ++q) sum += *q;
+  return sum / static_cast<float>(to - from);
+}
+
 // A series of pictures of one size, sampled on a grid, with the series'
 // reference level at each sample and channel: the mean of the middle half,
-// steady against grain and never one picture's own value (the turning product
-// makes each picture the median of some pixels); 0 where any picture is
-// clipped (its middle would lean dark). Only the reference is kept: the
-// pictures' own values are read again, so a long series costs no more memory.
+// never one picture's own value (the turning product makes each picture the
+// median of some pixels). Only the reference is kept: the pictures' own
+// values are read again, so a long series costs no more memory.
 class TSampledSeries {
  public:
   explicit TSampledSeries(const std::vector<cv::Mat>& pictures)
       : pictures_(pictures), cols_(pictures.front().cols),
         step_(std::max(1, (pictures.front().rows * cols_) / 200000)),
-        samples_(static_cast<size_t>((pictures.front().rows * cols_ + step_ - 1) / step_)), reference_(samples_ * 3, 0.0f) {
-    const size_t n = pictures.size();
+        samples_(static_cast<size_t>((pictures.front().rows * cols_ + step_ - 1) / step_)), reference_(samples_ * 3, 0.0f),
+        level_(samples_ * 3, 0.0f) {
+    Refer(std::vector<cv::Vec3d>(pictures.size(), cv::Vec3d(1, 1, 1)));
+  }
+  // The reference of the pictures evened by `gains`. Of pictures whose
+  // exposures differ, the middle half takes the brightest of the darker ones
+  // and the darkest of the brighter ones, each picked by its grain, which
+  // leans their gains; once evened, which picture is left out is grain's
+  // choice alone, alike either way. And a picture tells a sample only where
+  // its level should be clear of black and white (`Clear`): one kept where
+  // its value is not clipped is one where grain took it down, and would lean
+  // the reference dark. Where fewer than half the pictures tell it, 0.
+  void Refer(const std::vector<cv::Vec3d>& gains) {
+    const size_t n = pictures_.size(), least = std::max<size_t>(3, (n + 1) / 2);
+    std::fill(reference_.begin(), reference_.end(), 0.0f);
     ForEachSample([&](size_t s, std::vector<float>& values) {
-      values.resize(n);
       for (int c = 0; c < 3; ++c) {
-        for (size_t i = 0; i < n; ++i) values[i] = Value(i, s, c);
-        const auto [darkest, brightest] = std::minmax_element(values.begin(), values.end());
-        if (*darkest < kDark || *brightest > kBlown) continue;
-        // Partitioned, not sorted: only the middle's sum counts.
-        const auto from = values.begin() + static_cast<std::ptrdiff_t>(n / 4), to = values.end() - static_cast<std::ptrdiff_t>(n / 4);
-        std::nth_element(values.begin(), from, values.end());
-        std::nth_element(from, to, values.end());
+        values.resize(n);
+        for (size_t i = 0; i < n; ++i) values[i] = static_cast<float>(Value(i, s, c) * gains[i][c]);
+        const auto half = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        std::nth_element(values.begin(), half, values.end());
+        const double rough = *half;
+        values.clear();
+        for (size_t i = 0; i < n; ++i)
+          if (Clear(rough / gains[i][c])) values.push_back(static_cast<float>(Value(i, s, c) * gains[i][c]));
+        if (values.size() >= least) reference_[s * 3 + static_cast<size_t>(c)] = MiddleMean(values);
+      }
+    });
+    // The level the samples about each have, for telling whether a picture's
+    // value there is clear: a sample's own reference holds the picture's own
+    // grain, and taking samples by it would take that grain with them.
+    ForEachSample([&](size_t s, std::vector<float>&) {
+      for (size_t c = 0; c < 3; ++c) {
         float sum = 0;
-        for (auto q = from; q != to; ++q) sum += *q;
-        reference_[s * 3 + static_cast<size_t>(c)] = sum / static_cast<float>(n - 2 * (n / 4));
+        int count = 0;
+        for (size_t t = s >= 3 ? s - 3 : 0; t <= std::min(samples_ - 1, s + 3); ++t)
+          if (reference_[t * 3 + c] > 0) sum += reference_[t * 3 + c], ++count;
+        level_[s * 3 + c] = reference_[s * 3 + c] > 0 && count > 0 ? sum / static_cast<float>(count) : 0.0f;
       }
     });
   }
   size_t Pictures() const { return pictures_.size(); }
   size_t Samples() const { return samples_; }
-  uint8_t Value(size_t picture, size_t sample, int c) const {
+  uint8_t Value(size_t picture, size_t sample, int c) const { return Pixel(picture, sample)[c]; }
+  const uint8_t* Pixel(size_t picture, size_t sample) const {
     const int k = static_cast<int>(sample) * step_;
-    return pictures_[picture].at<cv::Vec3b>(k / cols_, k % cols_)[c];
+    return pictures_[picture].ptr<uint8_t>(k / cols_) + 3 * (k % cols_);
   }
   float Reference(size_t sample, int c) const { return reference_[sample * 3 + static_cast<size_t>(c)]; }
+  float Level(size_t sample, int c) const { return level_[sample * 3 + static_cast<size_t>(c)]; }
   // work(sample, scratch) for every sample, on a few threads, a chunk at a time.
   template <typename F>
   void ForEachSample(F&& work) const {
@@ -605,56 +645,78 @@ class TSampledSeries {
   const std::vector<cv::Mat>& pictures_;
   int cols_, step_;
   size_t samples_;
-  std::vector<float> reference_;
+  std::vector<float> reference_, level_;
 };
 
 bool Usable(float reference, uint8_t value) {
   return reference >= kDark && reference <= kBlown && value >= kDark && value <= kBlown;
 }
 
-// Each picture's gain in channel `c`, over the samples `still` keeps (all when
-// empty). The still backdrop's pixels share one ratio while the turning
-// product and its shadow scatter theirs: the most common ratio, then the ratio
-// of the sums of the pixels near it, which whole levels do not round.
-std::vector<double> ChannelGains(const TSampledSeries& series, int c, const std::vector<char>& still) {
+// The samples a gain is taken over: per sample, a bit for each channel.
+using TChannelBits = std::vector<uint8_t>;
+
+// Each picture's gain over the channels `channels` (bits) pooled: exposure is
+// one gain for every channel, and a channel blown in a picture leaves the
+// others to tell it. Over the samples `kept` holds (all when empty); NaN
+// where fewer than `least` tell the picture. The still backdrop's pixels share
+// one ratio while the turning product and its shadow scatter theirs: the most
+// common ratio, then the ratio of the sums of the pixels near it, which whole
+// levels do not round.
+std::vector<double> PooledGains(const TSampledSeries& series, uint8_t channels, const TChannelBits& kept, size_t least) {
   const size_t n = series.Pictures(), samples = series.Samples();
-  const auto kept = [&](size_t s) { return still.empty() || still[s]; };
-  std::vector<double> gains(n, 1.0);
+  const auto keeps = [&](size_t s, int c) {
+    return (channels >> c & 1) && (kept.empty() || (kept[s] >> c & 1));
+  };
+  std::vector<double> gains(n, std::numeric_limits<double>::quiet_NaN());
+  struct TPair {
+    float reference, level;
+    float value;
+  };
   ForEachOnThreads(n, 4, [&](size_t i) {
     constexpr int bins = 600;
     std::vector<int> histogram(bins, 0);
-    int counted = 0;
+    std::vector<TPair> pairs;  // read once: the rounds below go over them again and again
+    size_t counted = 0;
     for (size_t s = 0; s < samples; ++s) {
-      const float m = series.Reference(s, c);
-      const uint8_t v = series.Value(i, s, c);
-      if (!Usable(m, v) || !kept(s)) continue;
-      ++counted;
-      const float r = m / v;
-      if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
+      const uint8_t* pixel = series.Pixel(i, s);
+      for (int c = 0; c < 3; ++c) {
+        if (!keeps(s, c)) continue;
+        const float m = series.Reference(s, c);
+        const uint8_t v = pixel[c];
+        if (m >= kDark && v != 0 && v != 255) pairs.push_back({m, series.Level(s, c), static_cast<float>(v)});
+        if (!Usable(m, v)) continue;
+        ++counted;
+        const float r = m / v;
+        if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
+      }
     }
-    if (counted < 100) return true;
+    if (counted < least) return true;
     int peak = 0, best = -1;
     for (int b = 1; b + 1 < bins; ++b) {
       const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
       if (around > best) best = around, peak = b;
     }
     double typical = 0.5 + (peak + 0.5) * 1.5 / bins;
-    // The window about the ratio found, again about the ratio it gives: a
-    // window off its middle by part of a bin would lean the answer. The pixels
-    // are taken by the level they should have in this picture, not by the one
-    // grain gave them: near the clipping levels the latter would keep only
-    // those grain took away from them, and lean the gain.
-    for (int round = 0; round < 4; ++round) {
+    // The window about the ratio found, again about the ratio it gives, until
+    // it settles: a window off its middle by part of a bin would lean the
+    // answer. Its width follows the series' level, not the picture's own
+    // value: a width that grew with the value would keep more of the pixels
+    // grain brightened, and lean the gain down, the more the darker the
+    // picture. The pixels are taken by the level they should have in this
+    // picture (`Clear`), not by the one grain gave them.
+    for (int round = 0; round < 16; ++round) {
       double sm = 0, sv = 0;
-      for (size_t s = 0; s < samples; ++s) {
-        const float m = series.Reference(s, c);
-        const uint8_t v = series.Value(i, s, c);
-        const double expected = m / typical;
-        if (m < kDark || expected < 2 * kDark || expected > kBlown - 4 || v == 0 || v == 255 || !kept(s)) continue;
-        if (std::abs(m / v - typical) < 0.015 * typical) sm += m, sv += v;
+      size_t telling = 0;
+      for (const TPair& p : pairs) {
+        if (!Clear(p.level / typical)) continue;
+        ++telling;
+        if (std::abs(p.reference - typical * p.value) < 0.015 * p.reference) sm += p.reference, sv += p.value;
       }
+      if (telling < least) return true;
       if (sv <= 0) break;
+      const double settled = typical;
       typical = sm / sv;
+      if (std::abs(typical - settled) < 1e-5 * settled) break;
     }
     gains[i] = std::clamp(typical, 0.5, 2.0);
     return true;
@@ -662,29 +724,26 @@ std::vector<double> ChannelGains(const TSampledSeries& series, int c, const std:
   return gains;
 }
 
-// The samples that stay still once evened by `gains`: per channel, how far a
-// sample typically strays from the series in its pictures (three in four must
-// agree: a shadow that passes now and then does not unseat a pixel), then
-// within three times what grain alone leaves the stillest, in every channel the
-// sample tells (two at least). A channel whose first answer came from the
-// product, which a part of the product then agrees with, so cannot vouch for itself.
-// `told[c]`: whether the sample tells channel c at all.
-std::vector<char> StillSamples(const TSampledSeries& series, const std::vector<cv::Vec3d>& gains,
-                               std::vector<std::array<char, 3>>& told) {
+// The samples that stay still once evened by `gains`, as bits per channel:
+// per channel, how far a sample typically strays from the series in the
+// pictures that tell it (three in four must agree: a shadow that passes now
+// and then does not unseat a pixel), then within three times what grain alone
+// leaves the stillest, in every channel the sample tells (two at least). A
+// channel whose first answer came from the product, which a part of the
+// product then agrees with, so cannot vouch for itself.
+TChannelBits StillSamples(const TSampledSeries& series, const std::vector<cv::Vec3d>& gains) {
   const size_t n = series.Pictures(), samples = series.Samples();
   std::vector<float> stillness(samples * 3, std::numeric_limits<float>::infinity());
   series.ForEachSample([&](size_t s, std::vector<float>& off) {
-    off.resize(n);
     for (int c = 0; c < 3; ++c) {
       const float m = series.Reference(s, c);
-      bool tells = true;
-      for (size_t i = 0; i < n && tells; ++i) {
-        const uint8_t v = series.Value(i, s, c);
-        tells = Usable(m, v);
-        off[i] = std::abs(static_cast<float>(v * gains[i][c]) / m - 1.0f);
-      }
-      if (!tells) continue;
-      const auto at = off.begin() + static_cast<std::ptrdiff_t>(n * 3 / 4);
+      if (m < kDark) continue;
+      off.clear();
+      for (size_t i = 0; i < n; ++i)
+        if (Clear(series.Level(s, c) / gains[i][c]))
+          off.push_back(std::abs(static_cast<float>(series.Value(i, s, c) * gains[i][c]) / m - 1.0f));
+      if (off.size() < 3) continue;
+      const auto at = off.begin() + static_cast<std::ptrdiff_t>(off.size() * 3 / 4);
       std::nth_element(off.begin(), at, off.end());
       stillness[s * 3 + static_cast<size_t>(c)] = *at;
     }
@@ -692,20 +751,26 @@ std::vector<char> StillSamples(const TSampledSeries& series, const std::vector<c
   std::vector<float> finite;
   for (float v : stillness)
     if (std::isfinite(v)) finite.push_back(v);
-  told.assign(samples, {0, 0, 0});
-  if (finite.size() < 300) return {};
+  if (finite.size() < 300) return TChannelBits(samples, 0);
   const auto few = finite.begin() + static_cast<std::ptrdiff_t>(finite.size() / 20);
   std::nth_element(finite.begin(), few, finite.end());
+  // A backdrop that stands still strays by grain alone, well under 1 % of its
+  // level. Where even the stillest twentieth strays more, nothing is still
+  // (a blown sweep: what is left is the turning product, and a band or a
+  // pattern round it that looks alike from face to face); evening by it would
+  // make the product flicker more, not less.
+  if (*few > 0.02f) return TChannelBits(samples, 0);
   const float bound = 3 * std::max(*few, 0.002f);
-  std::vector<char> still(samples, 0);
+  TChannelBits still(samples, 0);
   for (size_t s = 0; s < samples; ++s) {
     int telling = 0, within = 0;
+    uint8_t bits = 0;
     for (int c = 0; c < 3; ++c) {
       const float v = stillness[s * 3 + static_cast<size_t>(c)];
-      told[s][static_cast<size_t>(c)] = std::isfinite(v);
-      telling += std::isfinite(v), within += v <= bound;
+      if (std::isfinite(v)) ++telling, bits |= static_cast<uint8_t>(1 << c);
+      within += v <= bound;
     }
-    still[s] = telling >= 2 && within == telling;
+    still[s] = telling >= 2 && within == telling ? bits : 0;
   }
   return still;
 }
@@ -721,36 +786,31 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
     return !p.empty() && p.size() == pictures.front().size() && p.type() == CV_8UC3;
   });
   if (!sameSize || pictures.size() < 3) return GainsFromSurfaces(pictures);
-  const TSampledSeries series(pictures);
+  TSampledSeries series(pictures);
   const size_t n = pictures.size();
   std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
-  for (int c = 0; c < 3; ++c) {
-    const std::vector<double> own = ChannelGains(series, c, {});
-    for (size_t i = 0; i < n; ++i) gains[i][c] = own[i];
+  const auto take = [&](const std::vector<double>& own, int c) {
+    for (size_t i = 0; i < n; ++i)
+      if (!std::isnan(own[i])) gains[i][c] = own[i];
+  };
+  // The exposure first, one gain a picture over every channel, then again
+  // with the pictures evened by it.
+  for (int round = 0; round < 2; ++round) {
+    if (round > 0) series.Refer(gains);
+    const std::vector<double> own = PooledGains(series, 7, {}, 100);
+    for (int c = 0; c < 3; ++c) take(own, c);
   }
-  // Then again over the still samples alone. A channel with too few (its
-  // backdrop blown in some picture: a near-white sweep, a warm light) has its
-  // most common ratio from the product; it follows the others' gain. With
-  // none, nothing is evened.
-  std::vector<std::array<char, 3>> told;
-  const std::vector<char> joint = StillSamples(series, gains, told);
-  bool trusted[3] = {false, false, false};
-  for (int c = 0; c < 3; ++c) {
-    std::vector<char> still(series.Samples(), 0);
-    size_t count = 0;
-    for (size_t s = 0; s < joint.size(); ++s) count += still[s] = joint[s] && told[s][static_cast<size_t>(c)];
-    if (count < 300) continue;
-    trusted[c] = true;
-    const std::vector<double> own = ChannelGains(series, c, still);
-    for (size_t i = 0; i < n; ++i) gains[i][c] = own[i];
-  }
-  const int count = trusted[0] + trusted[1] + trusted[2];
-  for (size_t i = 0; i < n; ++i) {
-    double shared = 0;
-    for (int c = 0; c < 3; ++c) shared += trusted[c] ? gains[i][c] / std::max(1, count) : 0;
-    for (int c = 0; c < 3; ++c)
-      if (!trusted[c]) gains[i][c] = count == 0 ? 1.0 : shared;
-  }
+  // Then over the still samples alone: the exposure, then each channel's own
+  // (the white balance), each picture over the samples it tells. A channel a
+  // picture tells too few of (its backdrop blown there: a near-white sweep, a
+  // warm light) would have its most common ratio from the product; it keeps
+  // the exposure. With no still samples at all, nothing is evened.
+  series.Refer(gains);
+  const TChannelBits still = StillSamples(series, gains);
+  if (std::none_of(still.begin(), still.end(), [](uint8_t b) { return b != 0; })) return std::vector<cv::Vec3d>(n, cv::Vec3d(1, 1, 1));
+  const std::vector<double> exposure = PooledGains(series, 7, still, 300);
+  for (int c = 0; c < 3; ++c) take(exposure, c);
+  for (int c = 0; c < 3; ++c) take(PooledGains(series, static_cast<uint8_t>(1 << c), still, 300), c);
   return gains;
 }
 

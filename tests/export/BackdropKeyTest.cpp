@@ -421,4 +421,58 @@ TEST(BackdropKey, EvenLightFollowsTheOtherChannelsWhereOneIsBlown) {
   EXPECT_LE(high[1] - low[1], 0.7);
 }
 
+
+// A near-white sweep whose top the brighter frames clip: which pixels tell a
+// frame's light must not hang on its grain (a pixel kept only where grain took
+// the brighter frames below white leans their gains up). Each gain undoes its
+// frame's flicker, to a small part of a level.
+TEST(BackdropKey, EvenLightGainsDoNotLeanWhereTheBrighterFramesClip) {
+  const int w = 320, h = 240, n = 12;
+  std::mt19937 random(9);
+  std::normal_distribution<float> grain(0, 2.5);
+  std::vector<cv::Mat> series;
+  std::vector<double> flicker;
+  for (int i = 0; i < n; ++i) {
+    flicker.push_back(1.0 + 0.08 * std::sin(i * 2.1));
+    cv::Mat f(h, w, CV_32FC3);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const float level = static_cast<float>(250 - 45.0 * y / h);  // white at the top, 205 at the foot
+        for (int c = 0; c < 3; ++c) f.at<cv::Vec3f>(y, x)[c] = static_cast<float>(level * flicker.back()) + grain(random);
+      }
+    cv::Mat shot;
+    f.convertTo(shot, CV_8UC3);
+    series.push_back(shot);
+  }
+  const std::vector<cv::Vec3d> gains = EvenLightGains(series);
+  ASSERT_EQ(gains.size(), series.size());
+  for (int c = 0; c < 3; ++c) {
+    double low = 1e9, high = -1e9;
+    for (int i = 0; i < n; ++i) {
+      const double undone = gains[static_cast<size_t>(i)][c] * flicker[static_cast<size_t>(i)];
+      low = std::min(low, undone), high = std::max(high, undone);
+    }
+    EXPECT_LE((high - low) / low, 0.0008) << "channel " << c;  // 0.2 of a level at 240
+  }
+}
+
+// A sweep blown white in every frame and a product whose every pixel's light
+// changes from frame to frame: nothing stands still to tell the exposure, so
+// nothing is evened (a gain read off the turning product would make it
+// flicker more, not less).
+TEST(BackdropKey, EvenLightLeavesASeriesWithNothingStill) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> paint(40, 200);
+  std::vector<cv::Mat> series;
+  for (int i = 0; i < 12; ++i) {
+    cv::Mat shot(240, 320, CV_8UC3, cv::Scalar(255, 255, 255));
+    const double flicker = 1.0 + 0.08 * std::sin(i * 2.1);
+    for (int y = 60; y < 180; ++y)
+      for (int x = 100; x < 220; ++x)
+        for (int c = 0; c < 3; ++c) shot.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uint8_t>(paint(random) * flicker);
+    series.push_back(shot);
+  }
+  for (const cv::Vec3d& gain : EvenLightGains(series)) EXPECT_EQ(gain, cv::Vec3d(1, 1, 1));
+}
+
 }  // namespace kav
