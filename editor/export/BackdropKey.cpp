@@ -556,7 +556,9 @@ constexpr int kDark = 8, kBlown = 250;
 
 // Whether a picture's value, at the level it should have, is clear of black
 // and of white by more than grain reaches.
-bool Clear(double expected) { return expected >= 2 * kDark && expected <= kBlown - 10; }
+// `shortOfWhite`: 10 levels from the blown level by default, as a photo's
+// grain reaches before the picture is made smaller from it.
+bool Clear(double expected, double shortOfWhite = 10) { return expected >= 2 * kDark && expected <= kBlown - shortOfWhite; }
 
 // The mean of the middle half: steady against grain and against the few
 // values a passing product takes away. Partitioned, not sorted.
@@ -662,7 +664,8 @@ using TChannelBits = std::vector<uint8_t>;
 // one ratio while the turning product and its shadow scatter theirs: the most
 // common ratio, then the ratio of the sums of the pixels near it, which whole
 // levels do not round.
-std::vector<double> PooledGains(const TSampledSeries& series, uint8_t channels, const TChannelBits& kept, size_t least) {
+std::vector<double> PooledGains(const TSampledSeries& series, uint8_t channels, const TChannelBits& kept, size_t least,
+                                double shortOfWhite = 10) {
   const size_t n = series.Pictures(), samples = series.Samples();
   const auto keeps = [&](size_t s, int c) {
     return (channels >> c & 1) && (kept.empty() || (kept[s] >> c & 1));
@@ -690,7 +693,6 @@ std::vector<double> PooledGains(const TSampledSeries& series, uint8_t channels, 
         if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
       }
     }
-    if (counted < least) return true;
     int peak = 0, best = -1;
     for (int b = 1; b + 1 < bins; ++b) {
       const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
@@ -708,11 +710,11 @@ std::vector<double> PooledGains(const TSampledSeries& series, uint8_t channels, 
       double sm = 0, sv = 0;
       size_t telling = 0;
       for (const TPair& p : pairs) {
-        if (!Clear(p.level / typical)) continue;
+        if (!Clear(p.level / typical, shortOfWhite)) continue;
         ++telling;
         if (std::abs(p.reference - typical * p.value) < 0.015 * p.reference) sm += p.reference, sv += p.value;
       }
-      if (telling < least) return true;
+      if (round == 0 && telling < least) return true;  // once the answer moves, it keeps what it found
       if (sv <= 0) break;
       const double settled = typical;
       typical = sm / sv;
@@ -808,7 +810,16 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
   series.Refer(gains);
   const TChannelBits still = StillSamples(series, gains);
   if (std::none_of(still.begin(), still.end(), [](uint8_t b) { return b != 0; })) return std::vector<cv::Vec3d>(n, cv::Vec3d(1, 1, 1));
-  const std::vector<double> exposure = PooledGains(series, 7, still, 300);
+  std::vector<double> exposure = PooledGains(series, 7, still, 300);
+  // A picture so bright that too few still samples are clear of white by
+  // that much takes those nearer white: grain clipped before the picture was
+  // made smaller leans them by a few tenths of a percent, where the product's
+  // answer is off by several.
+  if (std::any_of(exposure.begin(), exposure.end(), [](double g) { return std::isnan(g); })) {
+    const std::vector<double> nearer = PooledGains(series, 7, still, 300, 4);
+    for (size_t i = 0; i < n; ++i)
+      if (std::isnan(exposure[i])) exposure[i] = nearer[i];
+  }
   for (int c = 0; c < 3; ++c) take(exposure, c);
   for (int c = 0; c < 3; ++c) take(PooledGains(series, static_cast<uint8_t>(1 << c), still, 300), c);
   return gains;
