@@ -779,7 +779,7 @@ TChannelBits StillSamples(const TSampledSeries& series, const std::vector<cv::Ve
 
 }  // namespace
 
-std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
+std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, bool* told) {
   // A turntable's camera stands still: pixel by pixel, the series' middle is
   // its light as it should be, and each picture's gain is its pixels' typical
   // ratio to it, left out where either is near black or clipped white (a
@@ -787,7 +787,12 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
   const bool sameSize = !pictures.empty() && std::all_of(pictures.begin(), pictures.end(), [&](const cv::Mat& p) {
     return !p.empty() && p.size() == pictures.front().size() && p.type() == CV_8UC3;
   });
-  if (!sameSize || pictures.size() < 3) return GainsFromSurfaces(pictures);
+  if (told) *told = true;
+  if (!sameSize || pictures.size() < 3) {
+    std::vector<cv::Vec3d> gains = GainsFromSurfaces(pictures);
+    if (told) *told = std::any_of(gains.begin(), gains.end(), [](const cv::Vec3d& g) { return g != cv::Vec3d(1, 1, 1); });
+    return gains;
+  }
   TSampledSeries series(pictures);
   const size_t n = pictures.size();
   std::vector<cv::Vec3d> gains(n, cv::Vec3d(1, 1, 1));
@@ -809,7 +814,10 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures) {
   // the exposure. With no still samples at all, nothing is evened.
   series.Refer(gains);
   const TChannelBits still = StillSamples(series, gains);
-  if (std::none_of(still.begin(), still.end(), [](uint8_t b) { return b != 0; })) return std::vector<cv::Vec3d>(n, cv::Vec3d(1, 1, 1));
+  if (std::none_of(still.begin(), still.end(), [](uint8_t b) { return b != 0; })) {
+    if (told) *told = false;
+    return std::vector<cv::Vec3d>(n, cv::Vec3d(1, 1, 1));
+  }
   std::vector<double> exposure = PooledGains(series, 7, still, 300);
   // A picture so bright that too few still samples are clear of white by
   // that much takes those nearer white: grain clipped before the picture was

@@ -38,6 +38,8 @@ TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const 
 
 // Per picture, the gain (per channel) that brings its backdrop to the series'
 // median backdrop colour; 1 where no backdrop is found. Gains stay within 0.5..2.
-std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures);
+// `told`, when given, says whether anything stood still to tell the light by
+// (false: every gain is 1, the pictures keep their light as shot).
+std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, bool* told = nullptr);
 
 }  // namespace kav

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 
 #include "common/AtomicFile.h"
@@ -373,6 +374,37 @@ TEST(CliExport, TheEmptyBackdropsPhotoKeysWhatNoFrameExplains) {
 // (the project's own setting stays as it is), a bad value refused before
 // anything is read, and a frame with no backdrop to key left as it was, said;
 // transparent only where the frames keep alpha.
+// Even light says so when nothing stands still to tell the photos' light by
+// (a sweep blown white about a product that changes all over), and is quiet
+// where a plain backdrop tells it.
+TEST(CliExport, EvenLightSaysWhenNothingTellsTheLight) {
+  test::TempDir dir;
+  std::mt19937 random(4);
+  std::uniform_int_distribution<int> paint(30, 200);
+  std::string blown = "[project]\r\nitemCount=4\r\n", grey = blown;
+  for (int i = 0; i < 4; ++i) {
+    Bitmap24 white(320, 240, 255), plain(320, 240, static_cast<uint8_t>(170 + 12 * (i % 2)));
+    for (int y = 80; y < 170; ++y)
+      for (int x = 110; x < 210; ++x)
+        for (int c = 0; c < 3; ++c) white.Row(y)[3 * x + c] = static_cast<uint8_t>(paint(random)), plain.Row(y)[3 * x + c] = 50;
+    const std::string w = "w" + std::to_string(i) + ".jpg", g = "g" + std::to_string(i) + ".jpg";
+    test::SaveJpeg(dir / w, white);
+    test::SaveJpeg(dir / g, plain);
+    blown += "[projectItem" + std::to_string(i) + "]\r\nname=" + (dir / w).string() + "\r\n";
+    grey += "[projectItem" + std::to_string(i) + "]\r\nname=" + (dir / g).string() + "\r\n";
+  }
+  test::WriteText(dir / "blown.kvj", blown);
+  test::WriteText(dir / "grey.kvj", grey);
+  const std::string note = "even light: nothing in the photos' backdrop stands still";
+  for (const auto& [project, said] : {std::pair{"blown.kvj", true}, std::pair{"grey.kvj", false}}) {
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli({"export", "swf", (dir / project).string(), (dir / "o.swf").string(), "--width", "320",
+                      "--even-light"}, out, err), 0)
+        << err.str();
+    EXPECT_EQ(err.str().find(note) != std::string::npos, said) << project << ": " << err.str();
+  }
+}
+
 TEST(CliExport, TheBackdropOptionsMakeTheBackdropWhiteOrTransparent) {
   test::TempDir dir;
   Bitmap24 plain(800, 600, 200);
