@@ -764,6 +764,40 @@ bool TurnTells(const TTurningCamera& turn, bool horizontal) {
   return (horizontal ? turn.errorX : turn.errorY) < 0.6 * std::sqrt(sum / count);
 }
 
+// A photo the turn sees too little of along x (a plain face turned to the
+// camera) takes the camera's drift from the photos nearest it in the series
+// that the turn tells: a line through a few on either side (their mean
+// beyond the last of them). Its own jitter is all it is left off by, where
+// leaving it keeps the drift as well.
+void FillFromTheDrift(std::vector<TCameraShift>& shifts) {
+  const int n = static_cast<int>(shifts.size());
+  std::vector<int> told;
+  for (int i = 0; i < n; ++i)
+    if (shifts[static_cast<size_t>(i)].foundX) told.push_back(i);
+  if (told.size() < 4 || static_cast<int>(told.size()) == n) return;
+  constexpr int kEachSide = 3;
+  std::vector<TCameraShift> filled = shifts;
+  for (int i = 0; i < n; ++i) {
+    if (shifts[static_cast<size_t>(i)].foundX) continue;
+    const auto after = std::lower_bound(told.begin(), told.end(), i);
+    const auto from = after - std::min<std::ptrdiff_t>(kEachSide, after - told.begin());
+    const auto to = after + std::min<std::ptrdiff_t>(kEachSide, told.end() - after);
+    double st = 0, sx = 0, stt = 0, stx = 0;
+    const double count = static_cast<double>(to - from);
+    for (auto k = from; k != to; ++k) {
+      const double t = *k - i, x = shifts[static_cast<size_t>(*k)].dx;
+      st += t, sx += x, stt += t * t, stx += t * x;
+    }
+    const double spread = stt - st * st / count;
+    const bool bothSides = after != told.begin() && after != told.end();
+    // The line's value at the photo itself (t = 0).
+    const double slope = bothSides && spread > 0 ? (stx - st * sx / count) / spread : 0.0;
+    filled[static_cast<size_t>(i)].dx = (sx - slope * st) / count;
+    filled[static_cast<size_t>(i)].foundX = true;
+  }
+  shifts = std::move(filled);
+}
+
 // Where nothing still tells a direction, the object's own turn may: there its
 // camera takes the still parts' place, when it tells the reference photo (the
 // others are brought onto it). False when cancelled.
@@ -793,6 +827,7 @@ bool TakeFromTheTurn(const std::vector<const Bitmap24*>& pictures, const std::ve
       else
         to.dy -= heldMean;
     }
+    if (horizontal) FillFromTheDrift(camera.shifts);
     // Heights the still parts told and the turn refined are still the still parts'.
     if (horizontal || heights.empty()) (horizontal ? result.sourceX : result.sourceY) = TAxisSource::Turn;
     (horizontal ? camera.errorX : camera.errorY) = horizontal ? turn.errorX : turn.errorY;

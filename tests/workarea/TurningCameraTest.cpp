@@ -30,16 +30,17 @@ struct TBoxSeries {
   }
 };
 
-// A turn of 24 photos: the camera drifts 2.5 px across it and shakes by up to 1.2 px.
-// `span`: the share of a turn the photos cover.
-TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed, bool fold = true, double span = 1.0) {
+// A turn of 24 photos: the camera drifts `drift` px (2.5) across it and shakes
+// by up to `jitter` px (1.2). `span`: the share of a turn the photos cover.
+TBoxSeries BoxSeries(bool printed, double offCentre, uint32_t seed, bool fold = true, double span = 1.0, double drift = 2.5,
+                     double jitter = 1.2) {
   TBoxSeries series;
   std::mt19937 random(seed);
-  std::uniform_real_distribution<double> shake(-1.2, 1.2);
+  std::uniform_real_distribution<double> shake(-jitter, jitter);
   constexpr int kCount = 24;
   for (int i = 0; i < kCount; ++i) {
     const double t = i / (kCount - 1.0) - 0.5;
-    series.dx.push_back(2.5 * t + shake(random));
+    series.dx.push_back(drift * t + shake(random));
     series.dy.push_back(-1.0 * t + shake(random));
     series.pictures.push_back(scene::RenderTurningBox(360, 270, span * 2 * std::numbers::pi * i / kCount, series.dx.back(),
                                                       series.dy.back(), offCentre, printed, seed * 100 + uint32_t(i), fold));
@@ -201,6 +202,26 @@ TEST(AlignPhotos, APhotoTheTurnDoesNotSeeKeepsTheFoldsHeight) {
   const std::vector<double> level = MeanFree(placed);
   EXPECT_NEAR(level[7], 0.0, 0.15) << "planted " << series.dy[7];
   EXPECT_LT(RmsApart(placed, std::vector<double>(placed.size(), 0.0)), 0.1);
+}
+
+// Three photos in a row the turn cannot see (their print gone, as a plain face
+// turned to the camera): along x they take the camera's drift from the photos
+// about them, where left as they were they would keep it (a camera drifting
+// 5 px across the turn).
+TEST(AlignPhotos, PhotosTheTurnDoesNotSeeTakeTheDriftAboutThem) {
+  TBoxSeries series = BoxSeries(true, 0.25, 5, true, 1.0, 5.0, 0.3);
+  for (size_t i : {7u, 8u, 9u})
+    series.pictures[i] = scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * static_cast<double>(i) / 24, series.dx[i],
+                                                 series.dy[i], 0.25, false, 500 + static_cast<uint32_t>(i));
+  std::vector<TAlignPhoto> photos;
+  for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
+  const TAlignResult result = AlignPhotos(photos, {});
+  ASSERT_TRUE(result.Ok());
+  ASSERT_EQ(result.sourceX, TAxisSource::Turn);
+  std::vector<double> placed;
+  for (size_t i = 0; i < photos.size(); ++i) placed.push_back(series.dx[i] + result.photos[i].exactX);
+  const std::vector<double> level = MeanFree(placed);
+  for (size_t i : {7u, 8u, 9u}) EXPECT_NEAR(level[i], 0.0, 0.6) << i << ", planted " << series.dx[i];
 }
 
 }  // namespace
