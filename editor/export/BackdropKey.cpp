@@ -555,9 +555,9 @@ std::vector<cv::Vec3d> GainsFromSurfaces(const std::vector<cv::Mat>& pictures) {
 constexpr int kDark = 8, kBlown = 250;
 
 // Whether a picture's value, at the level it should have, is clear of black
-// and of white by more than grain reaches.
-// `shortOfWhite`: 10 levels from the blown level by default, as a photo's
-// grain reaches before the picture is made smaller from it.
+// and of white by more than grain reaches: by default 10 levels short of the
+// blown level, as far as a photo's own grain reaches before the picture is
+// made smaller from it (a clipped grain leans the smaller picture dark).
 bool Clear(double expected, double shortOfWhite = 10) { return expected >= 2 * kDark && expected <= kBlown - shortOfWhite; }
 
 // The mean of the middle half: steady against grain and against the few
@@ -693,6 +693,7 @@ std::vector<double> PooledGains(const TSampledSeries& series, uint8_t channels, 
         if (r > 0.5f && r < 2.0f) ++histogram[static_cast<size_t>((r - 0.5) / 1.5 * bins)];
       }
     }
+    if (counted < least) return true;
     int peak = 0, best = -1;
     for (int b = 1; b + 1 < bins; ++b) {
       const int around = histogram[static_cast<size_t>(b - 1)] + histogram[static_cast<size_t>(b)] + histogram[static_cast<size_t>(b + 1)];
