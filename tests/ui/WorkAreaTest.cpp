@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <random>
 
 #include "Waits.h"
 #include "ScriptedInteraction.h"
@@ -327,6 +328,51 @@ class WorkAreaTest : public QObject {
     QVERIFY2(listed[0].startsWith(QStringLiteral("shot5.png: 背景から商品を見分けられません")), qPrintable(listed[0]));
     QCOMPARE(QString::fromStdString(w.Project().Layers().ActiveItem()->FileName()), files[5]);
     QVERIFY(w.WMBackdropView->isChecked());
+  }
+
+  // With even light asked for on photos blown white about a product that
+  // changes all over, the check says the light cannot be evened; where a plain
+  // backdrop tells it, it says nothing of the light.
+  void theMaskCheckSaysWhenNothingTellsTheLight() {
+    TScriptedUser user;
+    QStringList blown, plain;
+    std::mt19937 random(6);
+    std::uniform_int_distribution<int> paint(30, 200);
+    for (int i = 0; i < 6; ++i) {
+      QImage white(480, 320, QImage::Format_RGB888), grey(480, 320, QImage::Format_RGB888);
+      white.fill(QColor(255, 255, 255));
+      grey.fill(QColor(190 + 10 * (i % 2), 190 + 10 * (i % 2), 188 + 10 * (i % 2)));
+      for (int y = 100; y < 220; ++y)
+        for (int x = 180; x < 300; ++x) white.setPixelColor(x, y, QColor(paint(random), paint(random), paint(random)));
+      QPainter(&grey).fillRect(180, 100, 120, 120, QColor(40, 60, 140));
+      blown << dir_.path() + QStringLiteral("/blown%1.png").arg(i);
+      plain << dir_.path() + QStringLiteral("/plain%1.png").arg(i);
+      QVERIFY(white.save(blown.back()) && grey.save(plain.back()));
+    }
+    for (const auto& [files, untold] : {std::pair{blown, true}, std::pair{plain, false}}) {
+      TfrmMain w(QuietOptions());
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QVERIFY(ImportAndWait(w, files));
+      TBackdropSetting setting = w.Project().State().backdrop;
+      setting.mode = TBackdropSetting::Mode::Colour;  // white, as made
+      setting.evenLight = true;
+      w.Project().SetBackdrop(setting);
+      QString summary;
+      bool said = !untold;
+      user->dialogScript = [&](QDialog& d) {
+        auto* dialog = qobject_cast<TfrmMaskCheck*>(&d);
+        if (!dialog) return false;
+        QSignalSpy finished(dialog, &TfrmMaskCheck::checkFinished);
+        if (!finished.wait(kav::test::kEventCapMs)) return false;
+        summary = dialog->lblSummary->text();
+        said = dialog->LightUntold();
+        return false;
+      };
+      w.WMMaskCheck->trigger();
+      QCOMPARE(said, untold);
+      QCOMPARE(summary.contains(QStringLiteral("明るさと色味は")), untold);
+    }
   }
 
   void densityTrackBarSetsTheOverlayDensity() {

@@ -363,7 +363,13 @@ int TWorkAreaController::CheckMasks() {
     const Bitmap24& reference = ReferenceAt(setting.reference, work.width, work.height);
     if (!reference.Empty()) empty = ViewOf(reference)(box).clone();
   }
-  TfrmMaskCheck dialog(window_, std::move(boxes), names, setting, empty);
+  // Even light is taken from the whole pictures, as the export takes it.
+  std::vector<cv::Mat> wholes;
+  for (int i = 0; setting.evenLight && i < layers.Count(); ++i) {
+    const Bitmap24* picture = layers.GetItem(i)->DisplayBitmap();
+    wholes.push_back(picture && !picture->Empty() ? ViewOf(*picture).clone() : cv::Mat());
+  }
+  TfrmMaskCheck dialog(window_, std::move(boxes), names, setting, empty, std::move(wholes));
   if (!UserInteraction().RunDialog(dialog) || dialog.result() != QDialog::Accepted) return -1;
   return dialog.Chosen();
 }

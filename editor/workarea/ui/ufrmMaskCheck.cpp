@@ -28,8 +28,9 @@ QString MaskVerdictText(const TMaskVerdict& verdict) {
 }
 
 TfrmMaskCheck::TfrmMaskCheck(QWidget* owner, std::vector<cv::Mat> boxes, QStringList names,
-                             const TBackdropSetting& setting, cv::Mat reference)
-    : QDialog(owner), boxes_(std::move(boxes)), names_(std::move(names)), setting_(setting), reference_(std::move(reference)) {
+                             const TBackdropSetting& setting, cv::Mat reference, std::vector<cv::Mat> wholes)
+    : QDialog(owner), boxes_(std::move(boxes)), names_(std::move(names)), setting_(setting), reference_(std::move(reference)),
+      wholes_(std::move(wholes)) {
   setObjectName("frmMaskCheck");
   setWindowTitle(QStringLiteral("背景のマスクの確認"));
   lblSummary = new QLabel(this);
@@ -76,19 +77,29 @@ void TfrmMaskCheck::Run() {
   pbCheck->setRange(0, total);
   pbCheck->setValue(0);
   lblSummary->setText(QStringLiteral("写真ごとに背景を切り分けています…"));
-  auto result = std::make_shared<std::vector<TMaskVerdict>>();
+  struct TOutcome {
+    std::vector<TMaskVerdict> verdicts;
+    bool lightUntold = false;
+  };
+  auto result = std::make_shared<TOutcome>();
   runner_.Start(
-      [boxes = boxes_, setting = setting_, reference = reference_, result, total](TJobContext& context) {
-        *result = CheckMasks(boxes, setting, reference, [&](int done) { context.Progress(done, total); },
-                             context.CancelFlag());
-        if (context.CancelRequested()) result->clear();
+      [boxes = boxes_, setting = setting_, reference = reference_, wholes = wholes_, result, total](TJobContext& context) {
+        result->verdicts = CheckMasks(boxes, setting, reference, [&](int done) { context.Progress(done, total); },
+                                      context.CancelFlag());
+        if (!wholes.empty() && !context.CancelRequested()) {
+          bool told = true;
+          EvenLightGains(wholes, &told);
+          result->lightUntold = !told;
+        }
+        if (context.CancelRequested()) result->verdicts.clear();
       },
-      [this, result] { Finished(std::move(*result)); },
+      [this, result] { Finished(std::move(result->verdicts), result->lightUntold); },
       [this](int done, int) { pbCheck->setValue(done); });
 }
 
-void TfrmMaskCheck::Finished(std::vector<TMaskVerdict> verdicts) {
+void TfrmMaskCheck::Finished(std::vector<TMaskVerdict> verdicts, bool lightUntold) {
   verdicts_ = std::move(verdicts);
+  lightUntold_ = lightUntold;
   btnStop->setEnabled(false);
   lstDoubtful->clear();
   if (verdicts_.empty()) {
@@ -104,11 +115,14 @@ void TfrmMaskCheck::Finished(std::vector<TMaskVerdict> verdicts) {
     item->setData(Qt::UserRole, static_cast<int>(i));
     lstDoubtful->addItem(item);
   }
-  lblSummary->setText(doubtful == 0
-                          ? QStringLiteral("%1 枚すべての写真で、商品と背景を切り分けられました。").arg(verdicts_.size())
-                          : QStringLiteral("%1 枚のうち %2 枚のマスクが疑わしい結果です。写真を選んで「この写真を表示」で仕上がりを確かめてください。")
-                                .arg(verdicts_.size())
-                                .arg(doubtful));
+  QString summary = doubtful == 0
+                        ? QStringLiteral("%1 枚すべての写真で、商品と背景を切り分けられました。").arg(verdicts_.size())
+                        : QStringLiteral("%1 枚のうち %2 枚のマスクが疑わしい結果です。写真を選んで「この写真を表示」で仕上がりを確かめてください。")
+                              .arg(verdicts_.size())
+                              .arg(doubtful);
+  if (lightUntold_)
+    summary += QStringLiteral("\n明るさと色味は、写真に動かない背景が見つからないため、そろえられません（撮影したままの明るさで書き出します）。");
+  lblSummary->setText(summary);
   emit checkFinished();
 }
 

@@ -22,13 +22,17 @@ class TfrmMaskCheck : public QDialog {
   Q_OBJECT
  public:
   // `boxes` in the turn's order, named by `names`; `reference` the empty backdrop cut as they are, or none.
+  // `wholes`, when even light is asked for: the whole pictures it is taken from,
+  // checked for anything still to tell their light by.
   TfrmMaskCheck(QWidget* owner, std::vector<cv::Mat> boxes, QStringList names, const TBackdropSetting& setting,
-                cv::Mat reference);
+                cv::Mat reference, std::vector<cv::Mat> wholes = {});
   ~TfrmMaskCheck() override;
 
   // The photo picked to look at (its place in the turn); -1 when none.
   int Chosen() const { return chosen_; }
   const std::vector<TMaskVerdict>& Verdicts() const { return verdicts_; }
+  // Even light was checked and nothing in the pictures stands still to tell their light by.
+  bool LightUntold() const { return lightUntold_; }
 
   QLabel* lblSummary;
   QProgressBar* pbCheck;
@@ -40,14 +44,16 @@ class TfrmMaskCheck : public QDialog {
 
  private:
   void Run();
-  void Finished(std::vector<TMaskVerdict> verdicts);
+  void Finished(std::vector<TMaskVerdict> verdicts, bool lightUntold);
   void ShowPicked();
 
   std::vector<cv::Mat> boxes_;
   QStringList names_;
   TBackdropSetting setting_;
   cv::Mat reference_;
+  std::vector<cv::Mat> wholes_;
   std::vector<TMaskVerdict> verdicts_;
+  bool lightUntold_ = false;
   int chosen_ = -1;
   TJobRunner runner_;
 };
