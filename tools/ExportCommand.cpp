@@ -214,9 +214,12 @@ int ExportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   const int total = project.Layers().Count();
   const std::filesystem::path data = job.DataFile();
   for (const std::string& doubt : job.BackdropDoubts()) err << "kavelin-cli: the backdrop of " << doubt << "\n";
-  if (job.EvenLightUntold())
+  if (!job.EvenLightTold())
     err << "kavelin-cli: even light: nothing in the photos' backdrop stands still to tell their light by (a backdrop "
            "blown white, or none); the frames keep their light as shot\n";
+  for (const std::string& photo : job.EvenLightUntold())
+    err << "kavelin-cli: even light: nothing still tells the light of " << photo
+        << " (its backdrop blown white); it is left as shot among the others\n";
   if (rules.sizeBudget > 0) {
     const int64_t size = GetFileSize(data);
     out << "wrote " << data.string() << " (" << total << " frames, " << size << " bytes)\n";

@@ -586,7 +586,8 @@ class TSampledSeries {
         level_(samples_ * 3, 0.0f) {
     Refer(std::vector<cv::Vec3d>(pictures.size(), cv::Vec3d(1, 1, 1)));
   }
-  // The reference of the pictures evened by `gains`. Of pictures whose
+  // The reference of the pictures evened by `gains` (NaN: a picture whose
+  // gain is not known, which tells nothing). Of pictures whose
   // exposures differ, the middle half takes the brightest of the darker ones
   // and the darkest of the brighter ones, each picked by its grain, which
   // leans their gains; once evened, which picture is left out is grain's
@@ -599,9 +600,11 @@ class TSampledSeries {
     std::fill(reference_.begin(), reference_.end(), 0.0f);
     ForEachSample([&](size_t s, std::vector<float>& values) {
       for (int c = 0; c < 3; ++c) {
-        values.resize(n);
-        for (size_t i = 0; i < n; ++i) values[i] = static_cast<float>(Value(i, s, c) * gains[i][c]);
-        const auto half = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+        values.clear();
+        for (size_t i = 0; i < n; ++i)
+          if (std::isfinite(gains[i][c])) values.push_back(static_cast<float>(Value(i, s, c) * gains[i][c]));
+        if (values.size() < least) continue;
+        const auto half = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
         std::nth_element(values.begin(), half, values.end());
         const double rough = *half;
         values.clear();
@@ -780,7 +783,7 @@ TChannelBits StillSamples(const TSampledSeries& series, const std::vector<cv::Ve
 
 }  // namespace
 
-std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, bool* told) {
+std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, TEvenLightReport* report) {
   // A turntable's camera stands still: pixel by pixel, the series' middle is
   // its light as it should be, and each picture's gain is its pixels' typical
   // ratio to it, left out where either is near black or clipped white (a
@@ -788,10 +791,12 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, bool
   const bool sameSize = !pictures.empty() && std::all_of(pictures.begin(), pictures.end(), [&](const cv::Mat& p) {
     return !p.empty() && p.size() == pictures.front().size() && p.type() == CV_8UC3;
   });
-  if (told) *told = true;
+  TEvenLightReport ignored;
+  TEvenLightReport& told = report ? *report : ignored;
+  told = {};
   if (!sameSize || pictures.size() < 3) {
     std::vector<cv::Vec3d> gains = GainsFromSurfaces(pictures);
-    if (told) *told = std::any_of(gains.begin(), gains.end(), [](const cv::Vec3d& g) { return g != cv::Vec3d(1, 1, 1); });
+    told.anything = std::any_of(gains.begin(), gains.end(), [](const cv::Vec3d& g) { return g != cv::Vec3d(1, 1, 1); });
     return gains;
   }
   TSampledSeries series(pictures);
@@ -801,13 +806,20 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, bool
     for (size_t i = 0; i < n; ++i)
       if (!std::isnan(own[i])) gains[i][c] = own[i];
   };
+  const auto nothing = [&] {
+    told = {false, {}};
+    return std::vector<cv::Vec3d>(n, cv::Vec3d(1, 1, 1));
+  };
   // The exposure first, one gain a picture over every channel, then again
-  // with the pictures evened by it.
+  // with the pictures evened by it. A picture none of whose samples is clear
+  // (a bright frame on a near-white sweep) stays unknown, and tells nothing
+  // of the others' reference or of which samples stand still.
   for (int round = 0; round < 2; ++round) {
     if (round > 0) series.Refer(gains);
     const std::vector<double> own = PooledGains(series, 7, {}, 100);
-    for (int c = 0; c < 3; ++c) take(own, c);
+    for (size_t i = 0; i < n; ++i) gains[i] = cv::Vec3d(own[i], own[i], own[i]);
   }
+  if (std::none_of(gains.begin(), gains.end(), [](const cv::Vec3d& g) { return std::isfinite(g[0]); })) return nothing();
   // Then over the still samples alone: the exposure, then each channel's own
   // (the white balance), each picture over the samples it tells. A channel a
   // picture tells too few of (its backdrop blown there: a near-white sweep, a
@@ -815,10 +827,7 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, bool
   // the exposure. With no still samples at all, nothing is evened.
   series.Refer(gains);
   const TChannelBits still = StillSamples(series, gains);
-  if (std::none_of(still.begin(), still.end(), [](uint8_t b) { return b != 0; })) {
-    if (told) *told = false;
-    return std::vector<cv::Vec3d>(n, cv::Vec3d(1, 1, 1));
-  }
+  if (std::none_of(still.begin(), still.end(), [](uint8_t b) { return b != 0; })) return nothing();
   std::vector<double> exposure = PooledGains(series, 7, still, 300);
   // A picture so bright that too few still samples are clear of white by
   // that much takes those nearer white: grain clipped before the picture was
@@ -829,8 +838,22 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, bool
     for (size_t i = 0; i < n; ++i)
       if (std::isnan(exposure[i])) exposure[i] = nearer[i];
   }
+  // A picture no still sample tells (its still backdrop blown white all over)
+  // is given the series' usual gain, and named: the answer from every sample
+  // is then the turning product's, right in one series and off by as much as
+  // the flicker in the next.
+  std::vector<float> usual;
+  for (size_t i = 0; i < n; ++i)
+    if (!std::isnan(exposure[i])) usual.push_back(static_cast<float>(exposure[i]));
+    else told.untold.push_back(i);
+  if (usual.empty()) return nothing();
+  for (size_t i : told.untold) exposure[i] = Median(usual, 1.0f);
   for (int c = 0; c < 3; ++c) take(exposure, c);
-  for (int c = 0; c < 3; ++c) take(PooledGains(series, static_cast<uint8_t>(1 << c), still, 300), c);
+  for (int c = 0; c < 3; ++c) {
+    std::vector<double> own = PooledGains(series, static_cast<uint8_t>(1 << c), still, 300);
+    for (size_t i : told.untold) own[i] = std::numeric_limits<double>::quiet_NaN();
+    take(own, c);
+  }
   return gains;
 }
 

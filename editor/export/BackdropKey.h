@@ -36,10 +36,17 @@ struct TBackdropKey {
 TBackdropKey KeyBackdrop(cv::Mat& frame, const TBackdropSetting& setting, const cv::Vec3d& gain = {1, 1, 1},
                          cv::Mat* alpha = nullptr, const cv::Mat& reference = {});
 
+// What even light could tell: whether anything in the pictures stood still to
+// tell their light by (if not, every gain is 1: they keep their light as
+// shot), and the pictures it could not tell, their still backdrop blown white
+// (they take the series' usual gain: left as shot among the others).
+struct TEvenLightReport {
+  bool anything = true;
+  std::vector<size_t> untold;
+};
+
 // Per picture, the gain (per channel) that brings its backdrop to the series'
 // median backdrop colour; 1 where no backdrop is found. Gains stay within 0.5..2.
-// `told`, when given, says whether anything stood still to tell the light by
-// (false: every gain is 1, the pictures keep their light as shot).
-std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, bool* told = nullptr);
+std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, TEvenLightReport* report = nullptr);
 
 }  // namespace kav

@@ -286,7 +286,8 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
   }
   gains_.clear();
   doubts_.clear();
-  evenLightUntold_ = false;
+  evenLightTold_ = true;
+  evenLightUntold_.clear();
   if (backdrop_.evenLight) {
     // From the work-scale pictures the project holds: the light of the whole series, before any frame is made.
     std::vector<cv::Mat> pictures;
@@ -300,9 +301,10 @@ bool TExportJob::Prepare(const TProject& project, TExportFailure& failure) {
                              : cv::Mat());
       files.push_back(item->FileName());
     }
-    bool told = true;
+    TEvenLightReport told;
     const std::vector<cv::Vec3d> gains = EvenLightGains(pictures, &told);
-    evenLightUntold_ = !told;
+    evenLightTold_ = told.anything;
+    for (size_t i : told.untold) evenLightUntold_.push_back(files[i]);
     for (size_t i = 0; i < files.size(); ++i) gains_[files[i]] = {gains[i][0], gains[i][1], gains[i][2]};
   }
   // A preview's few frames are not the photos one by one: it shows no hotspots.

@@ -57,9 +57,11 @@ class TExportJob {
   // The frames whose backdrop could not be made or looks doubtful, after Run:
   // "frame N left as it was: why" or "frame N doubtful: why".
   std::vector<std::string> BackdropDoubts() const;
-  // After Prepare: even light was asked for and nothing in the photos stood
-  // still to tell their light by, so they keep it as shot.
-  bool EvenLightUntold() const { return evenLightUntold_; }
+  // After Prepare, when even light was asked for: whether anything in the
+  // photos stood still to tell their light by (if not, they keep it as shot),
+  // and the photos whose light nothing told (their files).
+  bool EvenLightTold() const { return evenLightTold_; }
+  const std::vector<std::string>& EvenLightUntold() const { return evenLightUntold_; }
   // Whether the output's frames keep an alpha channel (a transparent backdrop needs it).
   bool HasAlpha() const;
   // Each frame's gain for even light (1 where none), in the order of `frames`.
@@ -78,7 +80,8 @@ class TExportJob {
   std::unique_ptr<TZoomPass> zoom_;  // a page set's deep zoom, when asked for
   TBackdropSetting backdrop_;
   std::map<std::string, std::array<double, 3>> gains_;  // even light: each photo's, by its file
-  bool evenLightUntold_ = false;
+  bool evenLightTold_ = true;
+  std::vector<std::string> evenLightUntold_;
   Bitmap24 reference_;  // the empty backdrop made into a frame, when the setting names one
   mutable std::mutex doubting_;
   std::vector<std::string> doubts_;

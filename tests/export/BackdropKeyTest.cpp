@@ -475,4 +475,43 @@ TEST(BackdropKey, EvenLightLeavesASeriesWithNothingStill) {
   for (const cv::Vec3d& gain : EvenLightGains(series)) EXPECT_EQ(gain, cv::Vec3d(1, 1, 1));
 }
 
+
+// A sweep a little short of white, which the brighter frames of a ±8 %
+// flicker blow: nothing still tells their light, so they are named and left at
+// the series' usual gain (not read off the turning product); the others are
+// evened as ever.
+TEST(BackdropKey, EvenLightNamesThePicturesNothingStillTells) {
+  std::mt19937 random(8);
+  std::normal_distribution<float> grain(0, 2.0);
+  std::uniform_int_distribution<int> paint(225, 255);  // a pale product: no darker level beside it
+  std::vector<cv::Mat> series;
+  std::vector<double> flicker;
+  for (int i = 0; i < 12; ++i) {
+    flicker.push_back(1.0 + 0.08 * std::sin(i * 2.1));
+    cv::Mat shot(240, 320, CV_8UC3);
+    for (int y = 0; y < shot.rows; ++y)
+      for (int x = 0; x < shot.cols; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const bool product = y >= 70 && y < 170 && x >= 110 && x < 210;
+          shot.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uint8_t>((product ? paint(random) : 234.0) * flicker.back() + grain(random));
+        }
+    series.push_back(shot);
+  }
+  TEvenLightReport report;
+  const std::vector<cv::Vec3d> gains = EvenLightGains(series, &report);
+  ASSERT_EQ(gains.size(), series.size());
+  EXPECT_TRUE(report.anything);
+  EXPECT_EQ(report.untold, (std::vector<size_t>{1, 4, 7, 10}));  // the brightest: 234 lifted by 7 % is blown
+  std::vector<double> told;
+  for (size_t i = 0; i < series.size(); ++i)
+    if (std::find(report.untold.begin(), report.untold.end(), i) == report.untold.end()) told.push_back(gains[i][1]);
+  std::vector<double> undone;
+  for (size_t i = 0; i < series.size(); ++i)
+    if (std::find(report.untold.begin(), report.untold.end(), i) == report.untold.end()) undone.push_back(gains[i][1] * flicker[i]);
+  const auto [low, high] = std::minmax_element(undone.begin(), undone.end());
+  EXPECT_LE((*high - *low) / *low, 0.002);
+  std::sort(told.begin(), told.end());
+  for (size_t i : report.untold) EXPECT_NEAR(gains[i][1], told[told.size() / 2], 0.01) << i;
+}
+
 }  // namespace kav

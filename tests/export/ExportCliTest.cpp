@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "common/AtomicFile.h"
 #include "common/ImageKit7.h"
@@ -393,15 +394,35 @@ TEST(CliExport, EvenLightSaysWhenNothingTellsTheLight) {
     blown += "[projectItem" + std::to_string(i) + "]\r\nname=" + (dir / w).string() + "\r\n";
     grey += "[projectItem" + std::to_string(i) + "]\r\nname=" + (dir / g).string() + "\r\n";
   }
+  // A sweep a little short of white that the brighter photos blow: those are named.
+  std::string bright = "[project]\r\nitemCount=6\r\n";
+  for (int i = 0; i < 6; ++i) {
+    Bitmap24 shot(320, 240, static_cast<uint8_t>(i % 3 == 1 ? 252 : 234));
+    for (int y = 80; y < 170; ++y)
+      for (int x = 110; x < 210; ++x)
+        for (int c = 0; c < 3; ++c) shot.Row(y)[3 * x + c] = static_cast<uint8_t>(paint(random) / 4 + 200);
+    const std::string b = "b" + std::to_string(i) + ".jpg";
+    test::SaveJpeg(dir / b, shot);
+    bright += "[projectItem" + std::to_string(i) + "]\r\nname=" + (dir / b).string() + "\r\n";
+  }
   test::WriteText(dir / "blown.kvj", blown);
   test::WriteText(dir / "grey.kvj", grey);
-  const std::string note = "even light: nothing in the photos' backdrop stands still";
-  for (const auto& [project, said] : {std::pair{"blown.kvj", true}, std::pair{"grey.kvj", false}}) {
+  test::WriteText(dir / "bright.kvj", bright);
+  const std::string nothing = "even light: nothing in the photos' backdrop stands still", one = "nothing still tells the light of ";
+  for (const auto& [project, saysNothing, named] :
+       {std::tuple{"blown.kvj", true, 0}, std::tuple{"grey.kvj", false, 0}, std::tuple{"bright.kvj", false, 2}}) {
     std::ostringstream out, err;
     ASSERT_EQ(RunCli({"export", "swf", (dir / project).string(), (dir / "o.swf").string(), "--width", "320",
                       "--even-light"}, out, err), 0)
         << err.str();
-    EXPECT_EQ(err.str().find(note) != std::string::npos, said) << project << ": " << err.str();
+    const std::string said = err.str();
+    EXPECT_EQ(said.find(nothing) != std::string::npos, saysNothing) << project << ": " << said;
+    int count = 0;
+    for (size_t at = said.find(one); at != std::string::npos; at = said.find(one, at + 1)) ++count;
+    EXPECT_EQ(count, named) << project << ": " << said;
+    if (named > 0) {
+      EXPECT_NE(said.find((dir / "b1.jpg").string()), std::string::npos) << said;
+    }
   }
 }
 

@@ -366,7 +366,7 @@ class WorkAreaTest : public QObject {
         QSignalSpy finished(dialog, &TfrmMaskCheck::checkFinished);
         if (!finished.wait(kav::test::kEventCapMs)) return false;
         summary = dialog->lblSummary->text();
-        said = dialog->LightUntold();
+        said = !dialog->Light().anything;
         return false;
       };
       w.WMMaskCheck->trigger();

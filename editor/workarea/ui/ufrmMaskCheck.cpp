@@ -79,27 +79,23 @@ void TfrmMaskCheck::Run() {
   lblSummary->setText(QStringLiteral("写真ごとに背景を切り分けています…"));
   struct TOutcome {
     std::vector<TMaskVerdict> verdicts;
-    bool lightUntold = false;
+    TEvenLightReport light;
   };
   auto result = std::make_shared<TOutcome>();
   runner_.Start(
       [boxes = boxes_, setting = setting_, reference = reference_, wholes = wholes_, result, total](TJobContext& context) {
         result->verdicts = CheckMasks(boxes, setting, reference, [&](int done) { context.Progress(done, total); },
                                       context.CancelFlag());
-        if (!wholes.empty() && !context.CancelRequested()) {
-          bool told = true;
-          EvenLightGains(wholes, &told);
-          result->lightUntold = !told;
-        }
+        if (!wholes.empty() && !context.CancelRequested()) EvenLightGains(wholes, &result->light);
         if (context.CancelRequested()) result->verdicts.clear();
       },
-      [this, result] { Finished(std::move(result->verdicts), result->lightUntold); },
+      [this, result] { Finished(std::move(result->verdicts), std::move(result->light)); },
       [this](int done, int) { pbCheck->setValue(done); });
 }
 
-void TfrmMaskCheck::Finished(std::vector<TMaskVerdict> verdicts, bool lightUntold) {
+void TfrmMaskCheck::Finished(std::vector<TMaskVerdict> verdicts, TEvenLightReport light) {
   verdicts_ = std::move(verdicts);
-  lightUntold_ = lightUntold;
+  light_ = std::move(light);
   btnStop->setEnabled(false);
   lstDoubtful->clear();
   if (verdicts_.empty()) {
@@ -120,8 +116,15 @@ void TfrmMaskCheck::Finished(std::vector<TMaskVerdict> verdicts, bool lightUntol
                         : QStringLiteral("%1 枚のうち %2 枚のマスクが疑わしい結果です。写真を選んで「この写真を表示」で仕上がりを確かめてください。")
                               .arg(verdicts_.size())
                               .arg(doubtful);
-  if (lightUntold_)
+  if (!light_.anything) {
     summary += QStringLiteral("\n明るさと色味は、写真に動かない背景が見つからないため、そろえられません（撮影したままの明るさで書き出します）。");
+  } else if (!light_.untold.empty()) {
+    QStringList untold;
+    for (size_t i : light_.untold) untold << names_.value(static_cast<int>(i));
+    summary += QStringLiteral("\n%1 枚の写真（%2）は動かない背景が白く飛んでいて、明るさと色味をそろえられません（撮影したままで書き出します）。")
+                   .arg(untold.size())
+                   .arg(untold.join(QStringLiteral("、")));
+  }
   lblSummary->setText(summary);
   emit checkFinished();
 }

@@ -31,8 +31,8 @@ class TfrmMaskCheck : public QDialog {
   // The photo picked to look at (its place in the turn); -1 when none.
   int Chosen() const { return chosen_; }
   const std::vector<TMaskVerdict>& Verdicts() const { return verdicts_; }
-  // Even light was checked and nothing in the pictures stands still to tell their light by.
-  bool LightUntold() const { return lightUntold_; }
+  // What even light could tell, when it was checked.
+  const TEvenLightReport& Light() const { return light_; }
 
   QLabel* lblSummary;
   QProgressBar* pbCheck;
@@ -44,7 +44,7 @@ class TfrmMaskCheck : public QDialog {
 
  private:
   void Run();
-  void Finished(std::vector<TMaskVerdict> verdicts, bool lightUntold);
+  void Finished(std::vector<TMaskVerdict> verdicts, TEvenLightReport light);
   void ShowPicked();
 
   std::vector<cv::Mat> boxes_;
@@ -53,7 +53,7 @@ class TfrmMaskCheck : public QDialog {
   cv::Mat reference_;
   std::vector<cv::Mat> wholes_;
   std::vector<TMaskVerdict> verdicts_;
-  bool lightUntold_ = false;
+  TEvenLightReport light_;
   int chosen_ = -1;
   TJobRunner runner_;
 };
