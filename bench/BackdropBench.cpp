@@ -167,7 +167,11 @@ int Even(const fs::path& dir, int n, int width, const fs::path& steady = {}) {
     const Bitmap24* work = project.Layers().GetItem(i)->DisplayBitmap();
     pictures.push_back(cv::Mat(work->Height(), work->Width(), CV_8UC3, const_cast<uint8_t*>(work->Data()), work->Stride()));
   }
-  const std::vector<cv::Vec3d> gains = EvenLightGains(pictures);
+  TEvenLightReport told;
+  const std::vector<cv::Vec3d> gains = EvenLightGains(pictures, &told);
+  std::printf("even light says: %s\n", !told.anything ? "nothing stands still, nothing evened"
+                                        : told.untold.empty() ? "every frame told"
+                                                              : (std::to_string(told.untold.size()) + " frames named, nothing still tells them").c_str());
   TBackdropSetting keep;
   keep.evenLight = true;
   // Per channel: a gain off in one channel is a colour that flickers.
