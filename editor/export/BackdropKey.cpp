@@ -166,16 +166,18 @@ cv::Mat Weighted(const cv::Mat& picture, const cv::Mat& weight) {
 }
 
 // The band at the object's edge where its colour mixes with the backdrop's:
-// outside the mask shrunk by two pixels and inside it grown by two.
+// outside the mask shrunk by three pixels and inside it grown by two. The
+// mask's own edge lies a pixel out as often as not (the distance is smoothed
+// against grain, and a photo's compression spreads an object's colour into
+// the dark line at its base), so the band reaches further in than out.
 struct TEdgeBand {
   cv::Mat inner, outer;
 };
 
 TEdgeBand EdgeBandOf(const cv::Mat& mask) {
-  const cv::Mat round = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5));
   TEdgeBand band;
-  cv::erode(mask, band.inner, round);
-  cv::dilate(mask, band.outer, round);
+  cv::erode(mask, band.inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+  cv::dilate(mask, band.outer, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
   return band;
 }
 
@@ -203,7 +205,7 @@ cv::Mat BackdropBehind(const TEdgeBand& band, const cv::Mat& picture, const cv::
   return behind;
 }
 
-// 0..1, the object's share of each pixel: whole inside the mask shrunk by two
+// 0..1, the object's share of each pixel: whole inside the mask shrunk by three
 // pixels, nothing outside it grown by two, and between them how far the pixel
 // is from the backdrop against how far the object's own colour nearby is (a
 // mixed pixel lies on the line between the two).
