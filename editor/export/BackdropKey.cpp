@@ -166,10 +166,11 @@ cv::Mat Weighted(const cv::Mat& picture, const cv::Mat& weight) {
 }
 
 // The band at the object's edge where its colour mixes with the backdrop's:
-// outside the mask shrunk by three pixels and inside it grown by two. The
+// outside the mask shrunk by three pixels and inside it grown by one. The
 // mask's own edge lies a pixel out as often as not (the distance is smoothed
 // against grain, and a photo's compression spreads an object's colour into
-// the dark line at its base), so the band reaches further in than out.
+// the dark line at its base), so the band is about the true edge, two pixels
+// either side.
 struct TEdgeBand {
   cv::Mat inner, outer;
 };
@@ -177,7 +178,7 @@ struct TEdgeBand {
 TEdgeBand EdgeBandOf(const cv::Mat& mask) {
   TEdgeBand band;
   cv::erode(mask, band.inner, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
-  cv::dilate(mask, band.outer, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+  cv::dilate(mask, band.outer, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
   return band;
 }
 
@@ -206,7 +207,7 @@ cv::Mat BackdropBehind(const TEdgeBand& band, const cv::Mat& picture, const cv::
 }
 
 // 0..1, the object's share of each pixel: whole inside the mask shrunk by three
-// pixels, nothing outside it grown by two, and between them how far the pixel
+// pixels, nothing outside it grown by one, and between them how far the pixel
 // is from the backdrop against how far the object's own colour nearby is (a
 // mixed pixel lies on the line between the two).
 cv::Mat Alpha(const cv::Mat& mask, const TEdgeBand& band, const cv::Mat& picture, const cv::Mat& surface) {
