@@ -784,6 +784,31 @@ TChannelBits StillSamples(const TSampledSeries& series, const std::vector<cv::Ve
   return still;
 }
 
+// Each picture's exposure over the still samples. A picture so bright that
+// too few of them are clear of white by the usual margin takes those nearer
+// white: grain clipped before the picture was made smaller leans them by a
+// few tenths of a percent, where the product's answer is off by several. A
+// picture none tells (its still backdrop blown white all over) is given the
+// series' usual gain and put in `untold`: the answer from every sample is
+// then the turning product's, right in one series and off by as much as the
+// flicker in the next. Empty when no picture is told.
+std::vector<double> StillExposure(const TSampledSeries& series, const TChannelBits& still, std::vector<size_t>& untold) {
+  std::vector<double> exposure = PooledGains(series, 7, still, 300);
+  const auto unknown = [](double g) { return std::isnan(g); };
+  if (std::any_of(exposure.begin(), exposure.end(), unknown)) {
+    const std::vector<double> nearer = PooledGains(series, 7, still, 300, 4);
+    for (size_t i = 0; i < exposure.size(); ++i)
+      if (unknown(exposure[i])) exposure[i] = nearer[i];
+  }
+  std::vector<float> usual;
+  for (size_t i = 0; i < exposure.size(); ++i)
+    if (unknown(exposure[i])) untold.push_back(i);
+    else usual.push_back(static_cast<float>(exposure[i]));
+  if (usual.empty()) return {};
+  for (size_t i : untold) exposure[i] = Median(usual, 1.0f);
+  return exposure;
+}
+
 }  // namespace
 
 std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, TEvenLightReport* report) {
@@ -831,32 +856,10 @@ std::vector<cv::Vec3d> EvenLightGains(const std::vector<cv::Mat>& pictures, TEve
   series.Refer(gains);
   const TChannelBits still = StillSamples(series, gains);
   if (std::none_of(still.begin(), still.end(), [](uint8_t b) { return b != 0; })) return nothing();
-  std::vector<double> exposure = PooledGains(series, 7, still, 300);
-  // A picture so bright that too few still samples are clear of white by
-  // that much takes those nearer white: grain clipped before the picture was
-  // made smaller leans them by a few tenths of a percent, where the product's
-  // answer is off by several.
-  if (std::any_of(exposure.begin(), exposure.end(), [](double g) { return std::isnan(g); })) {
-    const std::vector<double> nearer = PooledGains(series, 7, still, 300, 4);
-    for (size_t i = 0; i < n; ++i)
-      if (std::isnan(exposure[i])) exposure[i] = nearer[i];
-  }
-  // A picture no still sample tells (its still backdrop blown white all over)
-  // is given the series' usual gain, and named: the answer from every sample
-  // is then the turning product's, right in one series and off by as much as
-  // the flicker in the next.
-  std::vector<float> usual;
-  for (size_t i = 0; i < n; ++i)
-    if (!std::isnan(exposure[i])) usual.push_back(static_cast<float>(exposure[i]));
-    else told.untold.push_back(i);
-  if (usual.empty()) return nothing();
-  for (size_t i : told.untold) exposure[i] = Median(usual, 1.0f);
+  const std::vector<double> exposure = StillExposure(series, still, told.untold);
+  if (exposure.empty()) return nothing();
   for (int c = 0; c < 3; ++c) take(exposure, c);
-  for (int c = 0; c < 3; ++c) {
-    std::vector<double> own = PooledGains(series, static_cast<uint8_t>(1 << c), still, 300);
-    for (size_t i : told.untold) own[i] = std::numeric_limits<double>::quiet_NaN();
-    take(own, c);
-  }
+  for (int c = 0; c < 3; ++c) take(PooledGains(series, static_cast<uint8_t>(1 << c), still, 300), c);
   return gains;
 }
 

@@ -186,21 +186,38 @@ TEST(AlignPhotos, ABareSweepIsToldByTheProductsTurn) {
   }
 }
 
+// The photos `which` of a 24-photo series rendered again with their print gone.
+void PrintGone(TBoxSeries& series, std::initializer_list<size_t> which) {
+  for (size_t i : which)
+    series.pictures[i] = scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * static_cast<double>(i) / 24, series.dx[i],
+                                                 series.dy[i], 0.25, false, 500 + static_cast<uint32_t>(i));
+}
+
+// The series aligned as imported: each photo's planted shift along x (or y)
+// with the offset the alignment gives it, the same for every photo it brings
+// onto the others.
+std::vector<double> Placed(const TBoxSeries& series, bool horizontal, TAlignResult& result) {
+  std::vector<TAlignPhoto> photos;
+  for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
+  result = AlignPhotos(photos, {});
+  std::vector<double> placed;
+  if (!result.Ok()) return placed;
+  for (size_t i = 0; i < photos.size(); ++i)
+    placed.push_back(horizontal ? series.dx[i] + result.photos[i].exactX : series.dy[i] + result.photos[i].exactY);
+  return placed;
+}
+
 // A photo with nothing on the product to follow (its print gone) is one the
 // turn does not tell; the sweep's fold tells its height all the same, and it
 // is moved by that, as the others are by the turn held by it.
 TEST(AlignPhotos, APhotoTheTurnDoesNotSeeKeepsTheFoldsHeight) {
   TBoxSeries series = BoxSeries(true, 0.25, 5);
-  series.pictures[7] = scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * 7 / 24, series.dx[7], series.dy[7], 0.25, false, 507);
-  std::vector<TAlignPhoto> photos;
-  for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
-  const TAlignResult result = AlignPhotos(photos, {});
+  PrintGone(series, {7});
+  TAlignResult result;
+  const std::vector<double> placed = Placed(series, false, result);
   ASSERT_TRUE(result.Ok());
   ASSERT_EQ(result.sourceY, TAxisSource::Still);
-  std::vector<double> placed;
-  for (size_t i = 0; i < photos.size(); ++i) placed.push_back(series.dy[i] + result.photos[i].exactY);
-  const std::vector<double> level = MeanFree(placed);
-  EXPECT_NEAR(level[7], 0.0, 0.15) << "planted " << series.dy[7];
+  EXPECT_NEAR(MeanFree(placed)[7], 0.0, 0.15) << "planted " << series.dy[7];
   EXPECT_LT(RmsApart(placed, std::vector<double>(placed.size(), 0.0)), 0.1);
 }
 
@@ -210,17 +227,11 @@ TEST(AlignPhotos, APhotoTheTurnDoesNotSeeKeepsTheFoldsHeight) {
 // 5 px across the turn).
 TEST(AlignPhotos, PhotosTheTurnDoesNotSeeTakeTheDriftAboutThem) {
   TBoxSeries series = BoxSeries(true, 0.25, 5, true, 1.0, 5.0, 0.3);
-  for (size_t i : {7u, 8u, 9u})
-    series.pictures[i] = scene::RenderTurningBox(360, 270, 2 * std::numbers::pi * static_cast<double>(i) / 24, series.dx[i],
-                                                 series.dy[i], 0.25, false, 500 + static_cast<uint32_t>(i));
-  std::vector<TAlignPhoto> photos;
-  for (size_t i = 0; i < series.pictures.size(); ++i) photos.push_back({"p" + std::to_string(i), &series.pictures[i], {0, 0}});
-  const TAlignResult result = AlignPhotos(photos, {});
+  PrintGone(series, {7, 8, 9});
+  TAlignResult result;
+  const std::vector<double> level = MeanFree(Placed(series, true, result));
   ASSERT_TRUE(result.Ok());
   ASSERT_EQ(result.sourceX, TAxisSource::Turn);
-  std::vector<double> placed;
-  for (size_t i = 0; i < photos.size(); ++i) placed.push_back(series.dx[i] + result.photos[i].exactX);
-  const std::vector<double> level = MeanFree(placed);
   for (size_t i : {7u, 8u, 9u}) EXPECT_NEAR(level[i], 0.0, 0.6) << i << ", planted " << series.dx[i];
 }
 
